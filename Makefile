@@ -1,0 +1,36 @@
+# The front door: `make run` builds the program and starts it, `make test`
+# builds everything and runs every test. Both install what is missing first.
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all run test bench deps-build deps-test clean
+
+all: deps-build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: all
+	./$(BUILD)/chatterlode
+
+test: deps-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCHATTERLODE_TESTS=ON -DCHATTERLODE_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
+
+bench: deps-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS) --target bench
+	./$(BUILD)/bench
+
+deps-build:
+	@tools/install_deps.sh build
+
+deps-test:
+	@tools/install_deps.sh test
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

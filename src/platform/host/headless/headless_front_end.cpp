@@ -1,0 +1,106 @@
+#include "platform/host/headless/headless_front_end.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include "platform/host/font.h"
+
+namespace platform {
+
+namespace {
+
+const char kHex[] = "0123456789abcdef";
+
+void appendHex(std::string& out, uint8_t value) {
+    out += kHex[value >> 4];
+    out += kHex[value & 0x0F];
+}
+
+void appendChar(std::string& out, uint8_t byte) {
+    char utf8[4];
+    out.append(utf8, static_cast<size_t>(cp852ToUtf8(byte, utf8)));
+}
+
+}  // namespace
+
+std::string renderScreen(const Machine& pc) {
+    std::string out;
+    char heading[64];
+    if (pc.mode == kModeGraphics) {
+        snprintf(heading, sizeof heading, "== graphics %ux%u cursor %u,%u\n", kGraphicsColumns, kGraphicsRows,
+                 pc.cursorColumn, pc.cursorRow);
+        out += heading;
+        for (const auto& row : pc.cells) {
+            for (const GraphicsCell& cell : row) {
+                if (cell.drawn)
+                    appendChar(out, cell.character);
+                else
+                    out += "\u2591";  // ░: nothing drawn here since the mode was set
+            }
+            out += '|';
+            for (const GraphicsCell& cell : row) {
+                if (cell.drawn)
+                    appendHex(out, cell.colour);
+                else
+                    out += "..";
+            }
+            out += '\n';
+        }
+    } else {
+        snprintf(heading, sizeof heading, "== text %ux%u cursor %u,%u\n", kTextColumns, kTextRows,
+                 pc.cursorColumn + 1, pc.cursorRow + 1);
+        out += heading;
+        for (const auto& row : pc.text) {
+            for (const TextCell& cell : row) appendChar(out, cell.character);
+            out += '|';
+            for (const TextCell& cell : row) appendHex(out, cell.attribute);
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+void HeadlessFrontEnd::printScreen(const Machine& pc, bool always) {
+    if (!always && pc.screenVersion == lastVersion_) return;
+    lastVersion_ = pc.screenVersion;
+    std::string screen = renderScreen(pc);
+    if (!always && screen == lastPrinted_) return;
+    fwrite(screen.data(), 1, screen.size(), output_);
+    lastPrinted_ = std::move(screen);
+}
+
+bool HeadlessFrontEnd::nextByte(uint8_t& byte) {
+    if (bufferStart_ == bufferEnd_) {
+        fflush(output_);
+        ssize_t n;
+        do {
+            n = read(inputFd_, buffer_, sizeof buffer_);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) return false;
+        bufferStart_ = 0;
+        bufferEnd_ = static_cast<size_t>(n);
+    }
+    byte = buffer_[bufferStart_++];
+    return true;
+}
+
+// Every byte is one key as readKey gives it; a 0 byte and the byte after it
+// are one extended key.
+bool HeadlessFrontEnd::awaitKey(Machine& pc) {
+    printScreen(pc, false);
+    uint8_t code;
+    if (!nextByte(code)) return false;
+    Key key{code, 0};
+    if (code == 0 && !nextByte(key.scan)) return false;
+    pushKey(pc.keys, key);
+    return true;
+}
+
+void HeadlessFrontEnd::finish(Machine& pc, int code, bool inputEnded) {
+    printScreen(pc, !inputEnded || lastPrinted_ != renderScreen(pc) || lastPrinted_.empty());
+    if (inputEnded) fputs("end of input\n", output_);
+    fprintf(output_, "exit %d\n", code);
+    fflush(output_);
+}
+
+}  // namespace platform

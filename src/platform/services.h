@@ -1,0 +1,114 @@
+// The services that the program asks of its PC: the text console, the video
+// firmware and VGA, the keyboard, the clock, its own executable file, memory
+// blocks and the exit. Every call names the machine it runs on, so the program
+// holds no hidden state of its own here and tests can run several machines.
+//
+// Each target provides these (src/platform/host/ for the emulated PC of a
+// modern host); the program's code outside src/platform/ sees only this header.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/text255.h"
+
+namespace platform {
+
+struct Machine;  // defined by the target
+
+// --- Text console, 80x25 (columns and rows count from 1) -------------------
+
+inline constexpr uint8_t kTextColumns = 80;
+inline constexpr uint8_t kTextRows = 25;
+
+void setTextMode(Machine& pc);                    // mode 3, cleared, attribute as at start
+void setTextColor(Machine& pc, uint8_t colour);   // 0-15
+void setTextBackground(Machine& pc, uint8_t colour);  // 0-7
+void clearScreen(Machine& pc);                    // current attribute; cursor to 1,1
+void writeText(Machine& pc, TextRef text);        // at the cursor, current attribute
+void writeText(Machine& pc, const Text255& text);
+void writeChar(Machine& pc, uint8_t character);
+void writeNumber(Machine& pc, int32_t value);     // signed decimal
+void endLine(Machine& pc);                        // column 1 of the next row, scrolling at the bottom
+
+// --- Video firmware and VGA --------------------------------------------------
+
+inline constexpr uint8_t kModeGraphics = 0x13;  // 320x200, 256 colours
+inline constexpr uint8_t kModeText = 0x03;      // 80x25 colour text
+inline constexpr uint8_t kGraphicsColumns = 40; // 8x8 cells of mode 0x13
+inline constexpr uint8_t kGraphicsRows = 25;
+inline constexpr uint16_t kScreenWidthPx = 320;
+inline constexpr uint16_t kScreenHeightPx = 200;
+inline constexpr uint32_t kVisiblePixels = 64000;    // 320 x 200
+inline constexpr uint32_t kFramebufferBytes = 65536; // the 0xA000 window takes any 16-bit offset
+
+inline constexpr uint16_t kDacWriteIndexPort = 0x3C8;
+inline constexpr uint16_t kDacDataPort = 0x3C9;
+
+void setVideoMode(Machine& pc, uint8_t mode);  // INT 10h AH=00h; clears the screen
+void writePort(Machine& pc, uint16_t port, uint8_t value);  // OUT; the DAC ports 0x3C8/0x3C9
+// The 65,536-byte framebuffer window at segment 0xA000: one palette index per
+// pixel, 320 per row; offsets from 64000 on are outside the picture.
+uint8_t* framebuffer(Machine& pc);
+void setCursorCell(Machine& pc, uint8_t column, uint8_t row);  // INT 10h AH=02h, 0-based
+// Teletype output (INT 10h AH=0Eh), one call per character, BL = colour.
+void drawText(Machine& pc, TextRef text, uint8_t colour);
+void drawText(Machine& pc, const Text255& text, uint8_t colour);
+
+// --- Keyboard ----------------------------------------------------------------
+
+inline constexpr uint8_t kLineLimit = 126;  // characters that the line input takes
+
+void disableBreak(Machine& pc);  // the break combination then reads as code 3
+// One key, no echo: its character code, or 0 and at the next call its scan code.
+uint8_t readKey(Machine& pc);
+// The firmware-style line input with its editing keys, echoed at the cursor.
+void readLine(Machine& pc, Text255& line);
+
+// --- Clock ------------------------------------------------------------------
+
+struct ClockReading {
+    uint8_t hours;       // 0-23
+    uint8_t minutes;     // 0-59
+    uint8_t seconds;     // 0-59
+    uint8_t hundredths;  // 0-99
+};
+ClockReading readClock(Machine& pc);
+
+// --- The program's own executable --------------------------------------------
+
+using FileHandle = uint16_t;
+inline constexpr uint8_t kArchiveAttribute = 0x20;
+
+const char* ownPath(Machine& pc);  // NUL-terminated, owned by the platform
+void setFileAttributes(Machine& pc, const char* path, uint8_t bits);  // failure not reported
+// 0 on success, else an error code; the handle is set on success only.
+uint16_t openFile(Machine& pc, const char* path, FileHandle& handle);
+void seekFile(Machine& pc, FileHandle handle, uint32_t offset);  // past the end allowed
+// The count of bytes read: less than `count` at the end, 0 on an error.
+uint16_t readBlock(Machine& pc, FileHandle handle, uint8_t* destination, uint16_t count);
+void closeFile(Machine& pc, FileHandle handle);
+
+// --- Memory and exit ---------------------------------------------------------
+
+inline constexpr uint8_t kOutOfMemoryExitCode = 203;
+
+// `size` bytes of undefined content; without memory the program stops here with
+// exit code 203 and a one-line report.
+uint8_t* obtainBuffer(Machine& pc, uint16_t size);
+void releaseBuffer(Machine& pc, uint8_t* buffer, uint16_t size);
+[[noreturn]] void exitProgram(Machine& pc, uint8_t code);
+
+// --- Processor and video firmware probes --------------------------------------
+
+// FLAGS: loads `value` and gives what reads back, then puts the flags back.
+uint16_t loadAndReadFlags16(Machine& pc, uint16_t value);
+uint16_t readFlags16(Machine& pc);
+// EFLAGS, on a stack aligned to 4 bytes: loads `value`, reads it back, restores.
+uint32_t loadAndReadFlags32(Machine& pc, uint32_t value);
+uint32_t readFlags32(Machine& pc);
+uint32_t cpuidEax(Machine& pc, uint32_t leaf);
+// INT 10h with AX = 1A00h (read display combination code): the AL it returns.
+uint8_t readDisplayCombination(Machine& pc);
+
+}  // namespace platform

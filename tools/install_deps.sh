@@ -1,0 +1,37 @@
+#!/bin/sh
+# Installs the Debian packages that building (`build`) or testing (`test`)
+# needs and that are missing. As root with apt-get it installs them; otherwise
+# it prints the exact command to run and stops.
+set -eu
+
+build_packages="cmake make g++ libsdl2-dev"
+test_packages="$build_packages googletest libgtest-dev libgmock-dev libbenchmark-dev tmux
+  libgif-dev libstb-dev imagemagick python3 python3-pil clang libclang-rt-dev xvfb xdotool"
+
+case "${1:-build}" in
+  build) wanted=$build_packages ;;
+  test) wanted=$test_packages ;;
+  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+
+missing=""
+for package in $wanted; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $package"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "This needs the Debian packages:$missing" >&2
+  echo "Install them with your system's package manager, then run make again." >&2
+  exit 1
+fi
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages. Install them with:" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y$missing" >&2
+  exit 1
+fi
+echo "Installing:$missing"
+apt-get update
+DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
