@@ -88,6 +88,8 @@ void seekFile(Machine& pc, FileHandle handle, uint32_t offset);  // past the end
 // The count of bytes read: less than `count` at the end, 0 on an error.
 uint16_t readBlock(Machine& pc, FileHandle handle, uint8_t* destination, uint16_t count);
 void closeFile(Machine& pc, FileHandle handle);
+// Where the picture block begins in the program's own executable.
+uint32_t pictureOffset(Machine& pc);
 
 // --- Memory and exit ---------------------------------------------------------
 
