@@ -103,6 +103,8 @@ struct Machine {
 
     // The program's own executable, and the files the program has open.
     std::string exePath;
+    // Where the picture block begins in that file (main sets the build's value).
+    uint32_t pictureOffset = 0;
     std::vector<int> openFiles;
 
     // Memory blocks.
@@ -121,6 +123,9 @@ struct Machine {
 
 // INT 10h AH=09h with count 1: the character and attribute at the cursor,
 // which does not move. The line input echoes with it.
+// The picture offset that the build recorded in this executable.
+uint32_t builtPictureOffset();
+
 void writeCharAndAttribute(Machine& pc, uint8_t character, uint8_t attribute);
 
 // Closes the files and frees the blocks that the program left behind, as DOS

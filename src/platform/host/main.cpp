@@ -22,6 +22,7 @@ int main() {
     auto pc = std::make_unique<platform::Machine>();
     platform::resetMachine(*pc);
     pc->exePath = platform::runningExecutablePath();
+    pc->pictureOffset = platform::builtPictureOffset();
 
     std::unique_ptr<platform::FrontEnd> frontEnd = platform::makeWindowFrontEnd();
     if (!frontEnd) frontEnd = platform::makeTerminalFrontEnd();

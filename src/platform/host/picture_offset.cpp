@@ -3,6 +3,8 @@
 
 namespace platform {
 
-uint32_t pictureOffset(Machine&) { return 0; }
+uint32_t pictureOffset(Machine& pc) { return pc.pictureOffset; }
+
+uint32_t builtPictureOffset() { return 0; }
 
 }  // namespace platform
