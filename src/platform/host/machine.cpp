@@ -332,9 +332,23 @@ uint16_t openFile(Machine& pc, const char* path, FileHandle& handle) {
     return 0;
 }
 
-void seekFile(Machine&, FileHandle handle, uint32_t offset) { lseek(handle, static_cast<off_t>(offset), SEEK_SET); }
+namespace {
 
-uint16_t readBlock(Machine&, FileHandle handle, uint8_t* destination, uint16_t count) {
+// Only handles that openFile gave reach the host's files.
+bool isOpen(const Machine& pc, FileHandle handle) {
+    for (int fd : pc.openFiles)
+        if (fd == handle) return true;
+    return false;
+}
+
+}  // namespace
+
+void seekFile(Machine& pc, FileHandle handle, uint32_t offset) {
+    if (isOpen(pc, handle)) lseek(handle, static_cast<off_t>(offset), SEEK_SET);
+}
+
+uint16_t readBlock(Machine& pc, FileHandle handle, uint8_t* destination, uint16_t count) {
+    if (!isOpen(pc, handle)) return 0;
     uint16_t total = 0;
     while (total < count) {
         ssize_t n = read(handle, destination + total, count - total);

@@ -1,1 +1,264 @@
+// The emulated PC's services, driven as the program drives them.
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/host/font.h"
+#include "platform/host/machine.h"
+#include "platform/host/scripted_front_end.h"
+
+namespace platform {
+namespace {
+
+struct MachineTest : ::testing::Test {
+    std::unique_ptr<Machine> owned = std::make_unique<Machine>();
+    Machine& pc = *owned;
+    ScriptedFrontEnd keys;
+
+    MachineTest() {
+        resetMachine(pc);
+        pc.frontEnd = &keys;
+    }
+
+    std::string readOneLine(const std::string& typed) {
+        keys.add(typed);
+        Text255 line;
+        readLine(pc, line);
+        return std::string(reinterpret_cast<const char*>(line.chars), line.length);
+    }
+};
+
+TEST_F(MachineTest, TextOutputWrapsAtColumn80AndScrollsAtTheBottomRow) {
+    setTextColor(pc, 14);
+    setTextBackground(pc, 1);
+    EXPECT_EQ(pc.textAttribute, 0x1E);
+    clearScreen(pc);
+    EXPECT_EQ(pc.text[24][79].attribute, 0x1E);
+    writeText(pc, text::ref("top"));
+    for (int row = 1; row < 25; ++row) endLine(pc);
+    EXPECT_EQ(textRow(pc, 0).substr(0, 3), "top");  // 24 line ends reach row 25 without a scroll
+    endLine(pc);
+    EXPECT_EQ(textRow(pc, 0), std::string(80, ' '));  // the 25th scrolls
+    EXPECT_EQ(pc.cursorRow, 24);
+    EXPECT_EQ(pc.cursorColumn, 0);
+
+    setTextColor(pc, 7);
+    setTextBackground(pc, 0);
+    clearScreen(pc);
+    for (int i = 0; i < 81; ++i) writeChar(pc, 'x');
+    EXPECT_EQ(pc.cursorRow, 1);
+    EXPECT_EQ(pc.cursorColumn, 1);
+    writeNumber(pc, -2147483647 - 1);
+    writeNumber(pc, 0);
+    EXPECT_EQ(textRow(pc, 1).substr(0, 13), "x-21474836480");
+}
+
+TEST_F(MachineTest, TeletypePaintsWholeCellsAndWrapsAfterColumn39) {
+    setVideoMode(pc, kModeGraphics);
+    memset(pc.pixels, 0x55, kVisiblePixels);  // a picture under the text
+    setCursorCell(pc, 38, 2);
+    drawText(pc, text::ref("AB C"), 9);
+    // 'A' and 'B' at columns 38 and 39, then column 0 of row 3.
+    EXPECT_EQ(cellRow(pc, 2).substr(38), "AB");
+    EXPECT_EQ(cellRow(pc, 3).substr(0, 2), " C");
+    EXPECT_EQ(pc.cursorColumn, 2);
+    EXPECT_EQ(pc.cursorRow, 3);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            uint8_t expected = (kGlyphs8x8['A'][y] & (0x80 >> x)) ? 9 : 0;
+            EXPECT_EQ(pc.pixels[(16 + y) * 320 + 38 * 8 + x], expected);
+            EXPECT_EQ(pc.pixels[(24 + y) * 320 + x], 0);  // the space: all index 0
+        }
+    }
+    EXPECT_EQ(pc.pixels[24 * 320 + 16], 0x55);  // the cell after the text is untouched
+    EXPECT_EQ(pc.cells[3][1].colour, 9);
+    EXPECT_FALSE(pc.cells[3][2].drawn);
+
+    // At the bottom right the next character scrolls the cells up by one row.
+    setCursorCell(pc, 39, 24);
+    drawText(pc, text::ref("Z"), 8);
+    EXPECT_EQ(cellRow(pc, 23)[39], 'Z');
+    EXPECT_EQ(cellRow(pc, 2).substr(0, 2), " C");
+    EXPECT_EQ(pc.cursorRow, 24);
+
+    setVideoMode(pc, kModeGraphics);  // a mode set clears pixels and cells
+    EXPECT_EQ(pc.pixels[24 * 320 + 16], 0);
+    EXPECT_FALSE(pc.cells[23][39].drawn);
+}
+
+TEST_F(MachineTest, ColourRegistersTakeTripletsFromTheDataPortAndWrap) {
+    writePort(pc, kDacWriteIndexPort, 254);
+    const uint8_t values[] = {1, 2, 3, 0xFF, 0x40, 63, 7, 8, 9};
+    for (uint8_t v : values) writePort(pc, kDacDataPort, v);
+    EXPECT_EQ(pc.dac[254][0], 1);
+    EXPECT_EQ(pc.dac[255][0], 63);  // six bits are kept
+    EXPECT_EQ(pc.dac[255][1], 0);
+    EXPECT_EQ(pc.dac[0][2], 9);     // register 255 is followed by 0
+    writePort(pc, kDacWriteIndexPort, 5);
+    writePort(pc, kDacDataPort, 10);
+    writePort(pc, 0x3C7, 1);        // another port changes nothing
+    writePort(pc, kDacDataPort, 11);
+    EXPECT_EQ(pc.dac[5][1], 11);
+}
+
+TEST_F(MachineTest, ExtendedKeysComeAsZeroThenTheirScanCode) {
+    keys.add(std::string("\0\x48" "a\0\0", 5));
+    EXPECT_EQ(readKey(pc), 0);
+    EXPECT_EQ(readKey(pc), 0x48);
+    EXPECT_EQ(readKey(pc), 'a');
+    EXPECT_EQ(readKey(pc), 0);
+    EXPECT_EQ(readKey(pc), 0);
+    try {
+        readKey(pc);
+        FAIL() << "input ended, the read must end the run";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.code, 1);
+        EXPECT_TRUE(exit.inputEnded);
+    }
+}
+
+TEST_F(MachineTest, LineInputEditingKeys) {
+    const std::string longLine(130, 'x');
+    struct Case {
+        std::string typed;
+        std::string line;
+    } cases[] = {
+        {"abc\r", "abc"},
+        {"abc\bd\r", "abd"},
+        {"ab\x13" "c\r", "ac"},                      // Ctrl-S removes one
+        {"\b\bq\r", "q"},                            // nothing to remove
+        {"abc\x1bx\r", "x"},                         // Esc removes all
+        {"abc\x01x\r", "x"},                         // Ctrl-A removes all
+        {"\x03" "a\x02\x7f\x0a\t\r", "a\x7f"},       // control codes ignored, 127 is a character
+        {std::string("\0\x48" "a\0\x1c\0\x0e\r", 9), "a"},  // extended keys, even scan 0x1C or 0x0E
+        {longLine + "\r", std::string(126, 'x')},
+        {std::string(126, 'y') + "\bz\r", std::string(125, 'y') + "z"},
+        {"\xA5\xFF\x80\r", "\xA5\xFF\x80"},
+    };
+    for (const Case& c : cases) {
+        resetMachine(pc);
+        pc.held = HeldLine{};
+        EXPECT_EQ(readOneLine(c.typed), c.line) << "typed: " << c.typed;
+    }
+}
+
+TEST_F(MachineTest, CtrlDAndCtrlFBringBackHeldCharacters) {
+    struct Case {
+        std::string before;  // lines typed first, each ending in Enter
+        std::string typed;
+        std::string line;
+    } cases[] = {
+        {"hello\r", "\x04\x04\r", "he"},
+        {"hello\r", "\x06\r", "hello"},
+        {"hello\r", "HE\x06\r", "HEllo"},
+        {"", "abc\b\b\x06\r", "abc"},          // removed characters come back
+        {"", "abc\x1b\x04\r", "a"},
+        {"hello\r" "ab\r", "\x06\r", "ab"},    // the Enter of the line before ends the held text
+        {"hi\r", "\x06\x06\x04\r", "hi"},
+        {"", "\x06\x04\r", ""},
+        {std::string(126, 'k') + "\r", "\x06\r", std::string(126, 'k')},
+    };
+    for (const Case& c : cases) {
+        resetMachine(pc);
+        pc.held = HeldLine{};
+        for (size_t start = 0; start < c.before.size();) {
+            size_t end = c.before.find('\r', start) + 1;
+            readOneLine(c.before.substr(start, end - start));
+            start = end;
+        }
+        EXPECT_EQ(readOneLine(c.typed), c.line) << "after: " << c.before << " typed: " << c.typed;
+    }
+}
+
+TEST_F(MachineTest, LineInputEchoesInTheTextAttributeAndWrapsAt80) {
+    setTextColor(pc, 7);
+    setCursorCell(pc, 78, 3);
+    readOneLine("abcd\b\r");
+    EXPECT_EQ(textRow(pc, 3).substr(78), "ab");
+    EXPECT_EQ(textRow(pc, 4).substr(0, 2), "c ");  // the removed 'd' was overwritten by a space
+    EXPECT_EQ(pc.text[4][0].attribute, 0x07);
+    EXPECT_EQ(pc.cursorColumn, 0);  // Enter: column 0 of the next row
+    EXPECT_EQ(pc.cursorRow, 5);
+
+    // In the graphics mode the attribute is the colour index, and cells past
+    // column 39 are off the screen.
+    setVideoMode(pc, kModeGraphics);
+    setCursorCell(pc, 1, 4);
+    setTextColor(pc, 7);
+    readOneLine(std::string(45, 'w') + "\b\b\r");
+    EXPECT_EQ(cellRow(pc, 4).substr(1), std::string(39, 'w'));
+    EXPECT_EQ(pc.cells[4][1].colour, 7);
+    EXPECT_FALSE(pc.cells[5][0].drawn);  // the echo went on at column 40 of row 4
+    EXPECT_EQ(pc.cursorRow, 5);
+}
+
+TEST_F(MachineTest, RefusedBufferEndsTheRunWith203AndAReport) {
+    pc.memoryLimit = 40000;
+    uint8_t* first = obtainBuffer(pc, 31841);
+    ASSERT_NE(first, nullptr);
+    try {
+        obtainBuffer(pc, 31841);
+        FAIL() << "the second buffer does not fit";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.code, kOutOfMemoryExitCode);
+    }
+    EXPECT_EQ(pc.exitReport, "Runtime error 203: not enough memory for a buffer of 31841 bytes.");
+    releaseBuffer(pc, first, 31841);
+    EXPECT_EQ(pc.memoryInUse, 0u);
+    uint8_t* again = obtainBuffer(pc, 31841);  // released memory can be had again
+    reclaimResources(pc);
+    EXPECT_TRUE(pc.blocks.empty());
+    (void)again;
+}
+
+TEST_F(MachineTest, FilesAreReadOnlyAndReadsStopAtTheEnd) {
+    char path[] = "/tmp/machine-test-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "0123456789", 10), 10);
+    close(fd);
+
+    FileHandle handle = 0;
+    EXPECT_NE(openFile(pc, "/nonexistent/chatterlode", handle), 0);
+    ASSERT_EQ(openFile(pc, path, handle), 0);
+    uint8_t buffer[16] = {};
+    seekFile(pc, handle, 7);
+    EXPECT_EQ(readBlock(pc, handle, buffer, 16), 3);
+    EXPECT_EQ(buffer[0], '7');
+    seekFile(pc, handle, 100000);  // past the end: reads give nothing
+    EXPECT_EQ(readBlock(pc, handle, buffer, 16), 0);
+    EXPECT_EQ(write(handle, "x", 1), -1);  // opened for reading only
+    EXPECT_EQ(readBlock(pc, static_cast<FileHandle>(handle + 1), buffer, 16), 0);  // not a handle of ours
+    closeFile(pc, handle);
+    EXPECT_TRUE(pc.openFiles.empty());
+    unlink(path);
+}
+
+TEST(KeyQueue, KeysBeyondItsDepthAreDroppedAndCounted) {
+    auto queue = std::make_unique<KeyQueue>();
+    for (int i = 0; i < kKeyQueueDepth + 3; ++i) pushKey(*queue, Key{static_cast<uint8_t>(i), 0});
+    EXPECT_EQ(queue->count, kKeyQueueDepth);
+    EXPECT_EQ(queue->dropped, 3u);
+    Key key;
+    for (int i = 0; i < kKeyQueueDepth; ++i) {
+        ASSERT_TRUE(popKey(*queue, key));
+        EXPECT_EQ(key.code, static_cast<uint8_t>(i));
+    }
+    EXPECT_FALSE(popKey(*queue, key));
+}
+
+TEST(Cp852, EveryByteHasAGlyphAndRoundTripsThroughUnicode) {
+    for (int byte = 32; byte < 256; ++byte) {
+        if (byte == 127) continue;  // DEL: a control code, typed as a key
+        EXPECT_EQ(unicodeToCp852(kCp852ToUnicode[byte]), byte) << byte;
+    }
+    EXPECT_EQ(unicodeToCp852(0x0105), 0xA5);  // ą
+    EXPECT_EQ(unicodeToCp852(0x0141), 0x9D);  // Ł
+    EXPECT_EQ(unicodeToCp852(0x20AC), -1);    // not in the code page
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,78 @@
+// A front end for tests: gives the machine a fixed list of keys, one per wait,
+// and reports the end of input when they run out. An observer may look at the
+// machine at every wait.
+#pragma once
+
+#include <stddef.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/host/front_end.h"
+#include "platform/host/machine.h"
+
+namespace platform {
+
+class ScriptedFrontEnd final : public FrontEnd {
+public:
+    explicit ScriptedFrontEnd(std::vector<Key> keys = {}) : keys_(std::move(keys)) {}
+
+    // Each byte is one key; a 0 byte and the byte after it make an extended key.
+    static std::vector<Key> keysFromBytes(const std::string& bytes) {
+        std::vector<Key> keys;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            uint8_t code = static_cast<uint8_t>(bytes[i]);
+            uint8_t scan = 0;
+            if (code == 0 && i + 1 < bytes.size()) scan = static_cast<uint8_t>(bytes[++i]);
+            keys.push_back(Key{code, scan});
+        }
+        return keys;
+    }
+
+    void add(const std::string& bytes) {
+        for (Key key : keysFromBytes(bytes)) keys_.push_back(key);
+    }
+
+    bool awaitKey(Machine& pc) override {
+        ++waits;
+        if (observer) observer(pc);
+        if (next_ == keys_.size()) return false;
+        pushKey(pc.keys, keys_[next_++]);
+        return true;
+    }
+
+    void finish(Machine&, int code, bool inputEnded) override {
+        exitCode = code;
+        endedByInput = inputEnded;
+        finished = true;
+    }
+
+    size_t keysLeft() const { return keys_.size() - next_; }
+
+    std::function<void(Machine&)> observer;
+    size_t waits = 0;
+    int exitCode = -1;
+    bool endedByInput = false;
+    bool finished = false;
+
+private:
+    std::vector<Key> keys_;
+    size_t next_ = 0;
+};
+
+// The text of a text-console row, and of a graphics-mode cell row (0 where
+// nothing was drawn).
+inline std::string textRow(const Machine& pc, int row) {
+    std::string s;
+    for (const TextCell& cell : pc.text[row]) s += static_cast<char>(cell.character);
+    return s;
+}
+
+inline std::string cellRow(const Machine& pc, int row) {
+    std::string s;
+    for (const GraphicsCell& cell : pc.cells[row]) s += cell.drawn ? static_cast<char>(cell.character) : '\0';
+    return s;
+}
+
+}  // namespace platform
