@@ -1,1 +1,348 @@
+// The program's screens and its conversation, run on the emulated PC.
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "app/screen_texts.h"
+#include "app/screens.h"
+#include "platform/host/machine.h"
+#include "platform/host/scripted_front_end.h"
+
+namespace app {
+namespace {
+
+using platform::Machine;
+using platform::ProgramExit;
+using platform::ScriptedFrontEnd;
+using platform::textRow;
+using platform::cellRow;
+
+std::string str(TextRef t) { return std::string(t.chars, t.length); }
+
+std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+
+// The smallest picture block: one pixel of colour 1 in a table of two colours.
+const uint8_t kTinyPicture[] = {
+    'V', 'o', 'm', 'e', 'l', '!', 1, 0, 1, 0, 0x80, 0, 0,  // screen 1x1, table of 2
+    0, 0, 0, 0xFC, 0x80, 0x40,                             // colours 0 and 1
+    0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,                       // the image
+    2, 2, 0x4C, 0x01, 0, 0x3B,                             // codes: clear, 1, end
+};
+
+// A file that holds a picture block at a known offset, standing for the
+// program's own executable.
+struct ExecutableFixture {
+    std::string path;
+    uint32_t offset = 1000;
+
+    ExecutableFixture() {
+        char name[] = "/tmp/app-test-exe-XXXXXX";
+        int fd = mkstemp(name);
+        path = name;
+        std::vector<uint8_t> bytes(offset, 0x90);
+        bytes.insert(bytes.end(), std::begin(kTinyPicture), std::end(kTinyPicture));
+        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) path.clear();
+        close(fd);
+    }
+    ~ExecutableFixture() { unlink(path.c_str()); }
+};
+
+struct ProgramTest : ::testing::Test {
+    std::unique_ptr<Machine> owned = std::make_unique<Machine>();
+    Machine& pc = *owned;
+    ScriptedFrontEnd keys;
+    ExecutableFixture exe;
+
+    ProgramTest() {
+        platform::resetMachine(pc);
+        pc.frontEnd = &keys;
+        pc.exePath = exe.path;
+        pc.pictureOffset = exe.offset;
+    }
+
+    // Runs the whole program; gives its exit code.
+    int run(const std::string& typed) {
+        keys.add(typed);
+        return platform::runProgramOn(pc, keys, [](Machine& m) { programEntry(m); });
+    }
+
+    // Text colour of a row's first cell, and the row's text.
+    uint8_t colourOf(int row) const { return pc.text[row][0].attribute & 0x0F; }
+    std::string row(int r) const { return textRow(pc, r); }
+};
+
+// Rows of both screens that are the same, 0-based, with their colours.
+void expectHeading(const ProgramTest& t) {
+    EXPECT_EQ(t.row(0), padded(""));
+    EXPECT_EQ(t.row(1), padded(str(kTitleLine)));
+    EXPECT_EQ(t.colourOf(1), 9);
+    EXPECT_EQ(t.row(2), padded(str(kCreditLine)));
+    EXPECT_EQ(t.colourOf(2), 15);
+    EXPECT_EQ(t.row(3), padded(""));
+}
+
+TEST_F(ProgramTest, TitleScreenRowsAndColours) {
+    showTitleBlock(pc);
+    Text255 name;
+    text::assign(name, text::ref("80486"));
+    showProcessorLine(pc, name);
+    showNotices(pc);
+
+    expectHeading(*this);
+    EXPECT_EQ(row(4), padded("Welcome to the Chatterlode ][!"));
+    EXPECT_EQ(colourOf(4), 13);
+    EXPECT_EQ(row(5), padded("Tovik has noticed that you use a(n) 80486 CPU."));
+    EXPECT_EQ(colourOf(5), 14);
+    struct Block {
+        int first, count, colour;
+    } blocks[] = {{7, 3, 15}, {11, 7, 7}, {19, 1, 10}, {21, 1, 10}};
+    for (const Block& b : blocks) {
+        for (int r = b.first; r < b.first + b.count; ++r) {
+            EXPECT_NE(row(r), padded("")) << "row " << r + 1;
+            EXPECT_EQ(row(r).back(), ' ') << "row " << r + 1 << " is shorter than 80";
+            EXPECT_EQ(colourOf(r), b.colour) << "row " << r + 1;
+        }
+    }
+    for (int r : {6, 10, 18, 20, 22, 24}) EXPECT_EQ(row(r), padded("")) << "row " << r + 1;
+    EXPECT_EQ(row(23), padded("Now press space to start your conversation with Tovik. Tell him \"Bye\" to quit."));
+    EXPECT_EQ(colourOf(23), 15);
+    EXPECT_EQ(pc.textAttribute, 0x07);
+    EXPECT_EQ(pc.cursorColumn, 0);
+    EXPECT_EQ(pc.cursorRow, 24);
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) EXPECT_EQ(pc.text[r][c].attribute >> 4, 0);  // background 0
+}
+
+TEST_F(ProgramTest, FarewellScreenAndItsCountLine) {
+    struct Case {
+        int32_t count;
+        std::string line;
+    } cases[] = {
+        {1, "You didn't talk very much in this conversation, did you?"},
+        {0, "You didn't talk very much in this conversation, did you?"},
+        {-7, "You didn't talk very much in this conversation, did you?"},
+        {2, "In the conversation with Tovik you used 2 utterances, including the \"Bye\"."},
+        {999999, "In the conversation with Tovik you used 999999 utterances, including the \"Bye\"."},
+    };
+    for (const Case& c : cases) {
+        showFarewell(pc, c.count);
+        expectHeading(*this);
+        EXPECT_EQ(row(4), padded("And a nice good bye to you too!"));
+        EXPECT_EQ(colourOf(4), 13);
+        EXPECT_EQ(row(5), padded(c.line));
+        EXPECT_EQ(colourOf(5), 14);
+        for (int r : {6, 10, 11, 19, 21, 23, 24}) EXPECT_EQ(row(r), padded("")) << "row " << r + 1;
+        for (int r = 7; r < 10; ++r) EXPECT_EQ(colourOf(r), 15);
+        for (int r = 12; r < 19; ++r) EXPECT_EQ(colourOf(r), 7);
+        EXPECT_EQ(row(20), padded(str(kWebSiteLine)));
+        EXPECT_EQ(colourOf(20), 10);
+        EXPECT_EQ(row(22), padded(str(kEmailLine)));
+        EXPECT_EQ(colourOf(22), 11);
+        EXPECT_EQ(pc.textAttribute, 0x07);
+        EXPECT_EQ(pc.cursorRow, 24);
+    }
+}
+
+TEST_F(ProgramTest, FatalMessageBelowThePromptScrollsTheScreenAndEndsWithCode0) {
+    showTitleBlock(pc);
+    Text255 name{};
+    showProcessorLine(pc, name);
+    showNotices(pc);
+    try {
+        showFatalMessage(pc, kFileAccessMessage);
+        FAIL() << "showFatalMessage returned";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.code, 0);
+    }
+    EXPECT_EQ(row(0), padded(str(kTitleLine)));  // scrolled up by one row
+    EXPECT_EQ(row(22), padded("Now press space to start your conversation with Tovik. Tell him \"Bye\" to quit."));
+    EXPECT_EQ(row(23), padded("Tovik says there was a file access error!"));
+    EXPECT_EQ(colourOf(23), 12);
+    EXPECT_EQ(pc.cursorRow, 24);
+    EXPECT_EQ(pc.textAttribute, 0x07);
+}
+
+TEST_F(ProgramTest, MissingExecutableShowsTheFileAccessErrorAfterTheSpace) {
+    pc.exePath = "/nonexistent/chatterlode";
+    EXPECT_EQ(run("xy "), 0);
+    EXPECT_EQ(pc.mode, platform::kModeText);
+    EXPECT_EQ(row(23), padded("Tovik says there was a file access error!"));
+}
+
+TEST_F(ProgramTest, SpaceWaitSwallowsOtherKeysAndLeavesTypedAheadKeys) {
+    showTitleBlock(pc);
+    showNotices(pc);
+    auto before = std::make_unique<platform::TextCell[]>(25 * 80);
+    memcpy(before.get(), pc.text, sizeof pc.text);
+    keys.add(std::string("a\r\x1b\0\x39\x03 ", 7));
+    keys.add(" x");
+    waitForSpace(pc);
+    EXPECT_EQ(memcmp(before.get(), pc.text, sizeof pc.text), 0);
+    EXPECT_EQ(platform::readKey(pc), ' ');  // the second space is the next key
+}
+
+TEST_F(ProgramTest, WholeRunFromTitleToFarewellCountsEveryLine) {
+    EXPECT_EQ(run(" hello\r\rbye\r"), 0);
+    EXPECT_TRUE(keys.finished);
+    EXPECT_EQ(keys.keysLeft(), 0u);
+    EXPECT_EQ(pc.mode, platform::kModeText);
+    EXPECT_EQ(row(4), padded("And a nice good bye to you too!"));
+    EXPECT_EQ(row(5), padded("In the conversation with Tovik you used 3 utterances, including the \"Bye\"."));
+    EXPECT_TRUE(pc.openFiles.empty());
+    EXPECT_TRUE(pc.blocks.empty());
+}
+
+TEST_F(ProgramTest, InputEndingMidRunEndsWithCode1) {
+    EXPECT_EQ(run(" hello"), 1);
+    EXPECT_TRUE(keys.endedByInput);
+}
+
+// The conversation screen, turn by turn, over a picture.
+struct TurnTest : ProgramTest {
+    Session session;
+
+    TurnTest() {
+        platform::setVideoMode(pc, platform::kModeGraphics);
+        memset(pc.pixels, 0x55, platform::kVisiblePixels);
+    }
+
+    bool turn(const std::string& typed) {
+        keys.add(typed);
+        return conversationTurn(pc, session);
+    }
+
+    uint8_t pixel(int column, int row, int x = 0, int y = 0) const {
+        return pc.pixels[(row * 8 + y) * 320 + column * 8 + x];
+    }
+};
+
+TEST_F(TurnTest, GreetingReplyAndBlankingCells) {
+    EXPECT_FALSE(turn("hello there\r"));
+    EXPECT_EQ(cellRow(pc, 2).substr(1, 26), "Hi, I'm Tovik! Let's talk!");
+    EXPECT_EQ(pc.cells[2][1].colour, 9);
+    EXPECT_FALSE(pc.cells[2][0].drawn);
+
+    std::string reply = std::string(reinterpret_cast<const char*>(session.CurrentReply.chars),
+                                    session.CurrentReply.length);
+    ASSERT_GE(reply.size(), 1u);
+    ASSERT_LE(reply.size(), 41u);
+    std::string shown = cellRow(pc, 3).substr(1) + cellRow(pc, 4);
+    EXPECT_EQ(shown.substr(0, reply.size()), reply);
+    EXPECT_EQ(pc.cells[3][1].colour, 8);
+    // The blanking: row 3 columns 1-39, rows 4-6, row 7 columns 0-27 in index 0.
+    EXPECT_EQ(pixel(0, 3), 0x55);
+    for (int c = 0; c < 40; ++c) {
+        EXPECT_EQ(pixel(c, 5, 3, 3), 0) << c;
+        EXPECT_EQ(pixel(c, 7, 7, 7), c < 28 ? 0 : 0x55) << c;
+    }
+    EXPECT_EQ(pixel(0, 8), 0x55);
+
+    // While the next line is typed, the reply stays; the echo is in colour 7.
+    bool seen = false;
+    keys.observer = [&](Machine& m) {
+        if (m.cursorRow != 4 || m.cursorColumn != 3) return;
+        seen = true;
+        EXPECT_EQ(cellRow(m, 4).substr(1, 2), "ab");
+        EXPECT_EQ(m.cells[4][1].colour, 7);
+        EXPECT_EQ((cellRow(m, 3).substr(1) + cellRow(m, 4)).substr(0, 1), reply.substr(0, 1));
+    };
+    turn("ab\r");
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(session.utteranceCount, 2);
+}
+
+TEST_F(TurnTest, EndWordAndCounting) {
+    struct Case {
+        std::string typed;
+        bool ends;
+    } cases[] = {
+        {"BYE\r", true},   {"bye\r", true},   {"bYe\r", true},   {" BYE\r", false},
+        {"BYE \r", false}, {"BYES\r", false}, {"\r", false},     {"BY\bYE\r", true},
+    };
+    int32_t count = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(turn(c.typed), c.ends) << c.typed;
+        EXPECT_EQ(session.utteranceCount, ++count);
+    }
+}
+
+TEST_F(TurnTest, TheCountWrapsInsteadOfOverflowing) {
+    session.utteranceCount = 2147483647;
+    turn("\r");
+    EXPECT_EQ(session.utteranceCount, -2147483647 - 1);
+}
+
+// Long random key streams through the whole program: every code 0 to 255 and
+// extended keys with any scan code, in any order. The run must end normally,
+// the echo must never pass the 126-character limit, and the farewell count
+// must equal the lines entered.
+TEST_F(ProgramTest, MillionRandomKeysThroughWholeRuns) {
+    std::mt19937 random(20261223);
+    const int kRuns = 10;
+    const int kKeysPerRun = 100000;
+    for (int runIndex = 0; runIndex < kRuns; ++runIndex) {
+        platform::resetMachine(pc);
+        pc.held = platform::HeldLine{};
+        keys = ScriptedFrontEnd{};
+        std::string stream;
+        bool started = false;  // the first space starts the conversation
+        int32_t lines = 0;
+        for (int i = 0; i < kKeysPerRun; ++i) {
+            // No 'b' in the stream, so no line can read "BYE" before the end.
+            uint8_t code;
+            do code = static_cast<uint8_t>(random()); while (code == 'b' || code == 'B');
+            if (random() % 8 == 0) code = "\r\b\x1b\x01\x04\x06\x13 "[random() % 8];  // editing keys more often
+            stream += static_cast<char>(code);
+            if (code == 0) {
+                stream += static_cast<char>(random());  // an extended key's scan code
+                continue;
+            }
+            if (code == ' ' && !started) started = true;
+            else if (code == '\r' && started) ++lines;
+        }
+        if (!started) stream += ' ';
+        stream += "\rbye\r";
+        lines += 2;
+
+        int widest = 0;
+        keys.observer = [&widest](Machine& m) {
+            if (m.mode != platform::kModeGraphics) return;
+            int typed = (m.cursorRow - 4) * 80 + m.cursorColumn - 1;  // the echo starts at cell (1, 4)
+            if (typed > widest) widest = typed;
+            if (typed < 0) widest = 1000;
+        };
+        ASSERT_EQ(run(stream), 0) << "run " << runIndex;
+        EXPECT_EQ(keys.keysLeft(), 0u);
+        EXPECT_LE(widest, 126);
+        EXPECT_EQ(row(5), padded("In the conversation with Tovik you used " + std::to_string(lines) +
+                                 " utterances, including the \"Bye\"."));
+    }
+}
+
+// The same keys turn by turn, where the line itself can be seen.
+TEST_F(TurnTest, RandomLinesNeverExceed126Characters) {
+    std::mt19937 random(7);
+    for (int t = 0; t < 2000; ++t) {
+        std::string typed;
+        int length = static_cast<int>(random() % 300);
+        for (int i = 0; i < length; ++i) {
+            uint8_t code;
+            do code = static_cast<uint8_t>(random()); while (code == 13);
+            typed += static_cast<char>(code);
+            if (code == 0) typed += static_cast<char>(random());
+        }
+        turn(typed + "\r");
+        EXPECT_LE(session.InputLine.length, 126);
+        EXPECT_LE(session.CurrentReply.length, 41);
+    }
+    EXPECT_EQ(session.utteranceCount, 2000);
+}
+
+}  // namespace
+}  // namespace app
