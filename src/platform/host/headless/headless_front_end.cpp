@@ -97,7 +97,7 @@ bool HeadlessFrontEnd::awaitKey(Machine& pc) {
 }
 
 void HeadlessFrontEnd::finish(Machine& pc, int code, bool inputEnded) {
-    printScreen(pc, !inputEnded || lastPrinted_ != renderScreen(pc) || lastPrinted_.empty());
+    printScreen(pc, true);  // the last screen, however the run ended
     if (inputEnded) fputs("end of input\n", output_);
     fprintf(output_, "exit %d\n", code);
     fflush(output_);
