@@ -8,15 +8,20 @@
 
 namespace hw {
 
-using CpuClass = uint8_t;  // 0 to 15
+// 0 to 15: 0, 1, 3 or 4 from the flags probes, else the CPUID family field.
+using CpuClass = uint8_t;
 
-// The base test on the 16-bit flags and, for class 2, the refinement.
+// The base test on the 16-bit flags and, where it gives 2, the refinement
+// on the 32-bit flags and CPUID. Each facility is used only after an earlier
+// probe proved it is there.
 CpuClass detectCpuClass(platform::Machine& pc);
 
-// The display name of a class, 0 to 15.
+// The display name of a class: its ProcessorNames row for 0 to 6, and
+// kLaterProcessorName for every class above 6.
 TextRef cpuClassName(CpuClass cpuClass);
 
-// True when the video firmware knows the display-combination service.
+// True when the video firmware knows the display-combination service
+// (INT 10h AX=1A00h gives AL = 1Ah); BL and BH are not looked at.
 bool vgaPresent(platform::Machine& pc);
 
 }  // namespace hw
