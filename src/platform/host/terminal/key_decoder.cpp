@@ -1,0 +1,171 @@
+#include "platform/host/terminal/key_decoder.h"
+
+#include "platform/host/font.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kMaxSequenceBytes = 32;  // longer than any key sends
+
+void emit(KeyDecoder::Keys& out, uint8_t code, uint8_t scanCode = 0) {
+    if (out.count < static_cast<int>(sizeof out.keys / sizeof out.keys[0])) out.keys[out.count++] = Key{code, scanCode};
+}
+
+void emitExtended(KeyDecoder::Keys& out, uint8_t scanCode) { emit(out, 0, scanCode); }
+
+// "ESC [ n ~": the VT220 editing and function keys that xterm and most
+// terminals send.
+uint8_t tildeKeyScan(uint32_t n) {
+    switch (n) {
+    case 1: case 7: return scan::kHome;
+    case 2: return scan::kInsert;
+    case 3: return scan::kDelete;
+    case 4: case 8: return scan::kEnd;
+    case 5: return scan::kPageUp;
+    case 6: return scan::kPageDown;
+    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::kF1 + (n - 11));
+    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::kF1 + 5 + (n - 17));
+    case 23: return scan::kF11;
+    case 24: return scan::kF12;
+    default: return 0;
+    }
+}
+
+// The final letter of "ESC [ ... X" or "ESC O X"; modifiers are not told apart.
+uint8_t letterKeyScan(uint8_t final) {
+    switch (final) {
+    case 'A': return scan::kUp;
+    case 'B': return scan::kDown;
+    case 'C': return scan::kRight;
+    case 'D': return scan::kLeft;
+    case 'H': return scan::kHome;
+    case 'F': return scan::kEnd;
+    case 'P': case 'Q': case 'R': case 'S': return static_cast<uint8_t>(scan::kF1 + (final - 'P'));
+    case 'Z': return scan::kShiftTab;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void KeyDecoder::ground(uint8_t byte, Keys& out) {
+    if (byte == kEsc) {
+        state_ = State::Escape;
+    } else if (byte == '\r' || byte == '\n') {
+        emit(out, 13);
+    } else if (byte == 0x7F || byte == 0x08) {
+        emit(out, 8);
+    } else if (byte == 0) {
+        emitExtended(out, scan::kCtrl2);  // code 0 alone would read as an extended key
+    } else if (byte < 0x80) {
+        emit(out, byte);  // printable ASCII and the other control codes, Ctrl-C (3) included
+    } else if (byte >= 0xC2 && byte <= 0xF4) {
+        continuations_ = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+        smallest_ = continuations_ == 1 ? 0x80 : continuations_ == 2 ? 0x800 : 0x10000;
+        codepoint_ = byte & (0x3Fu >> continuations_);
+        state_ = State::Utf8;
+    }
+    // Other bytes cannot begin a UTF-8 character: ignored.
+}
+
+void KeyDecoder::finishCsi(uint8_t final, Keys& out) {
+    uint8_t scanCode = 0;
+    if (!foreign_) scanCode = final == '~' ? tildeKeyScan(firstParam_) : letterKeyScan(final);
+    if (scanCode != 0) emitExtended(out, scanCode);
+    // Anything else (mouse, focus, paste marks, keys the PC lacks) is dropped.
+}
+
+KeyDecoder::Keys KeyDecoder::feed(uint8_t byte) {
+    Keys out;
+    switch (state_) {
+    case State::Ground: ground(byte, out); break;
+    case State::Escape:
+        if (byte == '[') {
+            state_ = State::Csi;
+            firstParam_ = 0;
+            inFirstParam_ = true;
+            foreign_ = false;
+            length_ = 0;
+        } else if (byte == 'O') {
+            state_ = State::Ss3;
+        } else {
+            // ESC and another key at once: the Esc key, then that key.
+            emit(out, 27);
+            state_ = State::Ground;
+            ground(byte, out);
+        }
+        break;
+    case State::Csi:
+        if (length_ == 0 && byte == '[') {  // the Linux console's F1-F5: ESC [ [ A-E
+            state_ = State::CsiLinux;
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            state_ = State::Ground;
+            finishCsi(byte, out);
+        } else if (byte >= 0x20 && byte <= 0x3F && length_ < kMaxSequenceBytes) {
+            ++length_;
+            if (byte >= '0' && byte <= '9') {
+                if (inFirstParam_ && firstParam_ < 100000) firstParam_ = firstParam_ * 10 + (byte - '0');
+            } else if (byte == ';') {
+                inFirstParam_ = false;
+            } else {
+                foreign_ = true;
+            }
+        } else {
+            // Not a key's sequence: drop it; a control byte that broke it off counts.
+            state_ = State::Ground;
+            if (byte < 0x20) ground(byte, out);
+        }
+        break;
+    case State::CsiLinux:
+        state_ = State::Ground;
+        if (byte >= 'A' && byte <= 'E') emitExtended(out, static_cast<uint8_t>(scan::kF1 + (byte - 'A')));
+        break;
+    case State::Ss3:
+        state_ = State::Ground;
+        if (byte == 'M') {
+            emit(out, 13);  // keypad Enter
+        } else if (uint8_t scanCode = letterKeyScan(byte); scanCode != 0 && byte != 'Z') {
+            emitExtended(out, scanCode);
+        } else if (byte < 0x20) {
+            ground(byte, out);
+        }
+        break;
+    case State::Utf8:
+        if ((byte & 0xC0) != 0x80) {
+            // The character was cut short: drop it and take this byte afresh.
+            state_ = State::Ground;
+            ground(byte, out);
+            break;
+        }
+        codepoint_ = (codepoint_ << 6) | (byte & 0x3F);
+        if (--continuations_ == 0) {
+            state_ = State::Ground;
+            // An overlong form is not the character it seems to be.
+            int cp852 = codepoint_ >= smallest_ ? unicodeToCp852(codepoint_) : -1;
+            if (cp852 >= 0) emit(out, static_cast<uint8_t>(cp852));
+        }
+        break;
+    }
+    return out;
+}
+
+int KeyDecoder::timeoutMs() const {
+    switch (state_) {
+    case State::Escape: return kEscapeTimeoutMs;
+    case State::Csi:
+    case State::CsiLinux:
+    case State::Ss3: return kSequenceTimeoutMs;
+    default: return -1;
+    }
+}
+
+KeyDecoder::Keys KeyDecoder::timedOut() {
+    Keys out;
+    if (state_ == State::Escape) emit(out, 27);
+    if (state_ != State::Utf8) state_ = State::Ground;
+    return out;
+}
+
+}  // namespace platform
