@@ -6,7 +6,8 @@ set -eu
 
 build_packages="cmake make g++ libsdl2-dev"
 test_packages="$build_packages googletest libgtest-dev libgmock-dev libbenchmark-dev tmux
-  libgif-dev libstb-dev imagemagick python3 python3-pil clang libclang-rt-dev xvfb xdotool strace"
+  libgif-dev libstb-dev imagemagick python3 python3-pil clang libclang-rt-dev xvfb xdotool strace
+  g++-aarch64-linux-gnu"
 
 case "${1:-build}" in
   build) wanted=$build_packages ;;
