@@ -229,7 +229,6 @@ constexpr uint32_t kReadingsPerDay = 24ul * 60 * 60 * 100;  // 8,640,000
 constexpr uint32_t kRadixA = 2400;
 constexpr uint32_t kRadixB = 3600;
 static_assert(kRadixA * kRadixB == kReadingsPerDay, "the rounds permute the day's readings");
-constexpr uint8_t kRounds = 4;
 
 // A reading's place in the day. A clock that gives fields out of their ranges
 // (the host's does not) still lands on some place of the day.
@@ -261,10 +260,12 @@ constexpr uint32_t feistelRound(uint32_t value, uint32_t highBase, uint32_t lowB
 }  // namespace
 
 uint8_t poolIndexFor(platform::ClockReading reading) {
+    // Four rounds, the bases changing sides after each.
     uint32_t state = hundredthOfDay(reading);
-    for (uint8_t round = 0; round < kRounds; ++round)
-        state = (round % 2 == 0) ? feistelRound(state, kRadixA, kRadixB, round)
-                                 : feistelRound(state, kRadixB, kRadixA, round);
+    state = feistelRound(state, kRadixA, kRadixB, 0);
+    state = feistelRound(state, kRadixB, kRadixA, 1);
+    state = feistelRound(state, kRadixA, kRadixB, 2);
+    state = feistelRound(state, kRadixB, kRadixA, 3);
     return static_cast<uint8_t>(state % kPoolSize);
 }
 
