@@ -1,0 +1,103 @@
+// Gives a freshly linked executable its picture block, as a build step after
+// linking: the stored GIF image with its signature replaced by "Vomel!",
+// appended as the file's last bytes at an offset aligned to 16, and that
+// offset written into the executable's PictureRecord.
+//
+// usage: picture_embedder EXECUTABLE IMAGE.gif
+//
+// Running it again is harmless: a file that already ends with this block at
+// the recorded offset is left alone, and an earlier block (another image) is
+// cut off and replaced. A file whose recorded offset no longer points at a
+// block (stripped, say) gets the block appended afresh.
+#include <stdio.h>
+#include <string.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/host/picture_record.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr size_t kBlockAlignment = 16;
+constexpr size_t kSmallestImage = 13 + 3 * 2 + 10 + 1 + 1 + 1;  // header, 2-colour table, descriptor, code size, terminator, trailer
+
+int fail(const std::string& message) {
+    fprintf(stderr, "picture_embedder: %s\n", message.c_str());
+    return 1;
+}
+
+bool readWhole(const char* path, Bytes& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Every place where the marker occurs.
+std::vector<size_t> findMarker(const Bytes& file) {
+    const unsigned char* marker = reinterpret_cast<const unsigned char*>(CHATTERLODE_PICTURE_RECORD_MARKER);
+    std::vector<size_t> found;
+    const size_t n = platform::kPictureRecordMarkerBytes;
+    for (size_t at = 0; at + sizeof(platform::PictureRecord) <= file.size(); ++at) {
+        if (file[at] == marker[0] && memcmp(&file[at], marker, n) == 0) found.push_back(at);
+    }
+    return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return fail("usage: picture_embedder EXECUTABLE IMAGE.gif");
+    const char* exePath = argv[1];
+    const char* imagePath = argv[2];
+
+    Bytes image;
+    if (!readWhole(imagePath, image)) return fail(std::string("cannot read ") + imagePath);
+    if (image.size() < kSmallestImage ||
+        (memcmp(image.data(), "GIF87a", 6) != 0 && memcmp(image.data(), "GIF89a", 6) != 0)) {
+        return fail(std::string(imagePath) + " is not a GIF image");
+    }
+    Bytes block = image;
+    memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
+
+    Bytes exe;
+    if (!readWhole(exePath, exe)) return fail(std::string("cannot read ") + exePath);
+    const std::vector<size_t> markers = findMarker(exe);
+    if (markers.size() != 1) {
+        return fail(std::string(exePath) + ": expected one picture record, found " + std::to_string(markers.size()));
+    }
+    const size_t recordAt = markers[0];
+    const size_t offsetAt = recordAt + offsetof(platform::PictureRecord, offset);
+    uint32_t recorded = 0;
+    memcpy(&recorded, &exe[offsetAt], sizeof recorded);
+
+    if (recorded != 0 && recorded > offsetAt && recorded <= exe.size()) {
+        const bool same = exe.size() - recorded == block.size() &&
+                          memcmp(&exe[recorded], block.data(), block.size()) == 0;
+        if (same) return 0;
+        if (exe.size() - recorded >= platform::kBlockSignatureBytes &&
+            memcmp(&exe[recorded], platform::kBlockSignature, platform::kBlockSignatureBytes) == 0) {
+            exe.resize(recorded);  // an earlier block: replace it
+        }
+    }
+
+    const size_t offset = (exe.size() + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+    if (offset + block.size() > UINT32_MAX) return fail(std::string(exePath) + " is too large for a 32-bit offset");
+    exe.resize(offset, 0);
+    exe.insert(exe.end(), block.begin(), block.end());
+    const uint32_t value = static_cast<uint32_t>(offset);
+    memcpy(&exe[offsetAt], &value, sizeof value);
+
+    // Rewritten in place, so the file keeps its mode and owner.
+    std::ofstream out(exePath, std::ios::binary | std::ios::trunc);
+    if (!out) return fail(std::string("cannot write ") + exePath);
+    out.write(reinterpret_cast<const char*>(exe.data()), static_cast<std::streamsize>(exe.size()));
+    out.close();
+    if (!out) return fail(std::string("writing ") + exePath + " failed");
+    return 0;
+}

@@ -1,0 +1,17 @@
+# The program carries its picture: after every link of `chatterlode`,
+# picture_embedder appends the stored image (signature "Vomel!") as the file's
+# last bytes and records their offset in the executable (picture_record.h).
+# A relink rewrites the file and so runs the step again; a new image or a new
+# embedder forces that relink. Stripping the file afterwards would drop the
+# block, so nothing here strips.
+set(CHATTERLODE_PICTURE ${PROJECT_SOURCE_DIR}/assets/tovik.gif CACHE FILEPATH "The picture the program carries")
+
+add_executable(picture_embedder picture_embedder.cpp)
+
+add_dependencies(chatterlode picture_embedder)
+add_custom_command(TARGET chatterlode POST_BUILD
+  COMMAND picture_embedder $<TARGET_FILE:chatterlode> ${CHATTERLODE_PICTURE}
+  COMMENT "Embedding the picture into chatterlode"
+  VERBATIM)
+set_property(TARGET chatterlode APPEND PROPERTY LINK_DEPENDS
+  ${CHATTERLODE_PICTURE} $<TARGET_FILE:picture_embedder>)
