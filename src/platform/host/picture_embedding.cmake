@@ -15,3 +15,19 @@ add_custom_command(TARGET chatterlode POST_BUILD
   VERBATIM)
 set_property(TARGET chatterlode APPEND PROPERTY LINK_DEPENDS
   ${CHATTERLODE_PICTURE} $<TARGET_FILE:picture_embedder>)
+
+# An install copies the file as it is, block included; an install with
+# --strip would drop the block with the symbols. So once the top directory's
+# install rules have run (deferred to its end), the installed program gets its
+# block again; for an unstripped copy that finds the block in place and changes
+# nothing.
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL install CODE "
+  set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/$<TARGET_FILE_NAME:chatterlode>\")
+  if(EXISTS \"\${installed}\")
+    execute_process(COMMAND \"$<TARGET_FILE:picture_embedder>\" \"\${installed}\" \"${CHATTERLODE_PICTURE}\"
+                    RESULT_VARIABLE embedded)
+    if(NOT embedded EQUAL 0)
+      message(FATAL_ERROR \"The installed chatterlode did not get its picture\")
+    endif()
+  endif()
+")
