@@ -10,6 +10,7 @@ class StreamReport:
         self.highest_next_free = 0  # the most table entries in use at once
         self.code_above_next_free = False
         self.clears = 0
+        self.next_free_at_clears = []  # the decoder's next free entry at each clear but a leading one
 
 
 def read_codes(code_bytes, min_code_size=8):
@@ -36,6 +37,8 @@ def read_codes(code_bytes, min_code_size=8):
         pos += width
         if code == clear:
             report.clears += 1
+            if previous is not None:
+                report.next_free_at_clears.append(next_free)
             width = min_code_size + 1
             next_free = clear + 2
             previous = None
