@@ -113,7 +113,8 @@ struct Machine {
     std::vector<uint8_t*> blocks;  // obtained and not yet released
     std::string exitReport;  // the one-line report of a refused block
 
-    // Processor and firmware answers for tests; null means the real ones.
+    // Processor and firmware answers for tests (platform/host/probes.h);
+    // null means the real ones.
     Probes* probes = nullptr;
 
     FrontEnd* frontEnd = nullptr;
