@@ -1,16 +1,70 @@
-// The picture's state for the run: the executable it is read from, the chunk
-// buffer and its bookkeeping, and the values taken from the container header.
+// The picture block inside the executable: a GIF-layout stream whose
+// signature-and-version field reads "Vomel!", at the picture's offset. Its
+// header (signature, logical screen descriptor, global colour table, the tag
+// bytes ahead of the image separator and the image descriptor) is read from the
+// first chunk alone.
+//
+// Where the block parts from GIF: a global colour table is required; bytes
+// other than 0x2C after the table are passed over one at a time, so the first
+// 0x2C is the image separator wherever it stands (an extension ahead of the
+// image must not hold one); only the first image is decoded, with no local
+// colour table and no interlace; its position and size are not used.
 #pragma once
 
 #include <stdint.h>
 
+#include "picture/chunk_reader.h"
 #include "platform/services.h"
 
 namespace picture {
 
+inline constexpr uint8_t kPictureSignature[6] = {'V', 'o', 'm', 'e', 'l', '!'};
+inline constexpr uint8_t kSignatureBytes = 6;
+inline constexpr uint8_t kScreenDescriptorBytes = 7;  // width, height, packed, background, aspect
+inline constexpr uint8_t kGlobalTableFlag = 0x80;     // packed byte bit 7
+inline constexpr uint8_t kTableSizeMask = 0x07;       // packed byte bits 0-2
+inline constexpr uint8_t kImageSeparator = 0x2C;      // ','
+inline constexpr uint8_t kImageDescriptorBytes = 9;   // left, top, width, height, packed
+inline constexpr uint16_t kPaletteIndexPort = platform::kDacWriteIndexPort;
+inline constexpr uint16_t kPaletteDataPort = platform::kDacDataPort;
+
+// The picture's state for the run: the reader with the ExeFile and its
+// ChunkBuffer, and the values taken from the header.
 struct PictureState {
-    platform::FileHandle ExeFile = 0;
-    bool fileOpen = false;
+    ChunkReader reader;
+    bool fileOpen = false;  // ExeFile open and ChunkBuffer obtained
+    bool headerTested = false;  // openPicture gave Ready
+    uint8_t bitsPerPixel = 0;   // 1 to 8
+    uint16_t colourCount = 0;   // 2 to 256
+    uint16_t imageLeft = 0;
+    uint16_t imageTop = 0;
+    uint16_t imageWidth = 0;
+    uint16_t imageHeight = 0;
 };
+
+// The first six bytes of the chunk are "Vomel!"; then chunkCursor moves past
+// them. Bytes the chunk does not hold never match.
+bool signatureMatches(ChunkReader& reader);
+
+// Sets bitsPerPixel and colourCount from the packed byte and gives whether the
+// global colour table flag is set (and the descriptor lies within the chunk);
+// on true chunkCursor moves past the descriptor.
+bool readScreenDescriptor(PictureState& state);
+
+// Whether the first chunk holds the rest of the header: the colour table, an
+// image separator after it, the image descriptor and the minimum code size
+// byte. Moves nothing; loadPalette and findImage rely on it.
+bool imageHeaderInChunk(const PictureState& state);
+
+// Port 0x3C8 to 0, then red, green, blue of each entry to port 0x3C9, each
+// component shifted from 8 to 6 bits.
+void loadColourRegisters(platform::Machine& pc, const uint8_t* table, uint16_t colourCount);
+
+// Loads the colour table and moves chunkCursor past it.
+void loadPalette(platform::Machine& pc, PictureState& state);
+
+// Passes over the bytes up to the image separator, reads the image descriptor
+// and leaves chunkCursor on the minimum code size byte.
+void findImage(PictureState& state);
 
 }  // namespace picture

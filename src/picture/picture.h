@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "picture/chunk_reader.h"
 #include "platform/services.h"
 
 namespace picture {
@@ -20,11 +21,12 @@ enum class OpenResult : uint8_t {
 struct PictureState;  // defined in picture/container.h
 
 // Takes the path, opens the executable, reads the first chunk and tests the
-// signature and the screen descriptor. Before the graphics mode is set.
-OpenResult openPicture(platform::Machine& pc, PictureState& state);
+// signature and the header. Before the graphics mode is set. The program reads
+// in chunks of kChunkSize; tests pass other sizes (from 1 byte up).
+OpenResult openPicture(platform::Machine& pc, PictureState& state, uint16_t chunkSize = kChunkSize);
 
 // Loads the colour table, finds the image and decodes it into the framebuffer.
-// After the graphics mode is set.
+// After the graphics mode is set; does nothing unless openPicture gave Ready.
 void drawPicture(platform::Machine& pc, PictureState& state);
 
 // Closes the executable and releases the chunk buffer, at the normal end.
