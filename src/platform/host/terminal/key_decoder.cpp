@@ -103,8 +103,12 @@ KeyDecoder::Keys KeyDecoder::feed(uint8_t byte) {
         } else if (byte >= 0x40 && byte <= 0x7E) {
             state_ = State::Ground;
             finishCsi(byte, out);
-        } else if (byte >= 0x20 && byte <= 0x3F && length_ < kMaxSequenceBytes) {
-            ++length_;
+        } else if (byte >= 0x20 && byte <= 0x3F) {
+            // A runaway sequence is no key's: it is dropped when it ends.
+            if (length_ < kMaxSequenceBytes)
+                ++length_;
+            else
+                foreign_ = true;
             if (byte >= '0' && byte <= '9') {
                 if (inFirstParam_ && firstParam_ < 100000) firstParam_ = firstParam_ * 10 + (byte - '0');
             } else if (byte == ';') {

@@ -1,0 +1,365 @@
+#!/usr/bin/env python3
+"""The terminal front end end to end: the built program in a real terminal.
+
+Each case starts its own tmux server (a socket of its own, no user config)
+with a shell in a pane of a given size, runs the program from that shell,
+types with send-keys and reads the pane with capture-pane. Every wait is a
+poll for the expected content with a deadline, never a fixed sleep.
+
+usage: tmux_terminal_test.py PROGRAM CASE
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE_LINE = "    »»» The Chatterlode ][! «««"
+WELCOME_LINE = "Welcome to the Chatterlode ][!"
+PROMPT_LINE = 'Now press space to start your conversation with Tovik. Tell him "Bye" to quit.'
+GREETING = "Hi, I'm Tovik! Let's talk!"
+GOODBYE_LINE = "And a nice good bye to you too!"
+SHORT_TALK_LINE = "You didn't talk very much in this conversation, did you?"
+EMPTY_LINE_REPLY = "Hey, why don't you say something?"
+AUTHOR_REPLY = "Vomel is a great guy!"
+TOO_SMALL = "make the terminal at least 80x25"
+SHELL_PROMPT = "ready$ "
+WAIT_SECONDS = 15
+
+
+def count_line(count):
+    return f'In the conversation with Tovik you used {count} utterances, including the "Bye".'
+
+
+class Failure(Exception):
+    pass
+
+
+class Pane:
+    """A tmux server of our own with one pane that runs a plain shell."""
+
+    def __init__(self, program, name, columns=80, rows=25, env=None):
+        self.program = program
+        self.socket = f"chatterlode-{name}-{os.getpid()}"
+        self.dir = tempfile.mkdtemp(prefix="chatterlode-terminal-")
+        settings = {"TERM": "xterm-256color", "COLORTERM": "truecolor"}
+        settings.update(env or {})
+        # No display, so the window front end stays out of it; no COLORTERM
+        # unless the case sets one.
+        command = ["env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "COLORTERM", "-u", "TMUX"]
+        command += [f"{key}={value}" for key, value in settings.items() if value is not None]
+        command += [f"PS1={SHELL_PROMPT}", "HOME=" + self.dir, "sh"]
+        self.tmux("new-session", "-d", "-s", "t", "-x", str(columns), "-y", str(rows), *command)
+        self.tmux("set-option", "-g", "status", "off")
+
+    def open(self):
+        self.wait_for(lambda: SHELL_PROMPT.strip() in self.text(), "the shell prompt")
+        self.shell("ulimit -c 0; cd " + self.dir)
+
+    def tmux(self, *args):
+        env = {k: v for k, v in os.environ.items() if k != "TMUX"}
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=env,
+                                capture_output=True, text=True, timeout=WAIT_SECONDS)
+        if result.returncode != 0:
+            raise Failure(f"tmux {' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, timeout=WAIT_SECONDS)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # --- keys ---
+    def type(self, text):
+        self.tmux("send-keys", "-t", "t", "-l", text)
+
+    def keys(self, *names):
+        self.tmux("send-keys", "-t", "t", *names)
+
+    def shell(self, line):
+        self.type(line)
+        self.keys("Enter")
+
+    # --- what the pane shows ---
+    def lines(self, colours=False):
+        args = ["capture-pane", "-p", "-t", "t"] + (["-e"] if colours else [])
+        return self.tmux(*args).split("\n")
+
+    def text(self):
+        return "\n".join(self.lines())
+
+    def row(self, index):
+        rows = self.lines()
+        return rows[index] if index < len(rows) else ""
+
+    def flag(self, name):
+        return self.tmux("display-message", "-p", "-t", "t", "#{" + name + "}").strip()
+
+    def wait_for(self, predicate, what):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
+            if predicate():
+                return
+            time.sleep(0.05)
+        raise Failure(f"timed out waiting for {what}; the pane shows:\n{self.text()}")
+
+    # --- the program ---
+    def start(self, program=None):
+        """Runs the program from the pane's shell; gives its pid."""
+        pid_file = os.path.join(self.dir, "pid")
+        if os.path.exists(pid_file):
+            os.unlink(pid_file)
+        # A shell of its own waits for the program: an interactive shell would
+        # drop the rest of the line when its child dies of SIGINT.
+        launcher = os.path.join(self.dir, "launch.sh")
+        with open(launcher, "w") as script:
+            script.write('sh -c \'echo $$ > "$0"; exec "$1"\' "$1" "$2"\necho "rc=$?"\n')
+        self.shell(f"sh {launcher} {pid_file} {program or self.program}")
+        self.wait_for(lambda: os.path.exists(pid_file) and open(pid_file).read().strip(), "the program's pid")
+        return int(open(pid_file).read())
+
+    def wait_for_exit(self, status):
+        self.wait_for(lambda: f"rc={status}" in self.text(), f"the program to end with status {status}")
+
+    def check_restored(self):
+        """The terminal is as the shell needs it: normal screen, cursor, settings, colours."""
+        expect(self.flag("alternate_on") == "0", "the alternate screen was left")
+        expect(self.flag("cursor_flag") == "1", "the cursor is shown")
+        self.shell("clear; stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e isig -e icrnl -e opost"
+                   " | tr '\\n' ' '; echo; echo marker-$((6*7))")
+        self.wait_for(lambda: "marker-42" in self.text(), "the shell to answer")
+        settings = next(line for line in self.lines() if "icanon" in line or "marker" in line)
+        for setting in ("icanon", "echo", "isig", "icrnl", "opost"):
+            expect(setting in settings.split(), f"stty shows {setting} after the program: {settings!r}")
+        coloured = [line for line in self.lines(colours=True) if "marker-42" in line and "echo" not in line]
+        expect(coloured and "\x1b[" not in coloured[0], f"colours are reset: {coloured!r}")
+
+
+def expect(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def cells(line, width=2):
+    """The text in the graphics mode's cells, one per `width` columns; the
+    picture's half blocks count as blanks."""
+    return line[::width].replace("\u2580", " ")
+
+
+def wait_for_title(pane, top=0, left=0):
+    def title_shown():
+        rows = pane.lines()
+        return len(rows) > top + 23 and rows[top + 23][left:].startswith(PROMPT_LINE)
+
+    pane.wait_for(title_shown, "the title screen")
+    rows = pane.lines()
+    expect(rows[top + 1][left:].rstrip() == TITLE_LINE, f"title line: {rows[top + 1]!r}")
+    expect(rows[top + 4][left:].rstrip() == WELCOME_LINE, f"welcome line: {rows[top + 4]!r}")
+    expect(rows[top + 5][left:].startswith("Tovik has noticed that you use a(n) "), f"processor line: {rows[top + 5]!r}")
+    expect(all(not row[:left].strip() for row in rows), "nothing left of the console")
+
+
+# --- the cases -------------------------------------------------------------------------
+
+
+def case_conversation(pane):
+    """A whole run at 80x25: title, the conversation with its editing keys, farewell."""
+    pane.start()
+    wait_for_title(pane)
+    expect(pane.flag("alternate_on") == "1", "the program runs on the alternate screen")
+    title_colours = pane.lines(colours=True)[1]
+    expect("\x1b[38;2;85;85;255m" in title_colours, f"title in light blue, 24-bit: {title_colours!r}")
+
+    # Keys at the notices other than space are swallowed.
+    pane.type("q")
+    pane.keys("Up", "Enter")
+    pane.type(" ")
+    pane.wait_for(lambda: cells(pane.row(2))[1:].startswith(GREETING), "the greeting over the picture")
+    expect(pane.flag("cursor_flag") == "0", "no cursor over the picture")
+    expect(not cells(pane.row(4)).strip(), "the swallowed keys left nothing in the line")
+
+    echo = lambda: cells(pane.row(4))[1:].rstrip()
+    reply = lambda: cells(pane.row(3))[1:].rstrip()
+
+    # Cursor and function keys are extended keys, which the line input
+    # ignores: none may turn into an Esc (which clears) or into characters.
+    pane.type("abc")
+    pane.keys("Left", "Home", "End", "F1", "F5", "F12", "DC", "PPage", "C-c")
+    pane.type("d")
+    pane.wait_for(lambda: echo() == "abcd", "abcd in the echo")
+    pane.keys("BSpace", "BSpace")
+    pane.wait_for(lambda: echo() == "ab", "Backspace to remove")
+    pane.keys("Escape")
+    pane.wait_for(lambda: echo() == "", "Esc to clear the line")
+    # Polish letters reach the program as CP852; what CP852 lacks is dropped.
+    pane.type("Zażółć gęślą jaźń €日🙂!")
+    pane.wait_for(lambda: echo() == "Zażółć gęślą jaźń !", "the Polish letters in the echo")
+    pane.keys("Enter")                                                       # line 1
+    pane.wait_for(lambda: reply() and "Zaż" not in echo(), "a reply")
+
+    pane.keys("Enter")                                                       # line 2: empty
+    pane.wait_for(lambda: reply() == EMPTY_LINE_REPLY, "the empty line's reply")
+    pane.type("Vomelius Sówtek")                                             # line 3
+    pane.keys("Enter")
+    pane.wait_for(lambda: reply() == AUTHOR_REPLY, "the reply to the name with ó")
+    expect(cells(pane.row(2))[1:].startswith(GREETING), "the greeting stays")
+
+    pane.type("bYe")                                                         # line 4
+    pane.keys("Enter")
+    pane.wait_for_exit(0)
+    text = pane.text()
+    expect(GOODBYE_LINE in text, "the farewell screen stays on the terminal")
+    expect(count_line(4) in text, f"the count of 4 lines:\n{text}")
+    pane.check_restored()
+
+
+def case_larger_pane(pane):
+    """160x50, 256 colours: the console centred, the picture's cells four columns wide."""
+    pane.start()
+    wait_for_title(pane, top=12, left=40)
+    title_colours = pane.lines(colours=True)[13]
+    expect("\x1b[38;5;63m" in title_colours, f"title in light blue of the 256: {title_colours!r}")
+    pane.type(" ")
+    # The picture fills the width: 4 columns and 2 rows a graphics cell.
+    pane.wait_for(lambda: cells(pane.row(4), 4)[1:].startswith(GREETING), "the greeting at the scaled cells")
+    pane.type("bye")
+    pane.wait_for(lambda: cells(pane.row(8), 4)[1:].rstrip() == "bye", "the echo at the scaled cells")
+    pane.keys("Enter")
+    pane.wait_for_exit(0)
+    expect(SHORT_TALK_LINE in pane.text(), "the farewell for a single line")
+    pane.check_restored()
+
+
+def case_colour_depths(pane):
+    """The title line's light blue as the terminal says it can show it."""
+    table = [
+        ({"TERM": "xterm-256color", "COLORTERM": "truecolor"}, "\x1b[38;2;85;85;255m"),
+        ({"TERM": "xterm", "COLORTERM": "24bit"}, "\x1b[38;2;85;85;255m"),
+        ({"TERM": "screen-256color"}, "\x1b[38;5;63m"),
+        ({"TERM": "xterm"}, "\x1b[94m"),
+    ]
+    for env, expected in table:
+        settings = " ".join(f"{key}={value}" for key, value in env.items())
+        pane.shell(f"export COLORTERM=; unset COLORTERM; export {settings}")
+        pane.start()
+        wait_for_title(pane)
+        line = pane.lines(colours=True)[1]
+        expect(expected in line, f"{settings}: title line {line!r} lacks {expected!r}")
+        pane.type(" ")
+        pane.wait_for(lambda: GREETING[:3] in cells(pane.row(2)), f"{settings}: the greeting")
+        pane.type("bye")
+        pane.keys("Enter")
+        pane.wait_for_exit(0)
+        pane.shell("clear")
+        pane.wait_for(lambda: "rc=0" not in pane.text(), "the cleared pane")
+
+
+def case_too_small(pane):
+    """A pane below 80x25 gets the message; resized, the screen is drawn again."""
+    pane.start()
+    pane.wait_for(lambda: TOO_SMALL in pane.text().replace("\n", " "), "the too-small message")
+    pane.tmux("resize-window", "-t", "t", "-x", "80", "-y", "25")
+    wait_for_title(pane)
+    pane.tmux("resize-window", "-t", "t", "-x", "80", "-y", "24")
+    pane.wait_for(lambda: TOO_SMALL in pane.text().replace("\n", " "), "the message again")
+    pane.tmux("resize-window", "-t", "t", "-x", "100", "-y", "31")
+    wait_for_title(pane, top=3, left=10)
+    pane.type(" ")
+    # 100x31: the picture is 96 columns wide from column 2; a cell is 2.4 columns.
+    pane.wait_for(lambda: GREETING.replace(" ", "") in pane.text().replace(" ", ""), "the greeting after the resizes")
+    pane.tmux("resize-window", "-t", "t", "-x", "60", "-y", "20")
+    pane.wait_for(lambda: TOO_SMALL in pane.text().replace("\n", " "), "the message in the graphics mode")
+    pane.tmux("resize-window", "-t", "t", "-x", "80", "-y", "25")
+    pane.wait_for(lambda: cells(pane.row(2))[1:].startswith(GREETING), "the greeting at 80x25 again")
+    pane.type("bye")
+    pane.keys("Enter")
+    pane.wait_for_exit(0)
+    pane.check_restored()
+
+
+def case_signals(pane):
+    """Killed by a signal, on the title screen or over the picture, the program gives the terminal back."""
+    table = [("TERM", 143, False), ("HUP", 129, True), ("INT", 130, True), ("QUIT", 131, False)]
+    for name, status, in_graphics in table:
+        pid = pane.start()
+        wait_for_title(pane)
+        if in_graphics:
+            pane.type(" x")
+            pane.wait_for(lambda: cells(pane.row(4))[1:].startswith("x"), "the echo")
+        subprocess.run(["kill", f"-{name}", str(pid)], check=True)
+        pane.wait_for_exit(status)
+        pane.check_restored()
+
+
+def case_fatal_message(pane):
+    """A fatal message ends the run with code 0 and leaves the message and a usable terminal."""
+    copy = os.path.join(pane.dir, "chatterlode-copy")
+    shutil.copy(pane.program, copy)
+    pane.start(copy)
+    wait_for_title(pane)
+    os.unlink(copy)  # its own executable is gone when the program opens it
+    pane.type(" ")
+    pane.wait_for_exit(0)
+    expect("Tovik says there was a file access error!" in pane.text(), "the file access message stays")
+    pane.check_restored()
+
+
+def case_idle(pane):
+    """Waiting for a key, the program sleeps: no busy loop."""
+    pid = pane.start()
+    wait_for_title(pane)
+    pane.type(" ")
+    pane.wait_for(lambda: cells(pane.row(2))[1:].startswith(GREETING), "the greeting")
+
+    def cpu_ticks_and_state():
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12]), fields[0]
+
+    before, _ = cpu_ticks_and_state()
+    states = set()
+    for _ in range(20):
+        states.add(cpu_ticks_and_state()[1])
+        time.sleep(0.1)
+    after, _ = cpu_ticks_and_state()
+    expect(states == {"S"}, f"asleep at every look: {states}")
+    # A busy wait would use about 200 ticks in these 2 seconds.
+    expect(after - before <= 5, f"CPU ticks while idle: {after - before}")
+    pane.type("bye")
+    pane.keys("Enter")
+    pane.wait_for_exit(0)
+
+
+CASES = {
+    "conversation": (case_conversation, 80, 25, {}),
+    "larger_pane": (case_larger_pane, 160, 50, {"TERM": "tmux-256color", "COLORTERM": None}),
+    "colour_depths": (case_colour_depths, 80, 25, {}),
+    "too_small": (case_too_small, 70, 20, {}),
+    "signals": (case_signals, 80, 25, {}),
+    "fatal_message": (case_fatal_message, 80, 25, {}),
+    "idle": (case_idle, 80, 25, {}),
+}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print(f"usage: {sys.argv[0]} PROGRAM {'|'.join(CASES)}", file=sys.stderr)
+        return 2
+    program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    run, columns, rows, env = CASES[name]
+    pane = Pane(program, name, columns, rows, env)
+    try:
+        pane.open()
+        run(pane)
+    except Failure as failure:
+        print(f"FAIL {name}: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        pane.close()
+    print(f"ok {name}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
