@@ -73,7 +73,7 @@ def letters(x, y, h, gap):
 def svg():
     rng = random.Random(1987)
     return TEMPLATE.format(city=city(rng), far_city=far_city(rng),
-                           letters=letters(247.3, 121, 7, 2.6))
+                           letters=letters(247.3, 114.5, 7, 2.6))
 
 
 TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" viewBox="0 0 320 200">
@@ -96,7 +96,7 @@ TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" 
       <stop offset="0.5" stop-color="#4a2a19"/>
       <stop offset="1" stop-color="#2c180f"/>
     </linearGradient>
-    <radialGradient id="spot" cx="270" cy="96" r="55" gradientUnits="userSpaceOnUse">
+    <radialGradient id="spot" cx="270" cy="92" r="55" gradientUnits="userSpaceOnUse">
       <stop offset="0" stop-color="#ffcf8a" stop-opacity="0.45"/>
       <stop offset="1" stop-color="#ffcf8a" stop-opacity="0"/>
     </radialGradient>
@@ -136,6 +136,14 @@ TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" 
       <stop offset="0.5" stop-color="#2e2019"/>
       <stop offset="1" stop-color="#1a120d"/>
     </linearGradient>
+    <linearGradient id="temples" x1="117" y1="0" x2="184" y2="0" gradientUnits="userSpaceOnUse">
+      <stop offset="0" stop-color="#a49a92" stop-opacity="0.95"/>
+      <stop offset="0.16" stop-color="#8c827a" stop-opacity="0.55"/>
+      <stop offset="0.3" stop-color="#8c827a" stop-opacity="0"/>
+      <stop offset="0.72" stop-color="#8c827a" stop-opacity="0"/>
+      <stop offset="0.86" stop-color="#787068" stop-opacity="0.5"/>
+      <stop offset="1" stop-color="#847a72" stop-opacity="0.9"/>
+    </linearGradient>
     <radialGradient id="iris" cx="0.4" cy="0.4" r="0.6">
       <stop offset="0" stop-color="#6f9ab8"/>
       <stop offset="1" stop-color="#2b4a66"/>
@@ -143,7 +151,7 @@ TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" 
     <filter id="soft" x="-20%" y="-20%" width="140%" height="140%"><feGaussianBlur stdDeviation="2.2"/></filter>
     <filter id="softer" x="-30%" y="-30%" width="160%" height="160%"><feGaussianBlur stdDeviation="4"/></filter>
     <filter id="hairline" x="-10%" y="-10%" width="120%" height="120%"><feGaussianBlur stdDeviation="0.6"/></filter>
-    <clipPath id="faceclip"><path id="faceshape" d="M121 92 C120 78 132 70 150 70 C168 70 180 78 179 92 L180 110 C180 126 176 136 168 144 C162 150 156 153 150 153 C144 153 138 150 132 144 C124 136 120 126 120 110 Z"/></clipPath>
+    <clipPath id="faceclip"><path id="faceshape" d="M150 71 C167 71 179 80 179.5 95 C180 106 179.5 116 177.5 124 C176 131 174 136 171 140 C166 146 161 150 156 152 C153 153.3 147 153.3 144 152 C139 150 134 146 129 140 C126 136 124 131 122.5 124 C120.5 116 120 106 120.5 95 C121 80 133 71 150 71 Z"/></clipPath>
     <clipPath id="windowclip"><rect x="0" y="0" width="212" height="200"/></clipPath>
   </defs>
 
@@ -174,121 +182,165 @@ TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" 
   <rect x="212" y="0" width="108" height="9" fill="#1c1714"/>
   <rect x="212" y="0" width="108" height="200" fill="url(#spot)"/>
   <!-- emblem plate -->
-  <rect x="240" y="66" width="60" height="70" rx="3" fill="#1a0f0a" opacity="0.55"/>
+  <rect x="241" y="66" width="58" height="64" rx="3" fill="#1a0f0a" opacity="0.55"/>
+  <g transform="translate(270 89) scale(0.9) translate(-270 -92)">
   <circle cx="270" cy="92" r="19" fill="none" stroke="url(#gold)" stroke-width="3.2"/>
   <circle cx="270" cy="92" r="14.5" fill="#2a1a10"/>
   <path d="M258.5 83 L270 105 L281.5 83 L276 83 L270 95.5 L264 83 Z" fill="url(#gold)"/>
   <path d="M270 74.5 L271.6 78.8 L276 79 L272.5 81.6 L273.8 86 L270 83.4 L266.2 86 L267.5 81.6 L264 79 L268.4 78.8 Z" fill="#fff4c0"/>
-  <path d="{letters}" fill="none" stroke="url(#gold)" stroke-width="1.7" stroke-linejoin="bevel" stroke-linecap="butt"/>
-  <rect x="250" y="131.5" width="40" height="0.9" fill="#c8953c"/>
-
-  <g transform="translate(0 3)">
-  <!-- backlight glow around the figure -->
-  <ellipse cx="150" cy="150" rx="80" ry="70" fill="#ffb070" opacity="0.18" filter="url(#softer)"/>
-
-  <!-- body: jacket, shirt, tie -->
-  <path d="M26 200 C30 186 44 176 70 170 C92 165 110 162 130 156 L170 156 C190 162 208 165 230 170 C256 176 270 186 274 200 Z" fill="url(#jacket)"/>
-  <!-- rim light on the shoulders from the window -->
-  <path d="M30 196 C36 184 48 176 70 171 C92 166 110 163 130 157" fill="none" stroke="#f0a070" stroke-width="1.4" opacity="0.55" filter="url(#hairline)"/>
-  <path d="M170 157 C190 163 208 166 230 171" fill="none" stroke="#c89070" stroke-width="1" opacity="0.35" filter="url(#hairline)"/>
-  <path d="M132 156 L168 156 L160 200 L140 200 Z" fill="url(#shirt)"/>
-  <!-- collar -->
-  <path d="M133 150 L150 168 L138 178 L128 158 Z" fill="#f6f6f8"/>
-  <path d="M167 150 L150 168 L162 178 L172 158 Z" fill="#c9ced8"/>
-  <path d="M150 168 L138 178" stroke="#9aa0ae" stroke-width="0.6"/>
-  <path d="M150 168 L162 178" stroke="#8a90a0" stroke-width="0.6"/>
-  <!-- tie knot and blade -->
-  <path d="M145 167 L155 167 L153.5 177 L146.5 177 Z" fill="url(#tie)"/>
-  <path d="M146.5 177 L153.5 177 L158 200 L142 200 Z" fill="url(#tie)"/>
-  <g stroke="#d04a50" stroke-width="0.7" opacity="0.5">
-    <line x1="145" y1="183" x2="155" y2="190"/>
-    <line x1="144" y1="191" x2="156" y2="199"/>
   </g>
-  <rect x="143" y="188" width="14" height="1.6" fill="url(#gold)"/>
+  <path d="{letters}" fill="none" stroke="url(#gold)" stroke-width="1.7" stroke-linejoin="bevel" stroke-linecap="butt"/>
+  <rect x="250" y="124.5" width="40" height="0.9" fill="#c8953c"/>
+
+  <!-- a shelf on the wall: books and an award -->
+  <rect x="236" y="158" width="84" height="4" fill="#5a3420"/>
+  <rect x="236" y="161.5" width="84" height="1.2" fill="#1a0d07"/>
+  <rect x="236" y="162.5" width="84" height="38" fill="#24140c" opacity="0.6"/>
+  <rect x="246" y="138" width="5" height="20" fill="#6e1c22"/>
+  <rect x="251.5" y="141" width="4.5" height="17" fill="#1f3a5a"/>
+  <rect x="256.5" y="136" width="5.5" height="22" fill="#2a4a30"/>
+  <path d="M263 158 L269 140 L273.5 141.5 L267.5 158 Z" fill="#7a5a28"/>
+  <g fill="#d8b060" opacity="0.8">
+    <rect x="246.6" y="141" width="3.8" height="0.8"/>
+    <rect x="257.1" y="139" width="4.3" height="0.8"/>
+  </g>
+  <path d="M290 130 C290 140 294 144 298 145 L298 150 L293 153 L293 156 L309 156 L309 153 L304 150 L304 145 C308 144 312 140 312 130 Z" fill="url(#gold)"/>
+  <path d="M290 132 C284 132 284 140 291 141" fill="none" stroke="#c8953c" stroke-width="1"/>
+  <path d="M312 132 C318 132 318 140 311 141" fill="none" stroke="#a87a2c" stroke-width="1"/>
+  <rect x="291" y="156" width="20" height="2.5" fill="#3a2414"/>
+  <path d="M293 132 C293 139 295 142 297 143" fill="none" stroke="#fff6d0" stroke-width="1" opacity="0.7"/>
+
+  <!-- backlight glow around the figure -->
+  <ellipse cx="150" cy="150" rx="80" ry="70" fill="#ffb070" opacity="0.16" filter="url(#softer)"/>
+
+  <!-- body: jacket with the shoulders' slope, shirt, tie -->
+  <path d="M50 200 C54 188 62 180 82 175 C100 170 118 165 133 157 L167 157 C182 165 200 170 218 175 C238 180 246 188 250 200 Z" fill="url(#jacket)"/>
+  <path d="M82 175.5 C92 182 98 190 100 200" fill="none" stroke="#0f1422" stroke-width="0.9" opacity="0.8"/>
+  <path d="M218 175.5 C208 182 202 190 200 200" fill="none" stroke="#0a0e18" stroke-width="0.9" opacity="0.8"/>
+  <path d="M54 196 C58 186 66 179 82 175.5 C100 170.5 118 165.5 133 157.5" fill="none" stroke="#f2a870" stroke-width="1.5" opacity="0.6" filter="url(#hairline)"/>
+  <path d="M167 157.5 C182 165.5 200 170.5 218 175.5 C234 179.5 242 186 246 194" fill="none" stroke="#d8946c" stroke-width="1" opacity="0.35" filter="url(#hairline)"/>
+  <path d="M133 157 L167 157 L161 200 L139 200 Z" fill="url(#shirt)"/>
+  <!-- collar -->
+  <path d="M134 151 L150 167 L139 177 L129 158 Z" fill="#f6f6f8"/>
+  <path d="M166 151 L150 167 L161 177 L171 158 Z" fill="#c3c9d4"/>
+  <path d="M150 167 L139 177" stroke="#9aa0ae" stroke-width="0.6"/>
+  <path d="M150 167 L161 177" stroke="#868c9c" stroke-width="0.6"/>
+  <!-- tie: knot, blade, gold stripes, tie bar -->
+  <path d="M144.8 166 L155.2 166 L153.4 176.5 L146.6 176.5 Z" fill="url(#tie)"/>
+  <path d="M146 168 L154 168" stroke="#d05058" stroke-width="0.8" opacity="0.6"/>
+  <path d="M146.6 176.5 L153.4 176.5 L158.5 200 L141.5 200 Z" fill="url(#tie)"/>
+  <g stroke="#e0b050" stroke-width="0.7" opacity="0.55">
+    <line x1="145" y1="182" x2="156" y2="189.5"/>
+    <line x1="143.5" y1="190" x2="157.5" y2="199.5"/>
+  </g>
+  <rect x="142.8" y="187" width="14.4" height="1.5" fill="url(#gold)"/>
   <!-- lapels -->
-  <path d="M130 156 L122 162 L128 172 L121 176 L140 200 L146 200 L138 180 Z" fill="url(#lapel)"/>
-  <path d="M170 156 L178 162 L172 172 L179 176 L160 200 L154 200 L162 180 Z" fill="#182033"/>
-  <path d="M122 162 L128 172 L121 176 L140 200" fill="none" stroke="#5a6a90" stroke-width="0.7" opacity="0.8"/>
-  <path d="M178 162 L172 172 L179 176 L160 200" fill="none" stroke="#3a4666" stroke-width="0.6" opacity="0.7"/>
-  <!-- lapel pin and pocket square -->
-  <circle cx="128" cy="183" r="1.8" fill="url(#gold)"/>
-  <path d="M186 186 L197 184 L199 190 L187 191 Z" fill="#e8c066"/>
-  <path d="M187 186 L190 182 L193 185 L196 181 L197 184 Z" fill="#f6dc90"/>
-  <path d="M184 191 L202 189" stroke="#0e1320" stroke-width="0.9"/>
+  <path d="M131 156.5 L122 163 L128.5 172 L121 176.5 L140 200 L146 200 L138.5 180 Z" fill="url(#lapel)"/>
+  <path d="M169 156.5 L178 163 L171.5 172 L179 176.5 L160 200 L154 200 L161.5 180 Z" fill="#172034"/>
+  <path d="M122 163 L128.5 172 L121 176.5 L140 200" fill="none" stroke="#6070a0" stroke-width="0.7" opacity="0.8"/>
+  <path d="M178 163 L171.5 172 L179 176.5 L160 200" fill="none" stroke="#34405e" stroke-width="0.6" opacity="0.7"/>
+  <!-- the emblem as a lapel pin; a folded pocket square -->
+  <circle cx="172.5" cy="182" r="2" fill="url(#gold)"/>
+  <path d="M171.3 181 L172.5 183.4 L173.7 181" fill="none" stroke="#5a3a10" stroke-width="0.5"/>
+  <path d="M187 189.5 L189 183 L192 187 L195.5 182 L198 189 Z" fill="#f2f0ea"/>
+  <path d="M192 187 L195.5 182 L198 189 Z" fill="#c8c6c0"/>
+  <path d="M185 190 L201 188.5" stroke="#0b0f1a" stroke-width="1"/>
 
   <!-- neck -->
-  <path d="M134 132 L166 132 L168 158 C160 166 140 166 132 158 Z" fill="url(#neck)"/>
-  <path d="M134 140 C142 152 158 152 166 140 L166 150 C158 158 142 158 134 150 Z" fill="#6e3e2a" opacity="0.55" filter="url(#soft)"/>
+  <path d="M133.5 130 L166.5 130 L168 158 C160 166 140 166 132 158 Z" fill="url(#neck)"/>
+  <path d="M133 136 C141 150 159 150 167 136 L167 149 C159 157 141 157 133 149 Z" fill="#6a3a26" opacity="0.6" filter="url(#soft)"/>
+  <path d="M150 152 C151 155 151 158 150 160" fill="none" stroke="#b27658" stroke-width="1.2" opacity="0.5" filter="url(#hairline)"/>
 
+  <g transform="rotate(-2.5 150 150)">
   <!-- ears -->
-  <path d="M122 100 C114 98 112 106 114 114 C115 121 118 125 123 124 Z" fill="#d9997a"/>
-  <path d="M120 105 C117 106 117 112 119 118" fill="none" stroke="#a4644a" stroke-width="1"/>
-  <path d="M178 100 C186 98 188 106 186 114 C185 121 182 125 177 124 Z" fill="#b87558"/>
-  <path d="M180 105 C183 106 183 112 181 118" fill="none" stroke="#7e4630" stroke-width="1"/>
+  <path d="M122.5 101 C114.5 98.5 112.5 106 114 114 C115 121 118 126 123.5 125 Z" fill="#d9997a"/>
+  <path d="M120 105.5 C117 107 117 113 119.5 119" fill="none" stroke="#a4644a" stroke-width="1"/>
+  <path d="M177.5 101 C185.5 98.5 187.5 106 186 114 C185 121 182 126 176.5 125 Z" fill="#b27256"/>
+  <path d="M180 105.5 C183 107 183 113 180.5 119" fill="none" stroke="#7a4430" stroke-width="1"/>
 
   <!-- face -->
   <use href="#faceshape" fill="url(#skin)"/>
   <g clip-path="url(#faceclip)">
-    <!-- shading: shadow side, cheek warmth, jaw, under the brow -->
-    <ellipse cx="184" cy="118" rx="14" ry="40" fill="#8a5038" opacity="0.55" filter="url(#softer)"/>
-    <ellipse cx="135" cy="122" rx="8" ry="6" fill="#e88e7a" opacity="0.35" filter="url(#soft)"/>
-    <ellipse cx="166" cy="122" rx="8" ry="6" fill="#c06a56" opacity="0.35" filter="url(#soft)"/>
-    <path d="M120 128 C126 142 138 152 150 153 C162 152 174 142 180 128 L182 160 L118 160 Z" fill="#9a5a40" opacity="0.45" filter="url(#soft)"/>
-    <ellipse cx="138" cy="96" rx="12" ry="4" fill="#fff0dc" opacity="0.35" filter="url(#soft)"/>
-    <ellipse cx="150" cy="82" rx="18" ry="7" fill="#fbdcc0" opacity="0.4" filter="url(#soft)"/>
-    <ellipse cx="137" cy="106" rx="9" ry="4" fill="#9a5e48" opacity="0.45" filter="url(#soft)"/>
-    <ellipse cx="163" cy="106" rx="9" ry="4" fill="#8a4e3a" opacity="0.5" filter="url(#soft)"/>
-    <!-- nose: bridge highlight, shadow side, tip, nostrils -->
-    <path d="M147 104 C146 112 144 118 143 123" fill="none" stroke="#fbe0c8" stroke-width="2" opacity="0.6" filter="url(#hairline)"/>
-    <path d="M155 104 C156 112 158 117 159 122" fill="none" stroke="#94563e" stroke-width="2.4" opacity="0.6" filter="url(#hairline)"/>
-    <ellipse cx="150" cy="123" rx="5" ry="3.2" fill="#eab294"/>
-    <ellipse cx="149" cy="122" rx="2" ry="1.2" fill="#fde2cc" opacity="0.8"/>
-    <path d="M143 124 C145 127 147 126 148 125.5" fill="none" stroke="#7a3e2c" stroke-width="1.1"/>
-    <path d="M157 124 C155 127 153 126 152 125.5" fill="none" stroke="#6a3424" stroke-width="1.1"/>
+    <!-- shadow side, cheekbones, jaw, a close shave's shade, forehead light -->
+    <ellipse cx="185" cy="116" rx="14" ry="42" fill="#8a5038" opacity="0.55" filter="url(#softer)"/>
+    <ellipse cx="133" cy="117" rx="8" ry="4" fill="#fff0dc" opacity="0.35" filter="url(#soft)"/>
+    <ellipse cx="135" cy="124" rx="7" ry="5" fill="#e88e7a" opacity="0.3" filter="url(#soft)"/>
+    <ellipse cx="166" cy="124" rx="7" ry="5" fill="#b86452" opacity="0.35" filter="url(#soft)"/>
+    <path d="M124 122 C128 134 134 146 142 150 L158 150 C166 146 172 134 176 122 L176 128 C174 140 166 150 150 154 C134 150 126 140 124 128 Z" fill="#7a5a58" opacity="0.28" filter="url(#soft)"/>
+    <path d="M119 132 C124 142 134 152 150 154 C166 152 176 142 181 132 L184 162 L116 162 Z" fill="#8a4e36" opacity="0.5" filter="url(#soft)"/>
+    <ellipse cx="150" cy="84" rx="19" ry="6" fill="#fbdcc0" opacity="0.45" filter="url(#soft)"/>
+    <ellipse cx="137" cy="105.5" rx="9" ry="3.6" fill="#94583f" opacity="0.5" filter="url(#soft)"/>
+    <ellipse cx="163" cy="105.5" rx="9" ry="3.6" fill="#84482f" opacity="0.55" filter="url(#soft)"/>
+    <!-- nose: bridge light, shadow side, tip, wings, nostrils -->
+    <path d="M147.5 104 C146.5 112 145 118 144 122" fill="none" stroke="#fbe2cc" stroke-width="2" opacity="0.55" filter="url(#hairline)"/>
+    <path d="M154.5 103 C155.5 111 157.5 116 158.5 121" fill="none" stroke="#8e503a" stroke-width="2.4" opacity="0.6" filter="url(#hairline)"/>
+    <ellipse cx="150.5" cy="123" rx="4.2" ry="3" fill="#e8ae90"/>
+    <ellipse cx="149.6" cy="122" rx="1.8" ry="1.1" fill="#fde4d0" opacity="0.8"/>
+    <path d="M146.5 121.5 C144 122 143.5 125.5 146 126.2" fill="none" stroke="#9a5a42" stroke-width="0.9"/>
+    <path d="M154.5 121.5 C157 122 157.5 125.5 155 126.2" fill="none" stroke="#7a402c" stroke-width="0.9"/>
+    <path d="M146 126 C147.2 126.8 148.2 126.6 148.8 125.6" fill="none" stroke="#5e2c1e" stroke-width="1"/>
+    <path d="M155 126 C153.8 126.8 152.8 126.6 152.2 125.6" fill="none" stroke="#522414" stroke-width="1"/>
+    <ellipse cx="150.5" cy="129.5" rx="2" ry="2" fill="#b87660" opacity="0.45" filter="url(#hairline)"/>
     <!-- smile lines -->
-    <path d="M141 127 C137 131 137 136 139 139" fill="none" stroke="#a8684e" stroke-width="1" opacity="0.7" filter="url(#hairline)"/>
-    <path d="M160 127 C164 131 164 136 162 139" fill="none" stroke="#8a4e38" stroke-width="1" opacity="0.7" filter="url(#hairline)"/>
-    <!-- chin highlight and dimple -->
-    <ellipse cx="149" cy="146" rx="6" ry="3" fill="#f4c8a8" opacity="0.5" filter="url(#soft)"/>
-    <path d="M150 145 L150 148" stroke="#a8684e" stroke-width="0.8" opacity="0.6"/>
+    <path d="M142 126.5 C138.5 130 138 135 140 138.5" fill="none" stroke="#a2624a" stroke-width="1" opacity="0.7" filter="url(#hairline)"/>
+    <path d="M159.5 126 C163.5 129.5 164 134 162.5 137.5" fill="none" stroke="#84482f" stroke-width="1" opacity="0.75" filter="url(#hairline)"/>
+    <!-- chin: light and a faint cleft -->
+    <ellipse cx="149" cy="147" rx="6" ry="2.8" fill="#f2c4a4" opacity="0.5" filter="url(#soft)"/>
+    <path d="M150.3 146 L150.3 149" stroke="#a8684e" stroke-width="0.7" opacity="0.5"/>
   </g>
 
-  <!-- mouth: a confident, closed smile, one corner higher -->
-  <path d="M139 134.5 C144 138.5 156 138.5 162 133" fill="none" stroke="#6a2e24" stroke-width="1.3" stroke-linecap="round"/>
-  <path d="M141 135.2 C145 137.6 155 137.6 160 134.3 C156 140.5 145 140.8 141 135.2 Z" fill="#b86a5c"/>
-  <path d="M144 131.8 C147 130.8 149 131.6 150 132 C151 131.6 154 130.8 157 131.6 C155 133.2 146 133.4 144 131.8 Z" fill="#a85a4c"/>
-  <path d="M145 139.5 C148 140.6 153 140.6 156 139.4" fill="none" stroke="#f7caa8" stroke-width="0.8" opacity="0.7"/>
+  <!-- mouth: a closed, confident smile, the right corner higher -->
+  <path d="M140 135.2 C145 137.4 155 137.2 161.5 133.2" fill="none" stroke="#5e2a20" stroke-width="1.2" stroke-linecap="round"/>
+  <path d="M142 136 C146 138.2 155 138 159.8 134.6 C156.5 140 146.5 140.6 142 136 Z" fill="#b46c5a"/>
+  <path d="M146 138.6 C149 139.4 153 139.2 155.5 138.2" fill="none" stroke="#eaa890" stroke-width="0.7" opacity="0.8"/>
+  <path d="M143.5 134.4 C146.5 133 149 133.6 150.5 134 C152 133.4 155 132.6 158.5 133.4 C155 135.6 147 135.8 143.5 134.4 Z" fill="#a25c4a"/>
+  <path d="M161.2 133.4 C162.2 133 162.8 132.2 162.8 131.4" fill="none" stroke="#7a3e2c" stroke-width="0.7" opacity="0.8"/>
+  <path d="M145 141.5 C148 142.5 153 142.5 156 141.3" fill="none" stroke="#f2c4a4" stroke-width="0.8" opacity="0.6"/>
 
-  <!-- eyes -->
-  <g>
-    <path d="M130 107 C133 104 141 103.5 144 106.5 C141 108.6 133 108.8 130 107 Z" fill="#f4ece4"/>
-    <circle cx="137.6" cy="106.3" r="2.4" fill="url(#iris)"/>
-    <circle cx="137.6" cy="106.3" r="1" fill="#10141a"/>
-    <circle cx="136.7" cy="105.5" r="0.6" fill="#ffffff"/>
-    <path d="M129.5 107 C133 103.2 141 102.8 144.5 106.4" fill="none" stroke="#2a1a14" stroke-width="1.2"/>
-    <path d="M131 108.6 C135 109.6 140 109.4 143 108" fill="none" stroke="#a8705a" stroke-width="0.6" opacity="0.7"/>
-    <path d="M156 106.5 C159 103.5 167 104 170 107 C167 108.8 159 108.6 156 106.5 Z" fill="#e0d6ce"/>
-    <circle cx="162.4" cy="106.3" r="2.4" fill="url(#iris)"/>
-    <circle cx="162.4" cy="106.3" r="1" fill="#10141a"/>
-    <circle cx="161.5" cy="105.5" r="0.6" fill="#ffffff"/>
-    <path d="M155.5 106.4 C159 102.8 167 103.2 170.5 107" fill="none" stroke="#2a1a14" stroke-width="1.2"/>
-    <path d="M157 108 C160 109.4 165 109.6 169 108.6" fill="none" stroke="#8a5440" stroke-width="0.6" opacity="0.7"/>
+  <!-- eyes: a little narrowed, lids and creases -->
+  <clipPath id="lefteye"><path d="M130.5 107.6 C133 104.4 140.5 103.6 144.2 106.8 C141 109.2 134 109.6 130.5 107.6 Z"/></clipPath>
+  <clipPath id="righteye"><path d="M155.8 106.8 C159.5 103.6 167 104.4 169.5 107.6 C166 109.6 159 109.2 155.8 106.8 Z"/></clipPath>
+  <g clip-path="url(#lefteye)">
+    <rect x="128" y="100" width="20" height="12" fill="#ece2d8"/>
+    <circle cx="137.9" cy="106.6" r="2.7" fill="url(#iris)"/>
+    <circle cx="137.9" cy="106.6" r="1.1" fill="#0e1218"/>
+    <circle cx="137" cy="105.7" r="0.6" fill="#ffffff"/>
+    <rect x="128" y="100" width="20" height="5.2" fill="#5a3a2e" opacity="0.35"/>
   </g>
-  <!-- eyebrows: strong, the right one raised a little -->
-  <path d="M128 101 C132 97 139 96.5 145 99 L144.5 100.6 C139 98.8 133 99.4 129 102.2 Z" fill="#2e2019"/>
-  <path d="M155 98.6 C161 95.2 168 95.4 172.5 99 L171.5 100.4 C167 97.6 161 97.6 155.5 100.2 Z" fill="#2a1c15"/>
+  <g clip-path="url(#righteye)">
+    <rect x="152" y="100" width="20" height="12" fill="#d8ccc2"/>
+    <circle cx="162.1" cy="106.6" r="2.7" fill="url(#iris)"/>
+    <circle cx="162.1" cy="106.6" r="1.1" fill="#0e1218"/>
+    <circle cx="161.2" cy="105.7" r="0.6" fill="#ffffff"/>
+    <rect x="152" y="100" width="20" height="5.2" fill="#4a2e24" opacity="0.4"/>
+  </g>
+  <path d="M130 107.6 C133 104 140.5 103.2 144.6 106.8" fill="none" stroke="#24150f" stroke-width="1.3" stroke-linecap="round"/>
+  <path d="M155.4 106.8 C159.5 103.2 167 104 170 107.6" fill="none" stroke="#24150f" stroke-width="1.3" stroke-linecap="round"/>
+  <path d="M131.5 104 C135 101.8 140 101.6 143.5 103.6" fill="none" stroke="#a86a50" stroke-width="0.7" opacity="0.8"/>
+  <path d="M156.5 103.6 C160 101.6 165 101.8 168.5 104" fill="none" stroke="#84482f" stroke-width="0.7" opacity="0.8"/>
+  <path d="M131.5 109 C135 110.6 140 110.4 143.5 108.4" fill="none" stroke="#b07860" stroke-width="0.6" opacity="0.7"/>
+  <path d="M156.5 108.4 C160 110.4 165 110.6 168.5 109" fill="none" stroke="#8a5440" stroke-width="0.6" opacity="0.7"/>
+  <!-- eyebrows: strong, tapering, the right one raised -->
+  <path d="M128.5 101.8 C131.5 98.6 138 97 145 99.2 L144.6 101.2 C139 99.6 133.5 100.2 129.4 102.8 Z" fill="#2c1e17"/>
+  <path d="M155 99.2 C161 95.8 168 95.6 172.2 99.6 L171.4 100.6 C167 98 161.5 98.2 155.6 101.2 Z" fill="#281a13"/>
 
-  <!-- hair: swept back from a side parting, grey at the temples -->
-  <path d="M119 104 C116 88 120 74 132 68 C142 63.5 158 63.5 168 67 C180 71 185 84 181 104 L178.5 104 C178 94 176 86 172 82 C164 78 150 79 140 80 C132 81 126 86 123 95 L122 104 Z" fill="url(#hair)"/>
-  <path d="M122 104 L119.5 104 C118 96 118.5 90 121 85 L124 92 Z" fill="#8a8078"/>
-  <path d="M178.5 104 L181 104 C182 96 181.5 90 179 85 L176.5 92 Z" fill="#6e665e"/>
+  <!-- hair: swept back in a wave from a side parting, grey at the temples -->
+  <clipPath id="hairclip"><path id="hairshape" d="M119.5 106 C116.5 94 116 84 120.5 76.5 C124 70.5 129 68.2 134 67.6 C140 65.6 146 64.7 154 64.7 C166 65.2 178 70 182 80 C185 88 184 98 180.5 106 L178.6 106 C178.2 99 177 93 175 89 C174 86 172 84 168 82.5 C162 80.6 154 80 147 80.4 C140 80.8 134 82 130 84.5 C127 86.5 125.5 89 125 92 C124 96 123.5 101 122 106 Z"/></clipPath>
+  <use href="#hairshape" fill="url(#hair)"/>
+  <g clip-path="url(#hairclip)">
+    <ellipse cx="119" cy="99" rx="5" ry="10" fill="#a8a098" opacity="0.8" filter="url(#hairline)"/>
+    <ellipse cx="181" cy="99" rx="5" ry="10" fill="#847c74" opacity="0.75" filter="url(#hairline)"/>
+    <ellipse cx="122" cy="86" rx="4" ry="8" fill="#e8a070" opacity="0.35" filter="url(#soft)"/>
+  </g>
   <g fill="none" stroke-linecap="round" filter="url(#hairline)">
-    <path d="M136 69 C146 66 160 66 170 71" stroke="#7a5a44" stroke-width="1.2" opacity="0.7"/>
-    <path d="M132 73 C142 69 156 69 168 74" stroke="#6a4e3a" stroke-width="0.9" opacity="0.6"/>
-    <path d="M128 78 C138 73 152 73 166 77" stroke="#5a4230" stroke-width="0.8" opacity="0.5"/>
-    <path d="M134 70 C132 73 130 77 129 82" stroke="#1a110c" stroke-width="1" opacity="0.7"/>
+    <path d="M134 71 C142 66.8 158 66.2 171 72" stroke="#9a7658" stroke-width="1.4" opacity="0.8"/>
+    <path d="M136 74 C146 70 160 70 173 76" stroke="#3a2a20" stroke-width="0.8" opacity="0.6"/>
+    <path d="M130 76.5 C140 71 156 70.5 170 76" stroke="#6e5240" stroke-width="1" opacity="0.65"/>
+    <path d="M128 80.5 C137 75.5 153 74.5 168 79.5" stroke="#5c4232" stroke-width="0.9" opacity="0.55"/>
+    <path d="M138 67.8 C148 65.8 160 66.4 168 69.4" stroke="#a08064" stroke-width="0.8" opacity="0.55"/>
+    <path d="M133.5 68.5 C131 72 129.5 77 129 82.5" stroke="#140c08" stroke-width="1.1" opacity="0.75"/>
+    <path d="M174 74 C177.5 79 179 86 179.5 92" stroke="#140c08" stroke-width="0.9" opacity="0.6"/>
   </g>
-  <path d="M123 95 C126 86 132 81 140 80" fill="none" stroke="#1a120d" stroke-width="1" opacity="0.6"/>
   </g>
 </svg>
 '''
