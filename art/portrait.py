@@ -70,9 +70,18 @@ def letters(x, y, h, gap):
     return " ".join(s)
 
 
+def stripes():
+    """Chalk pinstripes of the jacket, fanning out a little from the neck."""
+    lines = []
+    for i in range(-30, 31):
+        x = 150 + i * 3.2
+        lines.append('<line x1="%.1f" y1="150" x2="%.1f" y2="200"/>' % (150 + i * 2.4, x))
+    return "\n    ".join(lines)
+
+
 def svg():
     rng = random.Random(1987)
-    return TEMPLATE.format(city=city(rng), far_city=far_city(rng),
+    return TEMPLATE.format(city=city(rng), far_city=far_city(rng), stripes=stripes(),
                            letters=letters(247.3, 114.5, 7, 2.6))
 
 
@@ -123,9 +132,10 @@ TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" 
       <stop offset="1" stop-color="#5e1018"/>
     </linearGradient>
     <linearGradient id="skin" x1="0" y1="0" x2="1" y2="0">
-      <stop offset="0" stop-color="#f2c4a0"/>
-      <stop offset="0.45" stop-color="#e3a985"/>
-      <stop offset="1" stop-color="#a96b4e"/>
+      <stop offset="0" stop-color="#eebd96"/>
+      <stop offset="0.4" stop-color="#dca27c"/>
+      <stop offset="0.75" stop-color="#c08260"/>
+      <stop offset="1" stop-color="#8e5840"/>
     </linearGradient>
     <linearGradient id="neck" x1="0" y1="0" x2="1" y2="0">
       <stop offset="0" stop-color="#d49a78"/>
@@ -163,6 +173,11 @@ TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" 
     {far_city}
     </g>
     {city}
+  </g>
+  <g fill="#ffffff" opacity="0.05">
+    <path d="M20 0 L44 0 L0 60 L0 27 Z"/>
+    <path d="M120 0 L132 0 L40 200 L28 200 Z"/>
+    <path d="M175 0 L200 0 L110 200 L85 200 Z"/>
   </g>
   <!-- window frame: top rail, mullion, sill shadow -->
   <rect x="0" y="0" width="212" height="9" fill="#1c1714"/>
@@ -215,6 +230,10 @@ TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" 
 
   <!-- body: jacket with the shoulders' slope, shirt, tie -->
   <path d="M50 200 C54 188 62 180 82 175 C100 170 118 165 133 157 L167 157 C182 165 200 170 218 175 C238 180 246 188 250 200 Z" fill="url(#jacket)"/>
+  <clipPath id="jacketclip"><path d="M50 200 C54 188 62 180 82 175 C100 170 118 165 133 157 L167 157 C182 165 200 170 218 175 C238 180 246 188 250 200 Z"/></clipPath>
+  <g clip-path="url(#jacketclip)" stroke="#6878a0" stroke-width="0.35" opacity="0.45">
+    {stripes}
+  </g>
   <path d="M82 175.5 C92 182 98 190 100 200" fill="none" stroke="#0f1422" stroke-width="0.9" opacity="0.8"/>
   <path d="M218 175.5 C208 182 202 190 200 200" fill="none" stroke="#0a0e18" stroke-width="0.9" opacity="0.8"/>
   <path d="M54 196 C58 186 66 179 82 175.5 C100 170.5 118 165.5 133 157.5" fill="none" stroke="#f2a870" stroke-width="1.5" opacity="0.6" filter="url(#hairline)"/>
@@ -269,6 +288,11 @@ TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" 
     <path d="M124 122 C128 134 134 146 142 150 L158 150 C166 146 172 134 176 122 L176 128 C174 140 166 150 150 154 C134 150 126 140 124 128 Z" fill="#7a5a58" opacity="0.28" filter="url(#soft)"/>
     <path d="M119 132 C124 142 134 152 150 154 C166 152 176 142 181 132 L184 162 L116 162 Z" fill="#8a4e36" opacity="0.5" filter="url(#soft)"/>
     <ellipse cx="150" cy="84" rx="19" ry="6" fill="#fbdcc0" opacity="0.45" filter="url(#soft)"/>
+    <path d="M127 115 C131 112 137 112 141 114.5" fill="none" stroke="#ffe6cc" stroke-width="2.4" opacity="0.25" filter="url(#hairline)"/>
+    <path d="M125 124 C128 131 132 135 136 137" fill="none" stroke="#9a5e44" stroke-width="3" opacity="0.3" filter="url(#soft)"/>
+    <path d="M175 124 C172 131 168 135 164 137" fill="none" stroke="#7a4430" stroke-width="3.4" opacity="0.45" filter="url(#soft)"/>
+    <ellipse cx="123" cy="93" rx="3" ry="7" fill="#a8664a" opacity="0.4" filter="url(#soft)"/>
+    <ellipse cx="177" cy="93" rx="3" ry="7" fill="#7a4430" opacity="0.5" filter="url(#soft)"/>
     <ellipse cx="137" cy="105.5" rx="9" ry="3.6" fill="#94583f" opacity="0.5" filter="url(#soft)"/>
     <ellipse cx="163" cy="105.5" rx="9" ry="3.6" fill="#84482f" opacity="0.55" filter="url(#soft)"/>
     <!-- nose: bridge light, shadow side, tip, wings, nostrils -->
@@ -331,6 +355,7 @@ TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" 
     <ellipse cx="119" cy="99" rx="5" ry="10" fill="#a8a098" opacity="0.8" filter="url(#hairline)"/>
     <ellipse cx="181" cy="99" rx="5" ry="10" fill="#847c74" opacity="0.75" filter="url(#hairline)"/>
     <ellipse cx="122" cy="86" rx="4" ry="8" fill="#e8a070" opacity="0.35" filter="url(#soft)"/>
+    <path d="M140 70 C148 67.6 158 67.8 165 70.4" fill="none" stroke="#c8a888" stroke-width="1.6" opacity="0.5" filter="url(#hairline)"/>
   </g>
   <g fill="none" stroke-linecap="round" filter="url(#hairline)">
     <path d="M134 71 C142 66.8 158 66.2 171 72" stroke="#9a7658" stroke-width="1.4" opacity="0.8"/>
