@@ -1,7 +1,355 @@
+// The window: SDL2 video, event-driven. The program's key waits block in
+// SDL_WaitEvent; the screen is drawn again only when the machine's screen
+// version moved, the window needs it (exposed, resized), or the text cursor's
+// blink turns, and the blink timer runs only while the text mode shows.
+//
+// Drawing: the screen is composed at the VGA's own size (720x400 or 320x200)
+// and scaled on the CPU by the sharp scaler of screen_image.h into a texture
+// of the destination's size, which the renderer copies 1:1. Only the part of
+// the frame that a change reaches is scaled again.
 #include "platform/host/window/window_front_end.h"
+
+#include <SDL2/SDL.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <utility>
+
+#include "platform/host/window/keyboard_map.h"
+#include "platform/host/window/screen_image.h"
 
 namespace platform {
 
-std::unique_ptr<FrontEnd> makeWindowFrontEnd() { return nullptr; }
+namespace {
+
+using window::Image;
+using window::Layout;
+using window::Span;
+
+constexpr char kTitle[] = "The Chatterlode ][";
+// The VGA's cursor blinks every 8 frames of its 70 Hz text mode.
+constexpr Uint32 kBlinkMs = 114;
+// After this long without a key or a change on the screen the cursor stops
+// blinking and stays lit, so a long wait costs nothing; it blinks again at
+// the next key.
+constexpr Uint32 kBlinkForMs = 10000;
+// Screen changes made while keys are queued are shown at most once a frame.
+constexpr Uint32 kFrameMs = 16;
+constexpr int kIconPx = 64;
+
+// The drivers that put a window on a screen; offscreen and dummy do not.
+bool realVideoDriver(const char* name) {
+    static const char* const kDrivers[] = {"x11", "wayland", "windows", "cocoa"};
+    if (!name) return false;
+    for (const char* driver : kDrivers)
+        if (strcmp(name, driver) == 0) return true;
+    return false;
+}
+
+Uint32 blinkTick(Uint32 interval, void* param) {
+    SDL_Event event{};
+    event.type = static_cast<Uint32>(reinterpret_cast<uintptr_t>(param));
+    SDL_PushEvent(&event);
+    return interval;
+}
+
+class WindowFrontEnd final : public FrontEnd {
+public:
+    ~WindowFrontEnd() override;
+    bool open();
+    bool awaitKey(Machine& pc) override;
+    void finish(Machine& pc, int code, bool inputEnded) override;
+
+private:
+    void handle(Machine& pc, const SDL_Event& event);
+    void handleKey(Machine& pc, const SDL_KeyboardEvent& key);
+    void paste(Machine& pc, bool primarySelection);
+    void present(Machine& pc);
+    void dropTextures();
+    void runBlink(bool wanted);
+    bool wantBlink(const Machine& pc) const;
+    void setIcon(const Image& icon);
+    [[noreturn]] void closeWindow(Machine& pc);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    // The frame at the destination's size; it keeps what was drawn into it,
+    // so a change is scaled only where it lands.
+    SDL_Texture* frame_ = nullptr;
+    int frameW_ = 0, frameH_ = 0;
+    Layout frameLayout_;
+    window::SharpScaler scaler_;
+
+    Uint32 blinkEvent_ = 0;
+    SDL_TimerID blinkTimer_ = 0;
+    bool cursorOn_ = true;
+    // The cursor blinks while the window has the keyboard, as a terminal's
+    // does; without it, it stands still and the window costs nothing.
+    bool focused_ = false;
+    Uint32 lastActivityMs_ = 0;  // the last key, or the last change on the screen
+
+    uint32_t shownVersion_ = 0;
+    bool redraw_ = true;  // the window needs drawing whatever the machine did
+    Uint32 lastPresentMs_ = 0;
+    bool iconFromPicture_ = false;
+    bool closed_ = false;
+    bool keyPressed_ = false;  // any key since finish() began waiting
+    Image screen_;  // the screen as last drawn
+    Image shown_;   // the one before it
+};
+
+WindowFrontEnd::~WindowFrontEnd() {
+    runBlink(false);
+    dropTextures();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+bool WindowFrontEnd::open() {
+    blinkEvent_ = SDL_RegisterEvents(1);
+    if (blinkEvent_ == static_cast<Uint32>(-1)) return false;
+
+    // A window a quarter smaller than the usable screen, at 4:3 in steps of
+    // 240 lines, 480 at least.
+    int heightPx = 720;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+        heightPx = (usable.h * 3 / 4) / 240 * 240;
+        if (heightPx < 480) heightPx = 480;
+        while (heightPx > 480 && heightPx * 4 / 3 > usable.w) heightPx -= 240;
+    }
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, heightPx * 4 / 3, heightPx,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) return false;
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+
+    // SDL's first choice (or SDL_RENDER_DRIVER's), else its software renderer.
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return false;
+    Image icon;
+    window::placeholderIcon(kIconPx, icon);
+    setIcon(icon);
+    SDL_StartTextInput();
+    focused_ = SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS;
+    return true;
+}
+
+void WindowFrontEnd::setIcon(const Image& icon) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(icon.pixels.data()), icon.widthPx, icon.heightPx, 32, icon.widthPx * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+}
+
+void WindowFrontEnd::runBlink(bool wanted) {
+    if (wanted && !blinkTimer_) {
+        blinkTimer_ = SDL_AddTimer(kBlinkMs, blinkTick, reinterpret_cast<void*>(static_cast<uintptr_t>(blinkEvent_)));
+    } else if (!wanted && blinkTimer_) {
+        SDL_RemoveTimer(blinkTimer_);
+        blinkTimer_ = 0;
+    }
+}
+
+bool WindowFrontEnd::wantBlink(const Machine& pc) const {
+    return pc.mode != kModeGraphics && focused_ && SDL_GetTicks() - lastActivityMs_ < kBlinkForMs;
+}
+
+void WindowFrontEnd::dropTextures() {
+    if (frame_) SDL_DestroyTexture(frame_);
+    frame_ = nullptr;
+    frameW_ = frameH_ = 0;
+}
+
+void WindowFrontEnd::present(Machine& pc) {
+    const bool textMode = pc.mode != kModeGraphics;
+    Span dirty;
+    if (textMode && pc.screenVersion == shownVersion_ && screen_.widthPx == window::kTextWidthPx) {
+        // Only the blink turned: the cursor's cell alone is drawn again.
+        window::renderTextCell(pc, pc.cursorColumn, pc.cursorRow, cursorOn_, screen_);
+        dirty = Span{pc.cursorColumn * window::kCellWidthPx, pc.cursorRow * window::kCellHeightPx,
+                     (pc.cursorColumn + 1) * window::kCellWidthPx, (pc.cursorRow + 1) * window::kCellHeightPx};
+        shown_.widthPx = screen_.widthPx;
+        shown_.heightPx = screen_.heightPx;
+    } else {
+        lastActivityMs_ = SDL_GetTicks();
+        std::swap(shown_, screen_);
+        window::renderScreen(pc, textMode && cursorOn_, screen_);
+        dirty = window::changedSpan(shown_, screen_);
+    }
+    shownVersion_ = pc.screenVersion;
+    lastPresentMs_ = SDL_GetTicks();
+
+    if (!iconFromPicture_ && window::pictureShown(pc)) {
+        Image icon;
+        window::pictureIcon(pc, kIconPx, icon);
+        setIcon(icon);
+        iconFromPicture_ = true;
+    }
+
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);  // physical pixels, also on HiDPI screens
+    const Layout layout = window::computeLayout(outW, outH, screen_.widthPx, screen_.heightPx);
+    if (!frame_ || layout.widthPx != frameW_ || layout.heightPx != frameH_ || screen_.widthPx != shown_.widthPx ||
+        screen_.heightPx != shown_.heightPx || layout.x != frameLayout_.x || layout.y != frameLayout_.y) {
+        dropTextures();
+        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, layout.widthPx,
+                                   layout.heightPx);
+        if (!frame_) return;
+        SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);  // drawn 1:1
+        frameW_ = layout.widthPx;
+        frameH_ = layout.heightPx;
+        frameLayout_ = layout;
+        scaler_.configure(screen_.widthPx, screen_.heightPx, layout);
+        dirty = Span{0, 0, screen_.widthPx, screen_.heightPx};
+    }
+    // Only the part of the frame that the change reaches is scaled again:
+    // a typed character or the cursor's blink touches a cell or two.
+    const Span area = scaler_.affected(dirty);
+    if (!area.empty()) {
+        const SDL_Rect rect{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(frame_, &rect, &pixels, &pitch) == 0) {
+            scaler_.draw(screen_, area, static_cast<uint32_t*>(pixels), pitch / 4);
+            SDL_UnlockTexture(frame_);
+        }
+    }
+    redraw_ = false;
+    const SDL_Rect dest{layout.x, layout.y, layout.widthPx, layout.heightPx};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, frame_, nullptr, &dest);
+    SDL_RenderPresent(renderer_);
+}
+
+void WindowFrontEnd::paste(Machine& pc, bool primarySelection) {
+    char* text = nullptr;
+    if (primarySelection && SDL_HasPrimarySelectionText()) text = SDL_GetPrimarySelectionText();
+    if (!text && SDL_HasClipboardText()) text = SDL_GetClipboardText();
+    if (!text) return;
+    window::typeText(text, pc.keys);
+    SDL_free(text);
+}
+
+void WindowFrontEnd::closeWindow(Machine& pc) {
+    closed_ = true;
+    exitProgram(pc, 0);  // as switching the machine off: nothing more runs
+}
+
+void WindowFrontEnd::handleKey(Machine& pc, const SDL_KeyboardEvent& event) {
+    const SDL_Keycode sym = event.keysym.sym;
+    const Uint16 mod = event.keysym.mod;
+    keyPressed_ = keyPressed_ || !(sym == SDLK_LSHIFT || sym == SDLK_RSHIFT || sym == SDLK_LCTRL ||
+                                   sym == SDLK_RCTRL || sym == SDLK_LALT || sym == SDLK_RALT ||
+                                   sym == SDLK_LGUI || sym == SDLK_RGUI || sym == SDLK_MODE);
+    if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+        if (event.repeat) return;
+        const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+        redraw_ = true;
+        return;
+    }
+    if (sym == SDLK_v && (mod & KMOD_CTRL) && (mod & KMOD_SHIFT)) {
+        paste(pc, false);
+        return;
+    }
+    Key key;
+    if (window::keyForPress(sym, mod, key)) pushKey(pc.keys, key);
+}
+
+void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT: closeWindow(pc);
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeWindow(pc);
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            focused_ = false;
+            cursorOn_ = true;
+        }
+        redraw_ = true;  // exposed, resized, shown: draw the whole window again
+        return;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        dropTextures();
+        redraw_ = true;
+        return;
+    case SDL_KEYDOWN:
+        lastActivityMs_ = SDL_GetTicks();
+        handleKey(pc, event.key);
+        return;
+    case SDL_TEXTINPUT: window::typeText(event.text.text, pc.keys); return;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_MIDDLE) paste(pc, true);
+        return;
+    default:
+        if (event.type == blinkEvent_) {
+            const bool lit = cursorOn_;
+            cursorOn_ = wantBlink(pc) ? !cursorOn_ : true;
+            if (pc.mode != kModeGraphics && cursorOn_ != lit) redraw_ = true;
+        }
+        return;
+    }
+}
+
+bool WindowFrontEnd::awaitKey(Machine& pc) {
+    SDL_Event event;
+    for (;;) {
+        while (SDL_PollEvent(&event)) handle(pc, event);
+        const bool changed = redraw_ || pc.screenVersion != shownVersion_;
+        if (pc.keys.count > 0) {
+            // The program is taking typed-ahead keys: show its progress once a frame.
+            if (changed && SDL_GetTicks() - lastPresentMs_ >= kFrameMs) present(pc);
+            return true;
+        }
+        if (changed) present(pc);
+        runBlink(wantBlink(pc));
+        if (!SDL_WaitEvent(&event)) continue;
+        handle(pc, event);
+    }
+}
+
+// The last screen stays until the window is closed or a key is pressed, as
+// the screen of a machine stays after its program ended.
+void WindowFrontEnd::finish(Machine& pc, int, bool) {
+    if (closed_) return;
+    keyPressed_ = false;
+    try {
+        SDL_Event event;
+        for (;;) {
+            while (SDL_PollEvent(&event)) handle(pc, event);
+            if (keyPressed_) break;
+            if (redraw_ || pc.screenVersion != shownVersion_) present(pc);
+            runBlink(wantBlink(pc));
+            if (SDL_WaitEvent(&event)) handle(pc, event);
+        }
+    } catch (const ProgramExit&) {
+        // closed
+    }
+    runBlink(false);
+}
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> makeWindowFrontEnd() {
+    // Without a display to name, SDL would try the console's own drivers;
+    // SDL_VIDEODRIVER still chooses when it is set.
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY") && !getenv("SDL_VIDEODRIVER")) return nullptr;
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return nullptr;
+    if (!realVideoDriver(SDL_GetCurrentVideoDriver())) {
+        SDL_Quit();
+        return nullptr;
+    }
+    auto frontEnd = std::make_unique<WindowFrontEnd>();
+    if (!frontEnd->open()) return nullptr;  // its destructor gives SDL back
+    return frontEnd;
+}
 
 }  // namespace platform

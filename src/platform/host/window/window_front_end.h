@@ -1,4 +1,6 @@
-// The front end for a desktop window.
+// The front end for a desktop window: the machine's screens as a VGA monitor
+// shows them, at 4:3 in a resizable window, and the keyboard's typed text into
+// the keyboard queue in CP852.
 #pragma once
 
 #include <memory>
@@ -7,7 +9,8 @@
 
 namespace platform {
 
-// Null when no display is available.
+// Null when no display is available: SDL's video does not start, or starts
+// only with a driver that shows nothing (offscreen, dummy).
 std::unique_ptr<FrontEnd> makeWindowFrontEnd();
 
 }  // namespace platform

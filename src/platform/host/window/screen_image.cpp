@@ -1,0 +1,246 @@
+#include "platform/host/window/screen_image.h"
+
+#include <algorithm>
+
+#include "platform/host/font.h"
+
+namespace platform::window {
+
+const uint32_t kTextColours[16] = {
+    0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
+    0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
+};
+
+namespace {
+
+// The VGA repeats a glyph's eighth dot in the ninth column for the
+// line-drawing bytes, so their lines join; other glyphs get a blank column.
+constexpr bool repeatsEighthDot(uint8_t ch) { return ch >= 0xC0 && ch <= 0xDF; }
+
+void drawTextCell(const Machine& pc, int column, int row, bool cursorOn, Image& out) {
+    const TextCell& cell = pc.text[row][column];
+    // Bit 7 is the blink bit of the firmware's default; nothing here sets it,
+    // and the cell is drawn steady.
+    const uint32_t fg = kTextColours[cell.attribute & 0x0F];
+    const uint32_t bg = kTextColours[(cell.attribute >> 4) & 0x07];
+    const uint8_t* glyph = kGlyphs8x16[cell.character];
+    const bool ninth = repeatsEighthDot(cell.character);
+    const bool cursorHere = cursorOn && row == pc.cursorRow && column == pc.cursorColumn;
+    for (int line = 0; line < kCellHeightPx; ++line) {
+        uint32_t* dst =
+            &out.pixels[static_cast<size_t>(row * kCellHeightPx + line) * kTextWidthPx + column * kCellWidthPx];
+        if (cursorHere && line >= kCursorFirstLine && line <= kCursorLastLine) {
+            for (int x = 0; x < kCellWidthPx; ++x) dst[x] = fg;
+            continue;
+        }
+        const uint8_t bits = glyph[line];
+        for (int x = 0; x < 8; ++x) dst[x] = (bits & (0x80 >> x)) ? fg : bg;
+        dst[8] = (ninth && (bits & 1)) ? fg : bg;
+    }
+}
+
+void renderText(const Machine& pc, bool cursorOn, Image& out) {
+    out.widthPx = kTextWidthPx;
+    out.heightPx = kTextHeightPx;
+    out.pixels.resize(static_cast<size_t>(kTextWidthPx) * kTextHeightPx);
+    for (int row = 0; row < kTextRows; ++row)
+        for (int column = 0; column < kTextColumns; ++column) drawTextCell(pc, column, row, cursorOn, out);
+}
+
+uint32_t dacColour(const Machine& pc, uint8_t index) {
+    const uint8_t* rgb = pc.dac[index];
+    return 0xFF000000u | (uint32_t{widenDac(rgb[0])} << 16) | (uint32_t{widenDac(rgb[1])} << 8) | widenDac(rgb[2]);
+}
+
+void renderGraphics(const Machine& pc, Image& out) {
+    out.widthPx = kScreenWidthPx;
+    out.heightPx = kScreenHeightPx;
+    out.pixels.resize(kVisiblePixels);
+    uint32_t palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = dacColour(pc, static_cast<uint8_t>(i));
+    for (uint32_t i = 0; i < kVisiblePixels; ++i) out.pixels[i] = palette[pc.pixels[i]];
+}
+
+int roundedDiv(long long a, long long b) { return static_cast<int>((a + b / 2) / b); }
+
+}  // namespace
+
+void renderScreen(const Machine& pc, bool cursorOn, Image& out) {
+    if (pc.mode == kModeGraphics)
+        renderGraphics(pc, out);
+    else
+        renderText(pc, cursorOn, out);
+}
+
+void renderTextCell(const Machine& pc, int column, int row, bool cursorOn, Image& out) {
+    if (out.widthPx != kTextWidthPx || out.heightPx != kTextHeightPx) return;
+    if (column < 0 || column >= kTextColumns || row < 0 || row >= kTextRows) return;
+    drawTextCell(pc, column, row, cursorOn, out);
+}
+
+Layout computeLayout(int outputW, int outputH, int sourceW, int sourceH) {
+    Layout layout;
+    if (outputW <= 0 || outputH <= 0 || sourceW <= 0 || sourceH <= 0) return layout;
+    if (static_cast<long long>(outputW) * 3 >= static_cast<long long>(outputH) * 4) {
+        layout.heightPx = outputH;
+        layout.widthPx = roundedDiv(static_cast<long long>(outputH) * 4, 3);
+        if (layout.widthPx > outputW) layout.widthPx = outputW;
+    } else {
+        layout.widthPx = outputW;
+        layout.heightPx = roundedDiv(static_cast<long long>(outputW) * 3, 4);
+        if (layout.heightPx > outputH) layout.heightPx = outputH;
+    }
+    if (layout.widthPx < 1) layout.widthPx = 1;
+    if (layout.heightPx < 1) layout.heightPx = 1;
+    layout.x = (outputW - layout.widthPx) / 2;
+    layout.y = (outputH - layout.heightPx) / 2;
+    layout.multipleX = layout.widthPx / sourceW > 0 ? layout.widthPx / sourceW : 1;
+    layout.multipleY = layout.heightPx / sourceH > 0 ? layout.heightPx / sourceH : 1;
+    layout.integral = layout.multipleX * sourceW == layout.widthPx && layout.multipleY * sourceH == layout.heightPx;
+    return layout;
+}
+
+Span changedSpan(const Image& before, const Image& now) {
+    if (before.widthPx != now.widthPx || before.heightPx != now.heightPx ||
+        before.pixels.size() != now.pixels.size())
+        return Span{0, 0, now.widthPx, now.heightPx};
+    Span span{now.widthPx, now.heightPx, 0, 0};
+    for (int y = 0; y < now.heightPx; ++y) {
+        const uint32_t* a = &before.pixels[static_cast<size_t>(y) * now.widthPx];
+        const uint32_t* b = &now.pixels[static_cast<size_t>(y) * now.widthPx];
+        int first = 0;
+        while (first < now.widthPx && a[first] == b[first]) ++first;
+        if (first == now.widthPx) continue;
+        int last = now.widthPx - 1;
+        while (a[last] == b[last]) --last;
+        span.x0 = std::min(span.x0, first);
+        span.x1 = std::max(span.x1, last + 1);
+        span.y0 = std::min(span.y0, y);
+        span.y1 = y + 1;
+    }
+    return span.empty() ? Span{} : span;
+}
+
+// Linear sampling of the intermediate image (the source at `multiple` times)
+// at the destination pixel's centre, texel centres at whole numbers plus 0.5.
+void SharpScaler::makeTaps(std::vector<Tap>& taps, int sourcePx, int multiple, int destinationPx) {
+    taps.resize(static_cast<size_t>(destinationPx > 0 ? destinationPx : 0));
+    const long long intermediatePx = static_cast<long long>(sourcePx) * multiple;
+    for (int d = 0; d < destinationPx; ++d) {
+        // u = (d + 0.5) * intermediate / destination - 0.5, in 1/256 steps.
+        const long long u256 = ((2LL * d + 1) * intermediatePx * 256) / (2LL * destinationPx) - 128;
+        long long i0 = u256 >= 0 ? u256 / 256 : -1;
+        uint16_t weight = static_cast<uint16_t>(u256 >= 0 ? u256 % 256 : 0);
+        long long i1 = i0 + 1;
+        if (i0 < 0) i0 = 0, weight = 0;
+        if (i1 >= intermediatePx) i1 = intermediatePx - 1;
+        taps[static_cast<size_t>(d)] = Tap{static_cast<uint16_t>(i0 / multiple), static_cast<uint16_t>(i1 / multiple),
+                                           weight};
+        if (taps[static_cast<size_t>(d)].first == taps[static_cast<size_t>(d)].second)
+            taps[static_cast<size_t>(d)].weight = 0;
+    }
+}
+
+void SharpScaler::configure(int sourceW, int sourceH, const Layout& layout) {
+    makeTaps(columns_, sourceW, layout.multipleX, layout.widthPx);
+    makeTaps(rows_, sourceH, layout.multipleY, layout.heightPx);
+}
+
+Span SharpScaler::affected(const Span& source) const {
+    Span out{widthPx(), heightPx(), 0, 0};
+    auto hit = [](const Tap& tap, int from, int to) {
+        return (tap.first >= from && tap.first < to) || (tap.weight && tap.second >= from && tap.second < to);
+    };
+    for (int x = 0; x < widthPx(); ++x) {
+        if (!hit(columns_[static_cast<size_t>(x)], source.x0, source.x1)) continue;
+        out.x0 = std::min(out.x0, x);
+        out.x1 = x + 1;
+    }
+    for (int y = 0; y < heightPx(); ++y) {
+        if (!hit(rows_[static_cast<size_t>(y)], source.y0, source.y1)) continue;
+        out.y0 = std::min(out.y0, y);
+        out.y1 = y + 1;
+    }
+    return out.empty() ? Span{} : out;
+}
+
+namespace {
+
+uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
+    if (weight == 0 || a == b) return a;
+    const uint32_t keep = 256 - weight;
+    const uint32_t rb = (((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight + 0x800080) >> 8) & 0xFF00FF;
+    const uint32_t g = (((a & 0x00FF00) * keep + (b & 0x00FF00) * weight + 0x008000) >> 8) & 0x00FF00;
+    return 0xFF000000u | rb | g;
+}
+
+}  // namespace
+
+void SharpScaler::draw(const Image& source, const Span& area, uint32_t* out, int pitchPx) const {
+    for (int y = area.y0; y < area.y1; ++y) {
+        const Tap& row = rows_[static_cast<size_t>(y)];
+        const uint32_t* upper = &source.pixels[static_cast<size_t>(row.first) * source.widthPx];
+        const uint32_t* lower = &source.pixels[static_cast<size_t>(row.second) * source.widthPx];
+        uint32_t* dst = out + static_cast<size_t>(y - area.y0) * pitchPx;
+        for (int x = area.x0; x < area.x1; ++x) {
+            const Tap& column = columns_[static_cast<size_t>(x)];
+            uint32_t top = blend(upper[column.first], upper[column.second], column.weight);
+            if (row.weight) top = blend(top, blend(lower[column.first], lower[column.second], column.weight), row.weight);
+            *dst++ = top;
+        }
+    }
+}
+
+bool pictureShown(const Machine& pc) {
+    if (pc.mode != kModeGraphics) return false;
+    bool colours = false;
+    for (const auto& rgb : pc.dac) colours = colours || rgb[0] || rgb[1] || rgb[2];
+    if (!colours) return false;
+    for (uint32_t i = 0; i < kVisiblePixels; ++i)
+        if (pc.pixels[i]) return true;
+    return false;
+}
+
+void pictureIcon(const Machine& pc, int sizePx, Image& out) {
+    // A square of the monitor is 240 pixels wide and 200 high: the pixels of
+    // the 4:3 screen are 5:6.
+    constexpr int kCropW = 240, kCropH = 200;
+    constexpr int kLeft = (kScreenWidthPx - kCropW) / 2;
+    out.widthPx = out.heightPx = sizePx;
+    out.pixels.assign(static_cast<size_t>(sizePx) * sizePx, 0);
+    for (int iy = 0; iy < sizePx; ++iy) {
+        const int y0 = iy * kCropH / sizePx, y1 = std::max(y0 + 1, (iy + 1) * kCropH / sizePx);
+        for (int ix = 0; ix < sizePx; ++ix) {
+            const int x0 = ix * kCropW / sizePx, x1 = std::max(x0 + 1, (ix + 1) * kCropW / sizePx);
+            uint32_t r = 0, g = 0, b = 0, n = 0;
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    const uint32_t c = dacColour(pc, pc.pixels[y * kScreenWidthPx + kLeft + x]);
+                    r += (c >> 16) & 0xFF;
+                    g += (c >> 8) & 0xFF;
+                    b += c & 0xFF;
+                    ++n;
+                }
+            }
+            out.pixels[static_cast<size_t>(iy) * sizePx + ix] =
+                0xFF000000u | ((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 | ((b + n / 2) / n);
+        }
+    }
+}
+
+void placeholderIcon(int sizePx, Image& out) {
+    // "][" from the 8x16 glyphs: 16 by 16 dots, scaled to the icon.
+    const uint8_t* glyphs[2] = {kGlyphs8x16[']'], kGlyphs8x16['[']};
+    out.widthPx = out.heightPx = sizePx;
+    out.pixels.assign(static_cast<size_t>(sizePx) * sizePx, kTextColours[0]);
+    for (int y = 0; y < sizePx; ++y) {
+        const int line = y * 16 / sizePx;
+        for (int x = 0; x < sizePx; ++x) {
+            const int dot = x * 16 / sizePx;
+            if (glyphs[dot / 8][line] & (0x80 >> (dot % 8)))
+                out.pixels[static_cast<size_t>(y) * sizePx + x] = kTextColours[9];
+        }
+    }
+}
+
+}  // namespace platform::window
