@@ -44,6 +44,7 @@ class Pane:
         self.program = program
         self.socket = f"chatterlode-{name}-{os.getpid()}"
         self.dir = tempfile.mkdtemp(prefix="chatterlode-terminal-")
+        self.rc_file = os.path.join(self.dir, "rc")
         settings = {"TERM": "xterm-256color", "COLORTERM": "truecolor"}
         settings.update(env or {})
         # No display, so the window front end stays out of it; no COLORTERM
@@ -105,17 +106,20 @@ class Pane:
         raise Failure(f"timed out waiting for {what}; the pane shows:\n{self.text()}")
 
     # --- the program ---
-    def start(self, program=None):
-        """Runs the program from the pane's shell; gives its pid."""
+    def start(self, program=None, prologue=""):
+        """Runs the program from the pane's shell; gives its pid. The launcher
+        prints the exit status as rc=N and also leaves it in the file "rc"."""
         pid_file = os.path.join(self.dir, "pid")
-        if os.path.exists(pid_file):
-            os.unlink(pid_file)
+        for leftover in (pid_file, self.rc_file):
+            if os.path.exists(leftover):
+                os.unlink(leftover)
         # A shell of its own waits for the program: an interactive shell would
         # drop the rest of the line when its child dies of SIGINT.
         launcher = os.path.join(self.dir, "launch.sh")
         with open(launcher, "w") as script:
-            script.write('sh -c \'echo $$ > "$0"; exec "$1"\' "$1" "$2"\necho "rc=$?"\n')
-        self.shell(f"sh {launcher} {pid_file} {program or self.program}")
+            script.write(prologue + '\nsh -c \'echo $$ > "$0"; exec "$1"\' "$1" "$2"\n'
+                         'status=$?\necho "$status" > "$3"\necho "rc=$status"\n')
+        self.shell(f"sh {launcher} {pid_file} {program or self.program} {self.rc_file}")
         self.wait_for(lambda: os.path.exists(pid_file) and open(pid_file).read().strip(), "the program's pid")
         return int(open(pid_file).read())
 
@@ -305,6 +309,47 @@ def case_fatal_message(pane):
     pane.check_restored()
 
 
+def stty_of(tty):
+    result = subprocess.run(["stty", "-a", "-F", tty], capture_output=True, text=True, timeout=WAIT_SECONDS)
+    return result.stdout.replace(";", " ").split()
+
+
+def case_stop_and_continue(pane):
+    """Stopped from outside, the program gives the terminal back; continued, it takes it again."""
+    tty = pane.flag("pane_tty")
+    pid = pane.start()
+    wait_for_title(pane)
+    expect("-icanon" in stty_of(tty), "raw mode while running")
+    subprocess.run(["kill", "-TSTP", str(pid)], check=True)
+    pane.wait_for(lambda: pane.flag("alternate_on") == "0", "the normal screen while stopped")
+    expect("icanon" in stty_of(tty) and "echo" in stty_of(tty), f"settings while stopped: {stty_of(tty)}")
+    expect(pane.flag("cursor_flag") == "1", "the cursor while stopped")
+    subprocess.run(["kill", "-CONT", str(pid)], check=True)
+    pane.wait_for(lambda: pane.flag("alternate_on") == "1", "the alternate screen again")
+    wait_for_title(pane)
+    expect("-icanon" in stty_of(tty), "raw mode again")
+    pane.type(" bye")
+    pane.keys("Enter")
+    pane.wait_for_exit(0)
+    pane.check_restored()
+
+
+def case_hangup_ignored(pane):
+    """With SIGHUP ignored, a terminal that goes away is the end of input: exit code 1, no hang."""
+    pid = pane.start(prologue="trap '' HUP")
+    wait_for_title(pane)
+    pane.type(" hello")
+    pane.wait_for(lambda: cells(pane.row(4))[1:].startswith("hello"), "the echo")
+    pane.tmux("kill-session", "-t", "t")  # the terminal hangs up
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline and not (os.path.exists(pane.rc_file) and open(pane.rc_file).read().strip()):
+        time.sleep(0.05)
+    expect(os.path.exists(pane.rc_file), "the program ended after the hangup")
+    status = open(pane.rc_file).read().strip()
+    expect(status == "1", f"exit code after the input ended: {status}")
+    expect(not os.path.exists(f"/proc/{pid}"), "the program is gone")
+
+
 def case_idle(pane):
     """Waiting for a key, the program sleeps: no busy loop."""
     pid = pane.start()
@@ -338,6 +383,8 @@ CASES = {
     "too_small": (case_too_small, 70, 20, {}),
     "signals": (case_signals, 80, 25, {}),
     "fatal_message": (case_fatal_message, 80, 25, {}),
+    "stop_and_continue": (case_stop_and_continue, 80, 25, {}),
+    "hangup_ignored": (case_hangup_ignored, 80, 25, {}),
     "idle": (case_idle, 80, 25, {}),
 }
 

@@ -175,9 +175,11 @@ private:
         composeScreen(pc, columns_, rows_, screen_);
 
         std::string out;
+        bool hideCursor = cursorShown_;  // no cursor flying about while rows are drawn
         if (redrawAll_) {
             out += "\x1b[0m\x1b[H\x1b[2J";
             shownRows_.assign(rows_, std::string());
+            hideCursor = true;
             cursorShown_ = false;
             redrawAll_ = false;
         }
@@ -191,7 +193,7 @@ private:
         bool cursorMoved = screen_.cursorVisible != cursorShown_ ||
                            (screen_.cursorVisible && (screen_.cursorColumn != cursorColumn_ || screen_.cursorRow != cursorRow_));
         if (rows.empty() && !cursorMoved && out.empty()) return;
-        if (cursorShown_) out += "\x1b[?25l";  // no cursor flying about while rows are drawn
+        if (hideCursor) out += "\x1b[?25l";
         out += rows;
         if (screen_.cursorVisible) {
             out += "\x1b[" + std::to_string(screen_.cursorRow + 1) + ";" + std::to_string(screen_.cursorColumn + 1) +
@@ -265,7 +267,13 @@ std::unique_ptr<FrontEnd> makeTerminalFrontEnd() {
     raw.c_cc[VTIME] = 0;
     gTerminal.raw = raw;
 
-    for (int signal : kEndingSignals) setHandler(signal, onEndingSignal);
+    for (int signal : kEndingSignals) {
+        // A signal ignored from the start (nohup, a shell's background job)
+        // stays ignored, as it would be without us.
+        struct sigaction previous {};
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        setHandler(signal, onEndingSignal);
+    }
     setHandler(SIGWINCH, onResize);
     setHandler(SIGTSTP, onStop);
     enterTerminal();
