@@ -349,11 +349,11 @@ TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" 
   <path d="M155 99.2 C161 95.8 168 95.6 172.2 99.6 L171.4 100.6 C167 98 161.5 98.2 155.6 101.2 Z" fill="#281a13"/>
 
   <!-- hair: swept back in a wave from a side parting, grey at the temples -->
-  <clipPath id="hairclip"><path id="hairshape" d="M119.5 106 C116.5 94 116 84 120.5 76.5 C124 70.5 129 68.2 134 67.6 C140 65.6 146 64.7 154 64.7 C166 65.2 178 70 182 80 C185 88 184 98 180.5 106 L178.6 106 C178.2 99 177 93 175 89 C174 86 172 84 168 82.5 C162 80.6 154 80 147 80.4 C140 80.8 134 82 130 84.5 C127 86.5 125.5 89 125 92 C124 96 123.5 101 122 106 Z"/></clipPath>
+  <clipPath id="hairclip"><path id="hairshape" d="M120.5 103.5 C118.5 93 118 84 121.5 77 C125 70.8 129.5 68.4 134 67.6 C140 65.6 146 64.7 154 64.7 C166 65.2 177 70 181 79 C183.5 86 183 95 179.6 103.5 L178.2 104 C178 98 177 93 175 89 C174 86 172 84 168 82.5 C162 80.6 154 80 147 80.4 C140 80.8 134 82 130 84.5 C127 86.5 125.5 89 125 92 C124 96 123.6 100 122 104 Z"/></clipPath>
   <use href="#hairshape" fill="url(#hair)"/>
   <g clip-path="url(#hairclip)">
-    <ellipse cx="119" cy="99" rx="5" ry="10" fill="#a8a098" opacity="0.8" filter="url(#hairline)"/>
-    <ellipse cx="181" cy="99" rx="5" ry="10" fill="#847c74" opacity="0.75" filter="url(#hairline)"/>
+    <ellipse cx="120.5" cy="99" rx="4.5" ry="9" fill="#a8a098" opacity="0.6" filter="url(#soft)"/>
+    <ellipse cx="180" cy="99" rx="4.5" ry="9" fill="#847c74" opacity="0.55" filter="url(#soft)"/>
     <ellipse cx="122" cy="86" rx="4" ry="8" fill="#e8a070" opacity="0.35" filter="url(#soft)"/>
     <path d="M140 70 C148 67.6 158 67.8 165 70.4" fill="none" stroke="#c8a888" stroke-width="1.6" opacity="0.5" filter="url(#hairline)"/>
   </g>
