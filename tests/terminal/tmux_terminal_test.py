@@ -328,6 +328,13 @@ def case_stop_and_continue(pane):
     pane.wait_for(lambda: pane.flag("alternate_on") == "1", "the alternate screen again")
     wait_for_title(pane)
     expect("-icanon" in stty_of(tty), "raw mode again")
+    # SIGSTOP cannot be caught; whatever was done to the terminal meanwhile
+    # is undone on continuing.
+    subprocess.run(["kill", "-STOP", str(pid)], check=True)
+    subprocess.run(["stty", "-F", tty, "sane"], check=True)
+    subprocess.run(["kill", "-CONT", str(pid)], check=True)
+    pane.wait_for(lambda: "-icanon" in stty_of(tty), "raw mode after SIGSTOP and SIGCONT")
+    wait_for_title(pane)
     pane.type(" bye")
     pane.keys("Enter")
     pane.wait_for_exit(0)

@@ -129,6 +129,17 @@ void onStop(int signal) {
     errno = savedErrno;
 }
 
+// Continued after a stop that we could not see (SIGSTOP): the shell may have
+// set the terminal to its liking meanwhile, so take it again and redraw.
+void onContinue(int) {
+    int savedErrno = errno;
+    if (gTerminal.changed) {
+        enterTerminal();
+        wake();
+    }
+    errno = savedErrno;
+}
+
 // --- The front end --------------------------------------------------------------
 
 class TerminalFrontEnd final : public FrontEnd {
@@ -276,6 +287,7 @@ std::unique_ptr<FrontEnd> makeTerminalFrontEnd() {
     }
     setHandler(SIGWINCH, onResize);
     setHandler(SIGTSTP, onStop);
+    setHandler(SIGCONT, onContinue);
     enterTerminal();
     return std::make_unique<TerminalFrontEnd>(colourDepthFor(getenv("COLORTERM"), getenv("TERM")));
 }
