@@ -357,6 +357,57 @@ def case_hangup_ignored(pane):
     expect(not os.path.exists(f"/proc/{pid}"), "the program is gone")
 
 
+def case_redraws_changed_rows(program):
+    """One key typed over the picture redraws the echo's row alone. Run on a
+    pty of our own, to see the bytes the program writes."""
+    import fcntl
+    import pty
+    import select
+    import struct
+    import termios
+
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM")}
+    env["TERM"] = "xterm-256color"
+    child = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
+    os.close(slave)
+    received = bytearray()
+
+    def read_until(predicate, what, quiet_seconds=0.0):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], 0.05)
+            if ready:
+                received.extend(os.read(master, 65536))
+            elif predicate(bytes(received)):
+                # Done; then make sure nothing else follows for a moment.
+                end = time.monotonic() + quiet_seconds
+                while time.monotonic() < end:
+                    if select.select([master], [], [], 0.05)[0]:
+                        received.extend(os.read(master, 65536))
+                return
+        raise Failure(f"timed out waiting for {what}: {bytes(received)[-400:]!r}")
+
+    try:
+        read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
+        os.write(master, b" ")
+        read_until(lambda data: b"T o v i k !" in data, "the greeting")
+        del received[:]
+        os.write(master, b"x")
+        read_until(lambda data: b"x" in data and data.endswith(b"\x1b[0m"), "the echo", quiet_seconds=0.3)
+        rows = re.findall(rb"\x1b\[(\d+);1H", bytes(received))
+        expect(rows == [b"5"], f"rows redrawn for one key: {rows} in {len(received)} bytes")
+        expect(len(received) < 2000, f"bytes for one key: {len(received)}")
+        os.write(master, b"\rbye\r")
+        expect(child.wait(timeout=WAIT_SECONDS) == 0, "the program ends with 0")
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        os.close(master)
+
+
 def case_idle(pane):
     """Waiting for a key, the program sleeps: no busy loop."""
     pid = pane.start()
@@ -393,6 +444,7 @@ CASES = {
     "stop_and_continue": (case_stop_and_continue, 80, 25, {}),
     "hangup_ignored": (case_hangup_ignored, 80, 25, {}),
     "idle": (case_idle, 80, 25, {}),
+    "redraws_changed_rows": (case_redraws_changed_rows, None, None, None),
 }
 
 
@@ -402,15 +454,17 @@ def main():
         return 2
     program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
     run, columns, rows, env = CASES[name]
-    pane = Pane(program, name, columns, rows, env)
+    pane = Pane(program, name, columns, rows, env) if columns else None
     try:
-        pane.open()
-        run(pane)
+        if pane:
+            pane.open()
+        run(pane or program)
     except Failure as failure:
         print(f"FAIL {name}: {failure}", file=sys.stderr)
         return 1
     finally:
-        pane.close()
+        if pane:
+            pane.close()
     print(f"ok {name}")
     return 0
 
