@@ -158,6 +158,10 @@ TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" 
       <stop offset="0" stop-color="#6f9ab8"/>
       <stop offset="1" stop-color="#2b4a66"/>
     </radialGradient>
+    <radialGradient id="vignette" cx="150" cy="120" r="210" gradientUnits="userSpaceOnUse">
+      <stop offset="0.45" stop-color="#000000" stop-opacity="0"/>
+      <stop offset="1" stop-color="#000000" stop-opacity="0.55"/>
+    </radialGradient>
     <filter id="soft" x="-20%" y="-20%" width="140%" height="140%"><feGaussianBlur stdDeviation="2.2"/></filter>
     <filter id="softer" x="-30%" y="-30%" width="160%" height="160%"><feGaussianBlur stdDeviation="4"/></filter>
     <filter id="hairline" x="-10%" y="-10%" width="120%" height="120%"><feGaussianBlur stdDeviation="0.6"/></filter>
@@ -224,6 +228,8 @@ TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" 
   <path d="M312 132 C318 132 318 140 311 141" fill="none" stroke="#a87a2c" stroke-width="1"/>
   <rect x="291" y="156" width="20" height="2.5" fill="#3a2414"/>
   <path d="M293 132 C293 139 295 142 297 143" fill="none" stroke="#fff6d0" stroke-width="1" opacity="0.7"/>
+
+  <rect x="0" y="0" width="320" height="200" fill="url(#vignette)"/>
 
   <!-- backlight glow around the figure -->
   <ellipse cx="150" cy="150" rx="80" ry="70" fill="#ffb070" opacity="0.16" filter="url(#softer)"/>
