@@ -7,7 +7,7 @@ set -eu
 build_packages="cmake make g++ libsdl2-dev"
 test_packages="$build_packages googletest libgtest-dev libgmock-dev libbenchmark-dev tmux
   libgif-dev libstb-dev imagemagick python3 python3-pil python3-numpy clang libclang-rt-dev xvfb xdotool strace
-  g++-aarch64-linux-gnu"
+  g++-aarch64-linux-gnu libx11-dev libxtst-dev x11-xkb-utils"
 
 case "${1:-build}" in
   build) wanted=$build_packages ;;
