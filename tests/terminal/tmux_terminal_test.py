@@ -420,6 +420,8 @@ def case_idle(pane):
             fields = stat.read().rsplit(")", 1)[1].split()
         return int(fields[11]) + int(fields[12]), fields[0]
 
+    # Let it finish drawing the picture first, however loaded the machine is.
+    pane.wait_for(lambda: all(cpu_ticks_and_state()[1] == "S" for _ in range(3)), "the program to sleep")
     before, _ = cpu_ticks_and_state()
     states = set()
     for _ in range(20):
