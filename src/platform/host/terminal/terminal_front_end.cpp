@@ -172,8 +172,11 @@ private:
         winsize size{};
         uint16_t columns = kMinTerminalColumns, rows = kMinTerminalRows;
         if (ioctl(gTerminal.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-            columns = size.ws_col;
-            rows = size.ws_row;
+            // Beyond any real screen, a reported size only costs memory: the
+            // part past these bounds stays blank.
+            constexpr uint16_t kMostColumns = 1024, kMostRows = 512;
+            columns = size.ws_col < kMostColumns ? size.ws_col : kMostColumns;
+            rows = size.ws_row < kMostRows ? size.ws_row : kMostRows;
         }
         columns_ = columns;
         rows_ = rows;
