@@ -11,6 +11,7 @@ usage: tmux_terminal_test.py PROGRAM CASE
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -291,7 +292,7 @@ def case_signals(pane):
         if in_graphics:
             pane.type(" x")
             pane.wait_for(lambda: cells(pane.row(4))[1:].startswith("x"), "the echo")
-        subprocess.run(["kill", f"-{name}", str(pid)], check=True)
+        os.kill(pid, getattr(signal, "SIG" + name))
         pane.wait_for_exit(status)
         pane.check_restored()
 
@@ -320,19 +321,19 @@ def case_stop_and_continue(pane):
     pid = pane.start()
     wait_for_title(pane)
     expect("-icanon" in stty_of(tty), "raw mode while running")
-    subprocess.run(["kill", "-TSTP", str(pid)], check=True)
+    os.kill(pid, signal.SIGTSTP)
     pane.wait_for(lambda: pane.flag("alternate_on") == "0", "the normal screen while stopped")
     expect("icanon" in stty_of(tty) and "echo" in stty_of(tty), f"settings while stopped: {stty_of(tty)}")
     expect(pane.flag("cursor_flag") == "1", "the cursor while stopped")
-    subprocess.run(["kill", "-CONT", str(pid)], check=True)
+    os.kill(pid, signal.SIGCONT)
     pane.wait_for(lambda: pane.flag("alternate_on") == "1", "the alternate screen again")
     wait_for_title(pane)
     expect("-icanon" in stty_of(tty), "raw mode again")
     # SIGSTOP cannot be caught; whatever was done to the terminal meanwhile
     # is undone on continuing.
-    subprocess.run(["kill", "-STOP", str(pid)], check=True)
+    os.kill(pid, signal.SIGSTOP)
     subprocess.run(["stty", "-F", tty, "sane"], check=True)
-    subprocess.run(["kill", "-CONT", str(pid)], check=True)
+    os.kill(pid, signal.SIGCONT)
     pane.wait_for(lambda: "-icanon" in stty_of(tty), "raw mode after SIGSTOP and SIGCONT")
     wait_for_title(pane)
     pane.type(" bye")
