@@ -424,14 +424,14 @@ def case_idle(pane):
     # Let it finish drawing the picture first, however loaded the machine is.
     pane.wait_for(lambda: all(cpu_ticks_and_state()[1] == "S" for _ in range(3)), "the program to sleep")
     before, _ = cpu_ticks_and_state()
-    states = set()
+    states = []
     for _ in range(20):
-        states.add(cpu_ticks_and_state()[1])
+        states.append(cpu_ticks_and_state()[1])
         time.sleep(0.1)
     after, _ = cpu_ticks_and_state()
-    expect(states == {"S"}, f"asleep at every look: {states}")
     # A busy wait would use about 200 ticks in these 2 seconds.
-    expect(after - before <= 5, f"CPU ticks while idle: {after - before}")
+    expect(set(states) == {"S"} and after - before <= 5,
+           f"idle: states {''.join(states)}, {after - before} CPU ticks in 2 s")
     pane.type("bye")
     pane.keys("Enter")
     pane.wait_for_exit(0)

@@ -68,12 +68,13 @@ void enterTerminal() {
     writeAll(gTerminal.outputFd, kEnterSequence, sizeof kEnterSequence - 1);
 }
 
-// Async-signal-safe: write() and tcsetattr() only.
+// Async-signal-safe: write() and tcsetattr() only. The flag is cleared last,
+// so a signal that cuts in restores in full (twice does no harm).
 void restoreTerminal() {
     if (!gTerminal.changed) return;
-    gTerminal.changed = 0;
     writeAll(gTerminal.outputFd, kLeaveSequence, sizeof kLeaveSequence - 1);
     tcsetattr(gTerminal.inputFd, TCSANOW, &gTerminal.original);
+    gTerminal.changed = 0;
 }
 
 void wake() {
@@ -103,6 +104,9 @@ void actAsDefault(int signal) {
 
 void onEndingSignal(int signal) {
     int savedErrno = errno;
+    // A terminal that takes no output (stalled, not hung up) must not keep
+    // the process from ending: SIGALRM ends it if the restore blocks.
+    alarm(2);
     restoreTerminal();
     actAsDefault(signal);
     errno = savedErrno;  // reached only for a fault that returns to fault again
