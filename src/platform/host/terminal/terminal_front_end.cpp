@@ -144,6 +144,14 @@ void onContinue(int) {
     errno = savedErrno;
 }
 
+// A signal ignored from the start (nohup, a shell's background job) stays
+// ignored, as it would be without us.
+void catchUnlessIgnored(int signal, void (*handler)(int)) {
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
+    setHandler(signal, handler);
+}
+
 // --- The front end --------------------------------------------------------------
 
 class TerminalFrontEnd final : public FrontEnd {
@@ -285,15 +293,9 @@ std::unique_ptr<FrontEnd> makeTerminalFrontEnd() {
     raw.c_cc[VTIME] = 0;
     gTerminal.raw = raw;
 
-    for (int signal : kEndingSignals) {
-        // A signal ignored from the start (nohup, a shell's background job)
-        // stays ignored, as it would be without us.
-        struct sigaction previous {};
-        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-        setHandler(signal, onEndingSignal);
-    }
+    for (int signal : kEndingSignals) catchUnlessIgnored(signal, onEndingSignal);
+    catchUnlessIgnored(SIGTSTP, onStop);
     setHandler(SIGWINCH, onResize);
-    setHandler(SIGTSTP, onStop);
     setHandler(SIGCONT, onContinue);
     enterTerminal();
     return std::make_unique<TerminalFrontEnd>(colourDepthFor(getenv("COLORTERM"), getenv("TERM")));
