@@ -85,6 +85,34 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
     for (const Case& c : cases) EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.what;
 }
 
+TEST(KeyDecoder, AnyByteStreamLeavesItReadyForTheNextKey) {
+    // Whatever came before, a pause and a plain key give that key alone.
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    KeyDecoder decoder;
+    for (int round = 0; round < 20000; ++round) {
+        int length = 1 + next() % 64;
+        for (int i = 0; i < length; ++i) {
+            // Mostly the bytes that start and fill sequences, to get deep into them.
+            uint8_t byte = next();
+            if (byte < 96) byte = "\x1b[O;0123456789~A\xc5\xe2\xf0\x82"[byte % 20];
+            KeyDecoder::Keys keys = decoder.feed(byte);
+            ASSERT_LE(keys.count, 4);
+            for (int k = 0; k < keys.count; ++k) {
+                if (keys.keys[k].code == 0) ASSERT_NE(keys.keys[k].scan, 0);  // never a bare code 0
+            }
+        }
+        decoder.timedOut();
+        KeyDecoder::Keys keys = decoder.feed('a');
+        ASSERT_EQ(keys.count, 1) << "round " << round;
+        ASSERT_EQ(keys.keys[0].code, 'a');
+        ASSERT_EQ(decoder.timeoutMs(), -1);
+    }
+}
+
 TEST(KeyDecoder, AsksForATimeoutOnlyWhileSomethingIsPending) {
     KeyDecoder decoder;
     EXPECT_EQ(decoder.timeoutMs(), -1);
