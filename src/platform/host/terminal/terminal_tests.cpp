@@ -102,7 +102,9 @@ TEST(KeyDecoder, AnyByteStreamLeavesItReadyForTheNextKey) {
             KeyDecoder::Keys keys = decoder.feed(byte);
             ASSERT_LE(keys.count, 4);
             for (int k = 0; k < keys.count; ++k) {
-                if (keys.keys[k].code == 0) ASSERT_NE(keys.keys[k].scan, 0);  // never a bare code 0
+                if (keys.keys[k].code == 0) {
+                    ASSERT_NE(keys.keys[k].scan, 0);  // never a bare code 0
+                }
             }
         }
         decoder.timedOut();
