@@ -358,55 +358,117 @@ def case_hangup_ignored(pane):
     expect(not os.path.exists(f"/proc/{pid}"), "the program is gone")
 
 
-def case_redraws_changed_rows(program):
-    """One key typed over the picture redraws the echo's row alone. Run on a
-    pty of our own, to see the bytes the program writes."""
-    import fcntl
-    import pty
-    import select
-    import struct
-    import termios
+class PtyProgram:
+    """The program on a pty of the test's own, to see and time the bytes it
+    writes; the output is drained while input is written, so neither side blocks."""
 
-    master, slave = pty.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM")}
-    env["TERM"] = "xterm-256color"
-    child = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
-    os.close(slave)
-    received = bytearray()
+    def __init__(self, program, columns=80, rows=25):
+        import fcntl
+        import pty
+        import struct
+        import termios
 
-    def read_until(predicate, what, quiet_seconds=0.0):
+        self.master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM")}
+        env["TERM"] = "xterm-256color"
+        self.child = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=slave, env=env,
+                                      start_new_session=True)
+        os.close(slave)
+        os.set_blocking(self.master, False)
+        self.received = bytearray()
+
+    def pump(self, seconds, pending=b""):
+        """Reads output for up to `seconds`, writing `pending` as the pty takes it; gives what is left of it."""
+        import select
+
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            ready, writable, _ = select.select([self.master], [self.master] if pending else [], [], 0.05)
+            try:
+                if ready:
+                    self.received.extend(os.read(self.master, 1 << 16))
+                if writable:
+                    pending = pending[os.write(self.master, pending[:4096]):]
+            except BlockingIOError:
+                pass
+            except OSError:  # the program has ended and the pty is gone
+                break
+            if not ready and not pending:
+                break
+        return pending
+
+    def write(self, data):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while data and time.monotonic() < deadline:
+            data = self.pump(0.1, data)
+        expect(not data, "the program takes its input")
+
+    def read_until(self, predicate, what, quiet_seconds=0.0):
         deadline = time.monotonic() + WAIT_SECONDS
         while time.monotonic() < deadline:
-            ready, _, _ = select.select([master], [], [], 0.05)
-            if ready:
-                received.extend(os.read(master, 65536))
-            elif predicate(bytes(received)):
-                # Done; then make sure nothing else follows for a moment.
+            if predicate(bytes(self.received)):
                 end = time.monotonic() + quiet_seconds
-                while time.monotonic() < end:
-                    if select.select([master], [], [], 0.05)[0]:
-                        received.extend(os.read(master, 65536))
+                while time.monotonic() < end:  # and nothing else follows for a moment
+                    self.pump(0.05)
                 return
-        raise Failure(f"timed out waiting for {what}: {bytes(received)[-400:]!r}")
+            self.pump(0.05)
+        raise Failure(f"timed out waiting for {what}: {bytes(self.received)[-400:]!r}")
 
+    def wait(self):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while self.child.poll() is None and time.monotonic() < deadline:
+            self.pump(0.05)
+        expect(self.child.poll() is not None, "the program ends")
+        return self.child.returncode
+
+    def close(self):
+        if self.child.poll() is None:
+            self.child.kill()
+            self.child.wait()
+        os.close(self.master)
+
+
+def case_redraws_changed_rows(program):
+    """One key typed over the picture redraws the echo's row alone."""
+    run = PtyProgram(program)
     try:
-        read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
-        os.write(master, b" ")
-        read_until(lambda data: b"T o v i k !" in data, "the greeting")
-        del received[:]
-        os.write(master, b"x")
-        read_until(lambda data: b"x" in data and data.endswith(b"\x1b[0m"), "the echo", quiet_seconds=0.3)
-        rows = re.findall(rb"\x1b\[(\d+);1H", bytes(received))
-        expect(rows == [b"5"], f"rows redrawn for one key: {rows} in {len(received)} bytes")
-        expect(len(received) < 2000, f"bytes for one key: {len(received)}")
-        os.write(master, b"\rbye\r")
-        expect(child.wait(timeout=WAIT_SECONDS) == 0, "the program ends with 0")
+        run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
+        run.write(b" ")
+        run.read_until(lambda data: b"T o v i k !" in data, "the greeting")
+        del run.received[:]
+        run.write(b"x")
+        run.read_until(lambda data: b"x" in data and data.endswith(b"\x1b[0m"), "the echo", quiet_seconds=0.3)
+        rows = re.findall(rb"\x1b\[(\d+);1H", bytes(run.received))
+        expect(rows == [b"5"], f"rows redrawn for one key: {rows} in {len(run.received)} bytes")
+        expect(len(run.received) < 2000, f"bytes for one key: {len(run.received)}")
+        run.write(b"\rbye\r")
+        expect(run.wait() == 0, "the program ends with 0")
     finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
-        os.close(master)
+        run.close()
+
+
+def case_random_input(program):
+    """Any bytes at all from the terminal: no crash, no hang, and every Enter counted."""
+    import random
+
+    stream = random.Random(852).randbytes(100_000)
+    # Each CR or LF byte is an Enter, and so is the keypad's ESC O M; whatever
+    # sequence is pending, a control byte ends it and counts.
+    enters = stream.count(b"\r") + stream.count(b"\n") + stream.count(b"\x1bOM")
+    run = PtyProgram(program)
+    try:
+        run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
+        run.write(b" ")
+        run.read_until(lambda data: b"T o v i k !" in data, "the greeting")
+        run.write(stream)
+        run.write(b"\x01bye\r")  # Ctrl-A: whatever the line holds, it is cleared
+        status = run.wait()
+        expect(status == 0, f"exit status {status}")
+        transcript = bytes(run.received[-4000:]).decode("utf-8", "replace")
+        expect(count_line(enters + 1) in transcript, f"the count of {enters + 1} lines in {transcript[-600:]!r}")
+    finally:
+        run.close()
 
 
 def case_idle(pane):
@@ -448,6 +510,7 @@ CASES = {
     "hangup_ignored": (case_hangup_ignored, 80, 25, {}),
     "idle": (case_idle, 80, 25, {}),
     "redraws_changed_rows": (case_redraws_changed_rows, None, None, None),
+    "random_input": (case_random_input, None, None, None),
 }
 
 

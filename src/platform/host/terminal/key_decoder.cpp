@@ -124,7 +124,10 @@ KeyDecoder::Keys KeyDecoder::feed(uint8_t byte) {
         break;
     case State::CsiLinux:
         state_ = State::Ground;
-        if (byte >= 'A' && byte <= 'E') emitExtended(out, static_cast<uint8_t>(scan::kF1 + (byte - 'A')));
+        if (byte >= 'A' && byte <= 'E')
+            emitExtended(out, static_cast<uint8_t>(scan::kF1 + (byte - 'A')));
+        else if (byte < 0x20)
+            ground(byte, out);
         break;
     case State::Ss3:
         state_ = State::Ground;

@@ -79,7 +79,7 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
         {"Esc alone, after the pause", "a\x1b|b", {chr('a'), chr(27), chr('b')}},
         {"Esc and a key at once are both", "\x1bx\x1b\x1b[A", {chr(27), chr('x'), chr(27), ext(scan::kUp)}},
         {"a sequence cut off by a pause is dropped", "\x1b[1|A\x1bO|B", {chr('A'), chr('B')}},
-        {"a control byte breaks a sequence and counts", "\x1b[1\r", {chr(13)}},
+        {"a control byte breaks a sequence and counts", "\x1b[1\r\x1bO\x01\x1b[[\x13", {chr(13), chr(1), chr(19)}},
         {"a runaway sequence ends with its final byte", "\x1b[" + std::string(200, '1') + "xy", {chr('y')}},
     };
     for (const Case& c : cases) EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.what;
