@@ -53,10 +53,11 @@ class Pane:
         command = ["env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "COLORTERM", "-u", "TMUX"]
         command += [f"{key}={value}" for key, value in settings.items() if value is not None]
         command += [f"PS1={SHELL_PROMPT}", "HOME=" + self.dir, "sh"]
-        self.tmux("new-session", "-d", "-s", "t", "-x", str(columns), "-y", str(rows), *command)
-        self.tmux("set-option", "-g", "status", "off")
+        self.command = ["new-session", "-d", "-s", "t", "-x", str(columns), "-y", str(rows), *command]
 
     def open(self):
+        self.tmux(*self.command)
+        self.tmux("set-option", "-g", "status", "off")
         self.wait_for(lambda: SHELL_PROMPT.strip() in self.text(), "the shell prompt")
         self.shell("ulimit -c 0; cd " + self.dir)
 
@@ -71,6 +72,12 @@ class Pane:
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, timeout=WAIT_SECONDS)
         shutil.rmtree(self.dir, ignore_errors=True)
+        # The server leaves its socket file behind.
+        socket_dir = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), f"tmux-{os.getuid()}")
+        try:
+            os.unlink(os.path.join(socket_dir, self.socket))
+        except OSError:
+            pass
 
     # --- keys ---
     def type(self, text):
