@@ -1,0 +1,465 @@
+#!/usr/bin/python3
+"""End-to-end tests of the desktop window under Xvfb.
+
+Each case starts its own X server on a free display, runs the real program in
+it, types with xdotool and reads the window back from the server:
+
+  title_screen   the title screen's rows in their colours
+  conversation   the picture pixel for pixel against giflib's decoding, the
+                 greeting, echo and reply cells in their colour indexes, the
+                 4:3 shape at two window sizes, a Polish letter typed through
+                 the text input reaching the keyword rules, the farewell
+                 screen, and the end after it
+  close          closing the window ends the program at once with code 0
+  measure        not a test: prints idle CPU and input-to-screen latency
+
+Expected colours come from the VGA's text palette and, in the graphics mode,
+from the picture's own colour table (8-bit entries loaded into the 6-bit
+colour registers and widened back to 8 bits as v*255/63, rounded).
+"""
+
+import argparse
+import io
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+TITLE = "The Chatterlode ]["
+TITLE_PATTERN = r"^The Chatterlode \]\[$"  # for xdotool's regular expressions
+VGA_TEXT = [
+    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
+    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
+    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
+    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
+]
+# Rows (1-based) and their colours; rows not named are blank. Row 25 holds the
+# cursor and is left out.
+TITLE_ROWS = {2: 9, 3: 15, 5: 13, 6: 14, 8: 15, 9: 15, 10: 15, **{r: 7 for r in range(12, 19)},
+              20: 10, 22: 10, 24: 15}
+FAREWELL_ROWS = {2: 9, 3: 15, 5: 13, 6: 14, 8: 15, 9: 15, 10: 15, **{r: 7 for r in range(13, 20)},
+                 21: 10, 23: 11}
+GREETING = "Hi, I'm Tovik! Let's talk!"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# --- The program's font, read from its generated data ---------------------------
+
+def read_font(source):
+    text = open(os.path.join(source, "src/platform/host/font_data.cpp")).read()
+
+    def table(name, width):
+        body = text[text.index(name):]
+        body = body[:body.index("};")]
+        rows = re.findall(r"\{([^{}]*)\},\s*// 0x([0-9A-F]{2})", body)
+        glyphs = {}
+        for values, code in rows:
+            glyphs[int(code, 16)] = [int(v, 16) for v in values.split(",")]
+        check(len(glyphs) == 256 and all(len(g) == width for g in glyphs.values()), "font table " + name)
+        return glyphs
+
+    body = text[text.index("kCp852ToUnicode"):]
+    body = body[:body.index("};")]
+    unicode = [int(v, 16) for v in re.findall(r"0x([0-9A-F]{4})", body)]
+    check(len(unicode) == 256, "code page table")
+    to_cp852 = {chr(u): b for b, u in enumerate(unicode) if b >= 0x20}
+    return table("kGlyphs8x8", 8), to_cp852
+
+
+# --- X server, program, window ------------------------------------------------------
+
+class Desktop:
+    def __init__(self, width=1920, height=1200):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+             "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.time() + 20
+        while not number.endswith(b"\n") and time.time() < deadline:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        check(number.strip().isdigit(), "Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"):
+            self.env.pop(name, None)
+
+    def run(self, *args, **kwargs):
+        return subprocess.run(list(args), env=self.env, check=True, capture_output=True, text=True, timeout=30,
+                              **kwargs).stdout
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait(timeout=10)
+
+
+class Program:
+    def __init__(self, desktop, program):
+        self.desktop = desktop
+        self.process = subprocess.Popen([program], env=desktop.env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.time() + 20
+        self.window = None
+        while time.time() < deadline and self.process.poll() is None:
+            found = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid), "--name", TITLE_PATTERN],
+                                   env=desktop.env, capture_output=True, text=True).stdout.split()
+            if found:
+                self.window = found[0]
+                break
+            time.sleep(0.1)
+        check(self.window, "no window titled %r (exit %s)" % (TITLE, self.process.poll()))
+        self.desktop.run("xdotool", "windowmove", self.window, "0", "0")
+
+    def resize(self, width, height):
+        self.desktop.run("xdotool", "windowsize", self.window, str(width), str(height))
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            geometry = self.desktop.run("xdotool", "getwindowgeometry", self.window)
+            if f"Geometry: {width}x{height}" in geometry:
+                return
+            time.sleep(0.05)
+        raise Failure(f"window did not take the size {width}x{height}")
+
+    def shot(self):
+        data = subprocess.run(["import", "-window", self.window, "png:-"], env=self.desktop.env,
+                              capture_output=True, check=True, timeout=30).stdout
+        return Image.open(io.BytesIO(data)).convert("RGB")
+
+    def settle(self, predicate=lambda image: True, timeout=10, what="the expected screen"):
+        """The window once two shots in a row are alike and the predicate holds.
+        The bottom text row, where the cursor blinks, is left out of the likeness."""
+        deadline = time.time() + timeout
+        previous = None
+        while time.time() < deadline:
+            image = self.shot()
+            still = image.crop((0, 0, image.width, image.height * 24 // 25)).tobytes()
+            if still == previous and predicate(image):
+                return image
+            previous = still
+            time.sleep(0.15)
+        self.shot().save(os.path.join(tempfile.gettempdir(), "window_e2e_failure.png"))
+        raise Failure("timed out waiting for " + what)
+
+    def type(self, text):
+        self.desktop.run("xdotool", "type", "--delay", "30", "--window", self.window, text)
+
+    def key(self, *keys):
+        self.desktop.run("xdotool", "key", "--delay", "30", "--window", self.window, *keys)
+
+    def last_key(self, key):
+        """A key that ends the program: xdotool fails once the window is gone."""
+        subprocess.run(["xdotool", "key", "--window", self.window, key], env=self.desktop.env,
+                       capture_output=True, timeout=30)
+
+    def wait(self, timeout=10):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end within %d s" % timeout)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+# --- Text screens --------------------------------------------------------------------
+
+def is_shade_of(pixel, colour):
+    """Whether the pixel is the colour blended with black (the sharp scaler's
+    edges), the colour itself or black."""
+    factors = [p / c for p, c in zip(pixel, colour) if c]
+    if any(p > 3 for p, c in zip(pixel, colour) if c == 0):
+        return False
+    return max(factors) - min(factors) <= 0.03
+
+
+def check_text_rows(image, rows, what):
+    """Each named row shows its colour and only shades of it; the others are
+    black. Rows are read inside their cells, clear of the sharp scaler's seams."""
+    width, height = image.size
+    pixels = image.load()
+    for row in range(1, 25):
+        top = ((row - 1) * 16 + 1) * height // 400 + 1
+        bottom = ((row - 1) * 16 + 15) * height // 400 - 1
+        colour = VGA_TEXT[rows[row]] if row in rows else None
+        pure = 0
+        for y in range(top, bottom):
+            for x in range(width):
+                p = pixels[x, y]
+                if colour is None:
+                    check(p == (0, 0, 0), f"{what}: row {row} should be blank, has {p} at {x},{y}")
+                    continue
+                check(is_shade_of(p, colour), f"{what}: row {row} should be in {colour}, has {p} at {x},{y}")
+                pure += p == colour
+        if colour is not None:
+            check(pure >= 100, f"{what}: row {row} hardly shows its colour {colour} ({pure} pixels)")
+
+
+def row_has_colour(image, row, colour):
+    """Whether the text row (1-based) shows the colour anywhere."""
+    width, height = image.size
+    y0, y1 = (row - 1) * 16 * height // 400, row * 16 * height // 400
+    return any(image.getpixel((x, y)) == colour for y in range(y0, y1) for x in range(0, width, 3))
+
+
+def prompt_shown(image):
+    """Row 24 of the title screen (the prompt) is drawn."""
+    return row_has_colour(image, 24, VGA_TEXT[15])
+
+
+# --- The graphics mode ----------------------------------------------------------------
+
+def widen(v):
+    return (v * 255 + 31) // 63
+
+
+class Picture:
+    """giflib's decoding of the carried picture, as the screen shows it."""
+
+    def __init__(self, gif_pixels, path):
+        with tempfile.NamedTemporaryFile() as out:
+            size = subprocess.run([gif_pixels, path, out.name], check=True, capture_output=True,
+                                  text=True).stdout.split()
+            data = open(out.name, "rb").read()
+        self.width, self.height = int(size[0]), int(size[1])
+        check((self.width, self.height) == (320, 200), "the picture is not 320x200")
+        self.indexes = data[:64000]
+        table = data[64000:64000 + 768]
+        # The program loads each 8-bit entry into a 6-bit colour register.
+        self.colours = [tuple(widen(table[3 * i + k] >> 2) for k in range(3)) for i in range(256)]
+
+    def pixel(self, x, y):
+        return self.colours[self.indexes[y * 320 + x]]
+
+
+def sample(image, x, y):
+    """The screen pixel of source pixel x, y at the 5x6 whole multiple
+    (320x200 shown at 1600x1200): the middle of its block."""
+    return image.getpixel((5 * x + 2, 6 * y + 3))
+
+
+def cells_text(image, picture, glyphs, to_cp852, column, row, text, colour_index):
+    """Whether the cells from (column, row) show the text: glyph dots in the
+    colour index, the rest of each cell in index 0."""
+    fg, bg = picture.colours[colour_index], picture.colours[0]
+    for i, char in enumerate(text):
+        glyph = glyphs[to_cp852[char]]
+        for dy in range(8):
+            for dx in range(8):
+                want = fg if glyph[dy] & (0x80 >> dx) else bg
+                if sample(image, 8 * (column + i) + dx, 8 * row + dy) != want:
+                    return False
+    return True
+
+
+def cells_blank(image, picture, column, row, count):
+    bg = picture.colours[0]
+    return all(sample(image, 8 * c + dx, 8 * row + dy) == bg
+               for c in range(column, column + count) for dy in range(8) for dx in range(8))
+
+
+def lit_box(image):
+    """The bounding box of the pixels that are not black."""
+    return image.point(lambda v: 255 if v else 0).convert("L").point(lambda v: 255 if v else 0).getbbox()
+
+
+def check_shape(program, picture, width, height):
+    program.resize(width, height)
+    image = program.settle(lambda im: im.size == (width, height), what=f"the window at {width}x{height}")
+    # Where the 4:3 screen goes: as large as fits, centred.
+    if width * 3 >= height * 4:
+        dw, dh = round(height * 4 / 3), height
+    else:
+        dw, dh = width, round(width * 3 / 4)
+    x0, y0 = (width - dw) // 2, (height - dh) // 2
+    # The picture's own lit box in source pixels, mapped onto that rectangle.
+    black = (0, 0, 0)
+    xs = [x for x in range(320) if any(picture.pixel(x, y) != black for y in range(200))]
+    ys = [y for y in range(200) if any(picture.pixel(x, y) != black for x in range(320))]
+    want = (x0 + xs[0] * dw / 320, y0 + ys[0] * dh / 200, x0 + (xs[-1] + 1) * dw / 320, y0 + (ys[-1] + 1) * dh / 200)
+    got = lit_box(image)
+    check(got is not None, f"nothing shown at {width}x{height}")
+    check(all(abs(g - w) <= 2 for g, w in zip(got, want)),
+          f"at {width}x{height} the screen spans {got}, not {tuple(round(w) for w in want)}")
+    shown_w, shown_h = got[2] - got[0], got[3] - got[1]
+    check(abs(shown_w / shown_h - (xs[-1] + 1 - xs[0]) / (ys[-1] + 1 - ys[0]) * 200 / 320 * 4 / 3) < 0.01,
+          f"at {width}x{height} the screen is not 4:3: {shown_w}x{shown_h}")
+
+
+# --- Cases -----------------------------------------------------------------------------
+
+def case_title_screen(args):
+    desktop = Desktop()
+    program = Program(desktop, args.program)
+    try:
+        # 1440x1080: twice the width of the 720x400 text screen and 2.7 times
+        # its height, so the sharp scaler works in one direction.
+        program.resize(1440, 1080)
+        image = program.settle(prompt_shown, what="the title screen")
+        check_text_rows(image, TITLE_ROWS, "title screen")
+    finally:
+        program.kill()
+        desktop.close()
+
+
+def case_conversation(args):
+    glyphs, to_cp852 = read_font(args.source)
+    picture = Picture(args.gif_pixels, args.picture)
+    desktop = Desktop()
+    program = Program(desktop, args.program)
+    try:
+        program.resize(1600, 1200)  # 320x200 at exactly 5x6
+        program.settle(prompt_shown, what="the title screen")
+        program.key("space")
+        image = program.settle(lambda im: cells_text(im, picture, glyphs, to_cp852, 1, 2, GREETING, 9),
+                               what="the greeting over the picture")
+
+        # Every pixel away from the greeting's cells is the picture's.
+        greeting_cells = (8, 16, 8 * (1 + len(GREETING)), 24)
+        wrong = [(x, y) for y in range(200) for x in range(320)
+                 if not (greeting_cells[0] <= x < greeting_cells[2] and greeting_cells[1] <= y < greeting_cells[3])
+                 and sample(image, x, y) != picture.pixel(x, y)]
+        check(not wrong, "%d pixels differ from the picture, the first at %s: %s, not %s" % (
+            len(wrong), wrong[0], sample(image, *wrong[0]), picture.pixel(*wrong[0])) if wrong else "")
+
+        check_shape(program, picture, 1000, 600)   # wide: bars left and right
+        check_shape(program, picture, 700, 900)    # tall: bars above and below
+        program.resize(1600, 1200)
+
+        program.type("hello")
+        program.settle(lambda im: cells_text(im, picture, glyphs, to_cp852, 1, 4, "hello", 7),
+                       what="the echo of 'hello' in colour index 7")
+        program.key("Return")
+        reply = "And hello to you!"
+        program.settle(lambda im: cells_text(im, picture, glyphs, to_cp852, 1, 3, reply, 8)
+                       and cells_blank(im, picture, 1, 4, 5)
+                       and cells_text(im, picture, glyphs, to_cp852, 1, 2, GREETING, 9),
+                       what="the reply to 'hello' in colour index 8, the echo blanked, the greeting kept")
+
+        # Polish letters through the system's layout: the keyboard set to
+        # Polish, and "cześć" typed; in CP852 it is the greeting's CZE 98 86.
+        desktop.run("setxkbmap", "pl")
+        program.type("cześć")
+        program.settle(lambda im: cells_text(im, picture, glyphs, to_cp852, 1, 4, "cześć", 7),
+                       what="the echo of 'cześć' with its Polish letters")
+        program.key("Return")
+        reply = 'Does it mean "hi" in Polish? Hello!'
+        program.settle(lambda im: cells_text(im, picture, glyphs, to_cp852, 1, 3, reply, 8),
+                       what="the Polish greeting's reply")
+
+        program.type("bye")
+        program.key("Return")
+        image = program.settle(lambda im: row_has_colour(im, 5, VGA_TEXT[13]), what="the farewell screen")
+        check_text_rows(image, FAREWELL_ROWS, "farewell screen")
+        check(program.process.poll() is None, "the farewell screen should stay until a key")
+        program.last_key("space")
+        code = program.wait()
+        check(code == 0, f"exit code {code} after the farewell")
+    finally:
+        program.kill()
+        desktop.close()
+
+
+def case_close(args):
+    desktop = Desktop()
+    try:
+        for phase in ("title screen", "conversation"):
+            program = Program(desktop, args.program)
+            try:
+                program.settle(prompt_shown, what="the title screen")
+                if phase == "conversation":
+                    program.key("space")
+                    program.settle(lambda im: not prompt_shown(im), what="the picture")
+                start = time.time()
+                desktop.run(args.probe, "close", program.window)
+                code = program.wait(timeout=5)
+                elapsed = time.time() - start
+                check(code == 0, f"closing at the {phase}: exit code {code}")
+                check(elapsed < 2, f"closing at the {phase} took {elapsed:.1f} s")
+                check(not program.process.stderr.read(), f"closing at the {phase} printed to stderr")
+            finally:
+                program.kill()
+        found = subprocess.run(["xdotool", "search", "--name", TITLE_PATTERN], env=desktop.env, capture_output=True,
+                               text=True).stdout.split()
+        check(not found, "windows left behind: %s" % found)
+    finally:
+        desktop.close()
+
+
+def cpu_ticks(pid):
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+def idle_cpu(pid, seconds):
+    hz = os.sysconf("SC_CLK_TCK")
+    before, start = cpu_ticks(pid), time.time()
+    time.sleep(seconds)
+    used = (cpu_ticks(pid) - before) / hz
+    return 100.0 * used / (time.time() - start)
+
+
+def case_measure(args):
+    desktop = Desktop()
+    program = Program(desktop, args.program)
+    try:
+        program.resize(1600, 1200)
+        program.settle(prompt_shown, what="the title screen")
+        pid = program.process.pid
+        print("idle CPU, title screen, cursor blinking (first 10 s): %.2f %%" % idle_cpu(pid, 8))
+        time.sleep(3)
+        print("idle CPU, title screen, cursor steady (after 10 s):   %.2f %%" % idle_cpu(pid, 10))
+        program.key("space")
+        program.settle(lambda im: not prompt_shown(im), what="the picture")
+        print("idle CPU, conversation, waiting for a key:           %.2f %%" % idle_cpu(pid, 10))
+        # The echo row (row 4 of the 40x25 cells) at 5x6.
+        print("input to screen, 1600x1200:",
+              desktop.run(args.probe, "latency", program.window, "0", str(4 * 8 * 6), "1600", "48", "40").strip())
+        program.resize(1024, 768)
+        time.sleep(1)
+        print("input to screen, 1024x768: ",
+              desktop.run(args.probe, "latency", program.window, "0", str(4 * 8 * 768 // 200), "1024",
+                          str(8 * 768 // 200), "40").strip())
+    finally:
+        program.kill()
+        desktop.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=["title_screen", "conversation", "close", "measure"])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--gif-pixels", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--picture", required=True)
+    args = parser.parse_args()
+    try:
+        globals()["case_" + args.case](args)
+    except Failure as failure:
+        print("FAIL:", failure, file=sys.stderr)
+        return 1
+    print("ok:", args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
