@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Draws the persona's portrait as an SVG: Tovik Marlune, the founder and head
-of Vomel, in his office at dusk, his company's emblem on the wall.
+of Quibworks, in his office at dusk, his company's emblem on the wall: a gold
+ring with a star over a Q, and the name QUIBWORKS.
 
 The picture is 320x200 and stays on the screen under the conversation. The
 text rows (pixel rows 16 to 63) are blanked after the first line, so the head
@@ -47,26 +48,58 @@ def far_city(rng):
     return "\n    ".join(parts)
 
 
-def letters(x, y, h, gap):
-    """VOMEL in block capitals drawn as strokes: (x, y) is the top left corner."""
-    w = h * 0.78
+# Letter widths, from the first stroke's middle to the last's, for letters 6
+# high (I is a single stroke); whole pixels keep the upright strokes sharp.
+WIDTHS = {"Q": 4, "U": 4, "I": 0, "B": 4, "W": 6, "O": 4, "R": 4, "K": 4, "S": 4}
+
+
+def glyph(c, x, y, w, h):
+    """One block capital as stroke path data in the box (x, y, w, h)."""
+    r = h / 4  # the bowls of B and R
+    if c == "Q":
+        return ("M%.2f %.2f a%.2f %.2f 0 1 0 0.01 0 Z M%.2f %.2f L%.2f %.2f"
+                % (x + w / 2, y, w / 2, h / 2, x + w * 0.58, y + h * 0.66, x + w + 0.35, y + h + 0.45))
+    if c == "U":
+        return ("M%.2f %.2f L%.2f %.2f A%.2f %.2f 0 0 0 %.2f %.2f L%.2f %.2f"
+                % (x, y, x, y + h - w / 2, w / 2, w / 2, x + w, y + h - w / 2, x + w, y))
+    if c == "I":
+        return "M%.2f %.2f L%.2f %.2f" % (x, y, x, y + h)
+    if c == "B":
+        return ("M%.2f %.2f L%.2f %.2f L%.2f %.2f A%.2f %.2f 0 0 1 %.2f %.2f L%.2f %.2f "
+                "M%.2f %.2f L%.2f %.2f A%.2f %.2f 0 0 1 %.2f %.2f L%.2f %.2f"
+                % (x, y + h, x, y, x + w - r * 1.1, y, r * 1.1, r, x + w - r * 1.1, y + h / 2, x, y + h / 2,
+                   x + w - r * 1.1, y + h / 2, x + w - r, y + h / 2, r, r, x + w - r, y + h, x, y + h))
+    if c == "W":
+        return ("M%.2f %.2f L%.2f %.2f L%.2f %.2f L%.2f %.2f L%.2f %.2f"
+                % (x, y, x + w * 0.25, y + h, x + w / 2, y + h * 0.4, x + w * 0.75, y + h, x + w, y))
+    if c == "O":
+        return "M%.2f %.2f a%.2f %.2f 0 1 0 0.01 0 Z" % (x + w / 2, y, w / 2, h / 2)
+    if c == "R":
+        return ("M%.2f %.2f L%.2f %.2f L%.2f %.2f A%.2f %.2f 0 0 1 %.2f %.2f L%.2f %.2f M%.2f %.2f L%.2f %.2f"
+                % (x, y + h, x, y, x + w - r, y, r, r, x + w - r, y + h / 2, x, y + h / 2,
+                   x + w * 0.45, y + h / 2, x + w, y + h))
+    if c == "K":
+        return ("M%.2f %.2f L%.2f %.2f M%.2f %.2f L%.2f %.2f M%.2f %.2f L%.2f %.2f"
+                % (x, y, x, y + h, x + w, y, x, y + h * 0.6, x + w * 0.32, y + h * 0.42, x + w, y + h))
+    if c == "S":
+        return ("M%.2f %.2f C%.2f %.2f %.2f %.2f %.2f %.2f C%.2f %.2f %.2f %.2f %.2f %.2f "
+                "C%.2f %.2f %.2f %.2f %.2f %.2f"
+                % (x + w, y + h * 0.14,
+                   x + w * 0.7, y - h * 0.04, x - w * 0.05, y - h * 0.02, x, y + h * 0.26,
+                   x + w * 0.05, y + h * 0.5, x + w, y + h * 0.46, x + w, y + h * 0.74,
+                   x + w * 1.0, y + h * 1.02, x + w * 0.25, y + h * 1.04, x - w * 0.02, y + h * 0.86))
+    raise ValueError(c)
+
+
+def letters(word, cx, y, h, gap):
+    """The word in block capitals drawn as strokes, centred on cx, its top at y."""
+    total = sum(WIDTHS[c] * h / 6 for c in word) + gap * (len(word) - 1)
+    x = cx - total / 2
     s = []
-    # V
-    s.append("M%.2f %.2f L%.2f %.2f L%.2f %.2f" % (x, y, x + w / 2, y + h, x + w, y))
-    x += w + gap
-    # O
-    s.append("M%.2f %.2f a%.2f %.2f 0 1 0 0.01 0 Z" % (x + w / 2, y, w / 2, h / 2))
-    x += w + gap
-    # M
-    s.append("M%.2f %.2f L%.2f %.2f L%.2f %.2f L%.2f %.2f L%.2f %.2f"
-             % (x, y + h, x, y, x + w / 2, y + h * 0.62, x + w, y, x + w, y + h))
-    x += w + gap
-    # E
-    s.append("M%.2f %.2f L%.2f %.2f L%.2f %.2f L%.2f %.2f M%.2f %.2f L%.2f %.2f"
-             % (x + w, y, x, y, x, y + h, x + w, y + h, x, y + h / 2, x + w * 0.8, y + h / 2))
-    x += w + gap
-    # L
-    s.append("M%.2f %.2f L%.2f %.2f L%.2f %.2f" % (x, y, x, y + h, x + w, y + h))
+    for c in word:
+        w = WIDTHS[c] * h / 6
+        s.append(glyph(c, x, y, w, h))
+        x += w + gap
     return " ".join(s)
 
 
@@ -82,7 +115,7 @@ def stripes():
 def svg():
     rng = random.Random(1987)
     return TEMPLATE.format(city=city(rng), far_city=far_city(rng), stripes=stripes(),
-                           letters=letters(247.3, 114.5, 7, 2.6))
+                           letters=letters("QUIBWORKS", 270.5, 115.5, 6, 2))
 
 
 TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" viewBox="0 0 320 200">
@@ -200,16 +233,17 @@ TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" 
   <rect x="212" y="0" width="3" height="200" fill="#120a06"/>
   <rect x="212" y="0" width="108" height="9" fill="#1c1714"/>
   <rect x="212" y="0" width="108" height="200" fill="url(#spot)"/>
-  <!-- emblem plate -->
+  <!-- emblem plate: the ring, the star and the Q, the name underneath -->
   <rect x="241" y="66" width="58" height="64" rx="3" fill="#1a0f0a" opacity="0.55"/>
   <g transform="translate(270 89) scale(0.9) translate(-270 -92)">
   <circle cx="270" cy="92" r="19" fill="none" stroke="url(#gold)" stroke-width="3.2"/>
   <circle cx="270" cy="92" r="14.5" fill="#2a1a10"/>
-  <path d="M258.5 83 L270 105 L281.5 83 L276 83 L270 95.5 L264 83 Z" fill="url(#gold)"/>
+  <path d="M270 86.5 a9 8.6 0 1 0 0.01 0 Z M270 90.5 a5 4.6 0 1 1 -0.01 0 Z" fill="url(#gold)" fill-rule="evenodd"/>
+  <path d="M271.5 98.6 L275.4 97 L281 104.6 L276.6 106.4 Z" fill="url(#gold)"/>
   <path d="M270 74.5 L271.6 78.8 L276 79 L272.5 81.6 L273.8 86 L270 83.4 L266.2 86 L267.5 81.6 L264 79 L268.4 78.8 Z" fill="#fff4c0"/>
   </g>
-  <path d="{letters}" fill="none" stroke="url(#gold)" stroke-width="1.7" stroke-linejoin="bevel" stroke-linecap="butt"/>
-  <rect x="250" y="124.5" width="40" height="0.9" fill="#c8953c"/>
+  <path d="{letters}" fill="none" stroke="url(#gold)" stroke-width="1.1" stroke-linejoin="bevel" stroke-linecap="butt"/>
+  <rect x="245" y="124.5" width="51" height="0.9" fill="#c8953c"/>
 
   <!-- a shelf on the wall: books and an award -->
   <rect x="236" y="158" width="84" height="4" fill="#5a3420"/>
@@ -266,7 +300,8 @@ TEMPLATE = r'''<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" 
   <path d="M178 163 L171.5 172 L179 176.5 L160 200" fill="none" stroke="#34405e" stroke-width="0.6" opacity="0.7"/>
   <!-- the emblem as a lapel pin; a folded pocket square -->
   <circle cx="172.5" cy="182" r="2" fill="url(#gold)"/>
-  <path d="M171.3 181 L172.5 183.4 L173.7 181" fill="none" stroke="#5a3a10" stroke-width="0.5"/>
+  <circle cx="172.4" cy="181.9" r="0.95" fill="none" stroke="#5a3a10" stroke-width="0.5"/>
+  <path d="M172.9 182.4 L173.9 183.5" fill="none" stroke="#5a3a10" stroke-width="0.5"/>
   <path d="M187 189.5 L189 183 L192 187 L195.5 182 L198 189 Z" fill="#f2f0ea"/>
   <path d="M192 187 L195.5 182 L198 189 Z" fill="#c8c6c0"/>
   <path d="M185 190 L201 188.5" stroke="#0b0f1a" stroke-width="1"/>
