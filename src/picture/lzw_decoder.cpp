@@ -171,35 +171,67 @@ void decodeImage(Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_t 
         const uint16_t endCode = static_cast<uint16_t>(clearCode + 1);
         const uint8_t firstWidth = static_cast<uint8_t>(minimumCodeSize + 1);
 
-        LzwTables tables;  // filled as decoding goes; nothing at or above nextFree is read
+        // Entries are filled as decoding goes; nothing at or above nextFree is
+        // read. The slots of the roots, which no entry uses, say what a root
+        // is: its own prefix, and its low byte as suffix. So a string of one
+        // or two bytes (a root, or an entry whose prefix is a root) is written
+        // by the same two stores, and one of three or four by the same four.
+        // The clear and end codes have no prefix.
+        LzwTables tables;
+        for (uint16_t root = 0; root < clearCode; ++root) {
+            tables.prefixTable[root] = root;
+            tables.suffixTable[root] = static_cast<uint8_t>(root);
+        }
+        tables.prefixTable[clearCode] = tables.prefixTable[endCode] = kNoCode;
+        tables.suffixTable[clearCode] = tables.suffixTable[endCode] = 0;
+
         uint8_t* const scratch = tables.stringScratch;
         uint8_t* const scratchEnd = scratch + kScratchBytes;
         uint8_t* const framebuffer = platform::framebuffer(pc);
         uint16_t pixelOffset = 0;
         uint8_t previousFirstByte = 0;
-        CodeStream stream;
-        stream.bytes = codes.bytes;
-        stream.codeEnd = codes.codeEnd;
+        // Bytes of the previous code's string that end the scratch, 0 when it
+        // was not built there: a code equal to nextFree extends it in place.
+        uint32_t previousInScratch = 0;
 
-        uint8_t codeWidth;
+        // The code window, kept in locals; the slow reader takes a copy.
+        const uint8_t* bytes = codes.bytes;
+        int32_t codePos = 0;
+        uint32_t codeEnd = codes.codeEnd;
+        uint32_t bitOffset = 0;
+        CodeStream stream;
+
+        uint32_t codeWidth, codeMask;
         uint16_t widthLimit, nextFree, previousCode, code;
 
 // The next code into `code`, or the end of decoding when the data is exhausted.
 #define READ_CODE()                                                                                       \
     do {                                                                                                  \
-        if (stream.codePos >= 0 && stream.codePos + 4 <= stream.codeEnd) {                                \
-            const uint32_t window = load32(stream.bytes + stream.codePos) >> stream.bitOffset;            \
-            code = static_cast<uint16_t>(window & ((1u << codeWidth) - 1));                               \
-            const uint32_t bits = stream.bitOffset + codeWidth;                                           \
-            stream.codePos += static_cast<int32_t>(bits >> 3);                                            \
-            stream.bitOffset = static_cast<uint8_t>(bits & 7);                                            \
-        } else if (!readCodeSlowly(pc, reader, codes, stream, codeWidth, code)) {                         \
-            goto finished;                                                                                \
+        if (static_cast<uint32_t>(codePos) + 4 <= codeEnd) {                                              \
+            code = static_cast<uint16_t>((load32(bytes + codePos) >> bitOffset) & codeMask);              \
+            const uint32_t bits = bitOffset + codeWidth;                                                  \
+            codePos += static_cast<int32_t>(bits >> 3);                                                   \
+            bitOffset = bits & 7;                                                                         \
+        } else {                                                                                          \
+            stream.bytes = bytes;                                                                         \
+            stream.codePos = codePos;                                                                     \
+            stream.codeEnd = static_cast<int32_t>(codeEnd);                                               \
+            stream.bitOffset = static_cast<uint8_t>(bitOffset);                                           \
+            uint16_t slowCode = 0;                                                                        \
+            const bool more =                                                                             \
+                readCodeSlowly(pc, reader, codes, stream, static_cast<uint8_t>(codeWidth), slowCode);     \
+            bytes = stream.bytes;                                                                         \
+            codePos = stream.codePos;                                                                     \
+            codeEnd = static_cast<uint32_t>(stream.codeEnd);                                              \
+            bitOffset = stream.bitOffset;                                                                 \
+            if (!more) goto finished;                                                                     \
+            code = slowCode;                                                                              \
         }                                                                                                 \
     } while (false)
 
     reset:
         codeWidth = firstWidth;
+        codeMask = (1u << codeWidth) - 1;
         widthLimit = static_cast<uint16_t>(1u << codeWidth);
         nextFree = static_cast<uint16_t>(clearCode + 2);
         // The first code after a reset has no previous code: a root is drawn,
@@ -210,52 +242,166 @@ void decodeImage(Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_t 
         previousFirstByte = static_cast<uint8_t>(code);
         framebuffer[pixelOffset++] = previousFirstByte;
         previousCode = code;
+        previousInScratch = 0;
 
         for (;;) {
             READ_CODE();
             uint8_t firstByte;
-            if (code < clearCode) {
-                firstByte = static_cast<uint8_t>(code);
-                framebuffer[pixelOffset++] = firstByte;
+            const uint16_t head = code < nextFree ? tables.prefixTable[code] : kNoCode;
+            uint16_t k2, k3;
+            if (head < clearCode) {
+                // A root or an entry of two bytes: most codes of a busy picture.
+                const uint8_t last = tables.suffixTable[code];
+                const uint16_t length = code > clearCode ? 2 : 1;
+                firstByte = static_cast<uint8_t>(head);
+                framebuffer[pixelOffset] = firstByte;
+                framebuffer[static_cast<uint16_t>(pixelOffset + length - 1)] = last;
+                pixelOffset = static_cast<uint16_t>(pixelOffset + length);
+                previousInScratch = 0;
+            } else if (head < nextFree && (k2 = tables.prefixTable[head]) < nextFree &&
+                       (k3 = tables.prefixTable[k2]) < clearCode) {
+                // Three or four bytes, without a branch on which: a root's slot
+                // leads to itself, so a step past the root repeats the first
+                // byte, and every byte past the first lands on the first.
+                const uint8_t s0 = tables.suffixTable[code];
+                const uint8_t s1 = tables.suffixTable[head];
+                const uint8_t s2 = tables.suffixTable[k2];
+                const uint16_t length = static_cast<uint16_t>(3 + (k2 >= clearCode));
+                firstByte = static_cast<uint8_t>(k3);
+                framebuffer[static_cast<uint16_t>(pixelOffset + length - 1)] = s0;
+                framebuffer[static_cast<uint16_t>(pixelOffset + length - 2)] = s1;
+                framebuffer[static_cast<uint16_t>(pixelOffset + length - 3)] = s2;
+                framebuffer[pixelOffset] = firstByte;
+                pixelOffset = static_cast<uint16_t>(pixelOffset + length);
+                previousInScratch = 0;
             } else if (code == clearCode) {
                 goto reset;
             } else if (code == endCode) {
                 goto finished;
             } else {
+                // A walk of three bytes or more, and the next code another: the
+                // two chains are walked side by side, each in its half of the
+                // scratch, so that their table reads overlap. Anything out of
+                // the ordinary (a chain that leaves the entries made before
+                // this code, a string of half the scratch) leaves the pair to
+                // the one-at-a-time walk below, which decides what it means.
+                if (code < nextFree && nextFree < kTableEntries && static_cast<uint32_t>(codePos) + 4 <= codeEnd) {
+                    const uint16_t nextFree2 = static_cast<uint16_t>(nextFree + 1);
+                    const uint32_t width2 = codeWidth + (nextFree2 >= widthLimit && codeWidth < kMaxCodeWidth ? 1 : 0);
+                    const uint16_t code2 =
+                        static_cast<uint16_t>((load32(bytes + codePos) >> bitOffset) & ((1u << width2) - 1));
+                    const uint16_t range = static_cast<uint16_t>(nextFree - clearCode);
+                    // code2 below nextFree: not the entry this code makes, whose
+                    // byte is not known yet.
+                    if (code2 > endCode && code2 < nextFree && tables.prefixTable[code2] >= clearCode) {
+                        uint8_t* const middle = scratch + kScratchBytes / 2;
+                        uint8_t* pa = middle;
+                        uint8_t* pb = scratchEnd;
+                        uint16_t ka = code, kb = code2;
+                        uint32_t room = kScratchBytes / 2 - 1;  // steps, leaving a place for each root
+                        for (;;) {
+                            const bool walkA = static_cast<uint16_t>(ka - clearCode) < range;
+                            const bool walkB = static_cast<uint16_t>(kb - clearCode) < range;
+                            if (!(walkA & walkB) || room == 0) break;
+                            --room;
+                            *--pa = tables.suffixTable[ka];
+                            *--pb = tables.suffixTable[kb];
+                            ka = tables.prefixTable[ka];
+                            kb = tables.prefixTable[kb];
+                        }
+                        uint32_t roomA = room, roomB = room;
+                        while (static_cast<uint16_t>(ka - clearCode) < range && roomA != 0) {
+                            --roomA;
+                            *--pa = tables.suffixTable[ka];
+                            ka = tables.prefixTable[ka];
+                        }
+                        while (static_cast<uint16_t>(kb - clearCode) < range && roomB != 0) {
+                            --roomB;
+                            *--pb = tables.suffixTable[kb];
+                            kb = tables.prefixTable[kb];
+                        }
+                        if (ka < clearCode && kb < clearCode) {
+                            *--pa = static_cast<uint8_t>(ka);
+                            *--pb = static_cast<uint8_t>(kb);
+                            const uint8_t firstA = *pa;
+                            tables.prefixTable[nextFree] = previousCode;
+                            tables.suffixTable[nextFree] = firstA;
+                            nextFree = nextFree2;
+                            if (width2 != codeWidth) {
+                                codeWidth = width2;
+                                codeMask = (1u << codeWidth) - 1;
+                                widthLimit = static_cast<uint16_t>(widthLimit << 1);
+                            }
+                            const uint32_t lengthA = static_cast<uint32_t>(middle - pa);
+                            const uint32_t lengthB = static_cast<uint32_t>(scratchEnd - pb);
+                            putPixels(framebuffer, pixelOffset, pa, lengthA);
+                            pixelOffset = static_cast<uint16_t>(pixelOffset + lengthA);
+                            putPixels(framebuffer, pixelOffset, pb, lengthB);
+                            pixelOffset = static_cast<uint16_t>(pixelOffset + lengthB);
+                            const uint32_t bits = bitOffset + codeWidth;
+                            codePos += static_cast<int32_t>(bits >> 3);
+                            bitOffset = bits & 7;
+                            previousCode = code;
+                            code = code2;
+                            firstByte = *pb;
+                            previousInScratch = lengthB;
+                            goto addEntry;
+                        }
+                    }
+                }
                 uint8_t* p = scratchEnd;
                 uint16_t k = code;
+                bool built = false;
                 if (code >= nextFree) {
                     if (previousCode >= nextFree) goto finished;
-                    *--p = previousFirstByte;
-                    k = previousCode;
+                    if (previousInScratch != 0 && previousInScratch < kScratchBytes) {
+                        // The previous string and its own first byte, built by
+                        // moving the previous string one place down the scratch.
+                        uint8_t* from = scratchEnd - previousInScratch;
+                        __builtin_memmove(from - 1, from, previousInScratch);
+                        scratchEnd[-1] = previousFirstByte;
+                        p = from - 1;
+                        built = true;
+                    } else {
+                        *--p = previousFirstByte;
+                        k = previousCode;
+                    }
                 }
-                while (k >= clearCode) {
-                    if (k >= nextFree) goto finished;
-                    if (p == scratch) break;
-                    *--p = tables.suffixTable[k];
-                    k = tables.prefixTable[k];
+                if (!built) {
+                    // Entries run from clearCode + 2 to nextFree - 1; a chain
+                    // that leaves them for anything but a root is invalid.
+                    const uint16_t range = static_cast<uint16_t>(nextFree - clearCode);
+                    while (static_cast<uint16_t>(k - clearCode) < range && p != scratch) {
+                        *--p = tables.suffixTable[k];
+                        k = tables.prefixTable[k];
+                    }
+                    if (p != scratch && k >= clearCode) goto finished;
+                    if (p == scratch) {
+                        const uint32_t entrySteps = code >= nextFree ? kScratchBytes - 1 : kScratchBytes;
+                        uint32_t length;
+                        if (!putLongString(tables, framebuffer, pixelOffset, k, entrySteps, clearCode, nextFree,
+                                           firstByte, length))
+                            goto finished;
+                        pixelOffset = static_cast<uint16_t>(pixelOffset + length);
+                        previousInScratch = 0;
+                        goto addEntry;
+                    }
+                    *--p = static_cast<uint8_t>(k);
                 }
-                if (p != scratch) {
-                    firstByte = static_cast<uint8_t>(k);
-                    *--p = firstByte;
-                    const uint32_t length = static_cast<uint32_t>(scratchEnd - p);
-                    putPixels(framebuffer, pixelOffset, p, length);
-                    pixelOffset = static_cast<uint16_t>(pixelOffset + length);
-                } else {
-                    const uint32_t entrySteps = code >= nextFree ? kScratchBytes - 1 : kScratchBytes;
-                    uint32_t length;
-                    if (!putLongString(tables, framebuffer, pixelOffset, k, entrySteps, clearCode, nextFree,
-                                       firstByte, length))
-                        goto finished;
-                    pixelOffset = static_cast<uint16_t>(pixelOffset + length);
-                }
+                firstByte = *p;
+                const uint32_t length = static_cast<uint32_t>(scratchEnd - p);
+                putPixels(framebuffer, pixelOffset, p, length);
+                pixelOffset = static_cast<uint16_t>(pixelOffset + length);
+                previousInScratch = length;
             }
+        addEntry:
             if (nextFree < kTableEntries) {
                 tables.prefixTable[nextFree] = previousCode;
                 tables.suffixTable[nextFree] = firstByte;
                 ++nextFree;
                 if (nextFree >= widthLimit && codeWidth < kMaxCodeWidth) {
                     ++codeWidth;
+                    codeMask = (1u << codeWidth) - 1;
                     widthLimit = static_cast<uint16_t>(widthLimit << 1);
                 }
             }

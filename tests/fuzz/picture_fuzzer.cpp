@@ -1,0 +1,117 @@
+// libFuzzer target: arbitrary bytes as the picture block of an executable,
+// through the whole loading sequence and the decoder. Built with clang's
+// -fsanitize=fuzzer,address,undefined; any read or write outside a buffer, any
+// undefined behaviour, a hang or a leak of the platform's blocks is a finding.
+//
+// Beyond the sanitizers it checks what must hold for every input: the program
+// leaves no block or file behind on its normal path; the picture drawn is the
+// one that a plain decoder of the same rules draws; and the image data read in
+// chunks of 1 byte and of a size taken from the input draws exactly the pixels
+// that the program's own chunk size drew.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "picture/container.h"
+#include "picture/lzw_decoder.h"
+#include "picture/picture.h"
+#include "platform/host/machine.h"
+#include "reference_decoder.h"
+
+namespace {
+
+constexpr uint32_t kOffset = 32;  // the executable's own bytes ahead of the block
+
+struct World {
+    std::unique_ptr<platform::Machine> pc = std::make_unique<platform::Machine>();
+    int fd = -1;
+    std::string path;
+    unsigned char drawn[platform::kFramebufferBytes];
+
+    World() {
+        fd = memfd_create("picture-fuzz", 0);
+        if (fd < 0) abort();
+        path = "/proc/self/fd/" + std::to_string(fd);
+    }
+    void writeExecutable(const uint8_t* data, size_t size) {
+        if (ftruncate(fd, 0) != 0) abort();
+        unsigned char filler[kOffset];
+        memset(filler, 0x90, sizeof filler);
+        if (pwrite(fd, filler, sizeof filler, 0) != static_cast<ssize_t>(sizeof filler)) abort();
+        if (size > 0 && pwrite(fd, data, size, kOffset) != static_cast<ssize_t>(size)) abort();
+    }
+};
+
+void fail(const char* what) {
+    fprintf(stderr, "picture fuzzer: %s\n", what);
+    abort();
+}
+
+// Decodes the image data from the file offset of its minimum code size byte,
+// in chunks of `chunkSize`.
+void decodeFrom(platform::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize) {
+    picture::ChunkReader reader;
+    reader.chunkSize = chunkSize;
+    if (platform::openFile(pc, path.c_str(), reader.ExeFile) != 0) fail("cannot reopen the file");
+    platform::seekFile(pc, reader.ExeFile, dataOffset);
+    reader.ChunkBuffer = platform::obtainBuffer(pc, chunkSize);
+    picture::readChunk(pc, reader);
+    picture::decodeImage(pc, reader, 0, 0, 0, 0, 8);
+    platform::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
+    platform::closeFile(pc, reader.ExeFile);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static World world;
+    platform::Machine& pc = *world.pc;
+    platform::resetMachine(pc);
+    pc.exePath = world.path;
+    pc.pictureOffset = kOffset;
+    world.writeExecutable(data, size);
+
+    picture::PictureState state;
+    const picture::OpenResult result = picture::openPicture(pc, state);
+    if (result != picture::OpenResult::Ready) {
+        platform::reclaimResources(pc);  // the program ends here; the platform reclaims
+        return 0;
+    }
+    // Where the minimum code size byte stands, found on a copy of the state.
+    picture::PictureState probe = state;
+    probe.reader.chunkCursor = static_cast<uint16_t>(probe.reader.chunkCursor + 3u * probe.colourCount);
+    picture::findImage(probe);
+    const uint32_t dataOffset = kOffset + probe.reader.chunkCursor;
+
+    platform::setVideoMode(pc, platform::kModeGraphics);
+    picture::drawPicture(pc, state);
+    picture::closePicture(pc, state);
+    if (!pc.blocks.empty() || !pc.openFiles.empty()) fail("a block or file left behind");
+    memcpy(world.drawn, pc.pixels, sizeof world.drawn);
+
+    // The reference reads the whole input as one chunk: only while the input
+    // fits the program's chunk is that the same stream.
+    if (size <= picture::kChunkSize) {
+        static uint8_t expected[platform::kFramebufferBytes];
+        memset(expected, 0, sizeof expected);
+        const size_t minimumCodeSize = dataOffset - kOffset;
+        reference::decode(data[minimumCodeSize], reference::gatherCodeBytes(data, size, minimumCodeSize + 1),
+                          expected);
+        if (memcmp(expected, world.drawn, sizeof expected) != 0) fail("the reference decoder drew another picture");
+    }
+
+    const uint16_t sizes[2] = {1, static_cast<uint16_t>(2 + (size * 131u + (size ? data[size - 1] : 0)) % 700)};
+    for (uint16_t chunkSize : sizes) {
+        memset(pc.pixels, 0, sizeof pc.pixels);
+        decodeFrom(pc, world.path, dataOffset, chunkSize);
+        if (memcmp(pc.pixels, world.drawn, sizeof world.drawn) != 0) fail("the chunk size changed the picture");
+    }
+    if (!pc.blocks.empty() || !pc.openFiles.empty()) fail("a block or file left behind");
+    return 0;
+}
