@@ -202,9 +202,11 @@ bool pictureShown(const Machine& pc) {
 }
 
 void pictureIcon(const Machine& pc, int sizePx, Image& out) {
-    // A square of the monitor is 240 pixels wide and 200 high: the pixels of
-    // the 4:3 screen are 5:6.
-    constexpr int kCropW = 240, kCropH = 200;
+    // Rows 16 to 63 hold the greeting, the echo and the blanked reply rows
+    // once the conversation has begun, so the icon takes the square below
+    // them: 136 rows, and 163 pixels across, since the pixels of the 4:3
+    // screen are 5:6.
+    constexpr int kTop = 64, kCropH = kScreenHeightPx - kTop, kCropW = kCropH * 6 / 5;
     constexpr int kLeft = (kScreenWidthPx - kCropW) / 2;
     out.widthPx = out.heightPx = sizePx;
     out.pixels.assign(static_cast<size_t>(sizePx) * sizePx, 0);
@@ -215,7 +217,7 @@ void pictureIcon(const Machine& pc, int sizePx, Image& out) {
             uint32_t r = 0, g = 0, b = 0, n = 0;
             for (int y = y0; y < y1; ++y) {
                 for (int x = x0; x < x1; ++x) {
-                    const uint32_t c = dacColour(pc, pc.pixels[y * kScreenWidthPx + kLeft + x]);
+                    const uint32_t c = dacColour(pc, pc.pixels[(kTop + y) * kScreenWidthPx + kLeft + x]);
                     r += (c >> 16) & 0xFF;
                     g += (c >> 8) & 0xFF;
                     b += c & 0xFF;

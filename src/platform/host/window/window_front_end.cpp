@@ -4,9 +4,10 @@
 // blink turns, and the blink timer runs only while the text mode shows.
 //
 // Drawing: the screen is composed at the VGA's own size (720x400 or 320x200)
-// and scaled on the CPU by the sharp scaler of screen_image.h into a texture
-// of the destination's size, which the renderer copies 1:1. Only the part of
-// the frame that a change reaches is scaled again.
+// and scaled on the CPU by the sharp scaler of screen_image.h straight into
+// the window's surface, in physical pixels. Only the part of the window that
+// a change reaches is scaled again and sent to the display, so a typed
+// character or a blink of the cursor costs a cell's worth of pixels.
 #include "platform/host/window/window_front_end.h"
 
 #include <SDL2/SDL.h>
@@ -14,6 +15,7 @@
 #include <string.h>
 
 #include <utility>
+#include <vector>
 
 #include "platform/host/window/keyboard_map.h"
 #include "platform/host/window/screen_image.h"
@@ -65,19 +67,19 @@ private:
     void handleKey(Machine& pc, const SDL_KeyboardEvent& key);
     void paste(Machine& pc, bool primarySelection);
     void present(Machine& pc);
-    void dropTextures();
+    void forgetSurface();
     void runBlink(bool wanted);
     bool wantBlink(const Machine& pc) const;
     void setIcon(const Image& icon);
     [[noreturn]] void closeWindow(Machine& pc);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    // The frame at the destination's size; it keeps what was drawn into it,
-    // so a change is scaled only where it lands.
-    SDL_Texture* frame_ = nullptr;
-    int frameW_ = 0, frameH_ = 0;
-    Layout frameLayout_;
+    // The window's surface as last drawn, in physical pixels: it keeps what was
+    // drawn into it, so a change is scaled and sent only where it lands.
+    SDL_Surface* surface_ = nullptr;
+    int surfaceW_ = 0, surfaceH_ = 0;
+    Layout layout_;
+    std::vector<uint32_t> staging_;  // for a surface not in 32-bit RGB
     window::SharpScaler scaler_;
 
     Uint32 blinkEvent_ = 0;
@@ -100,8 +102,6 @@ private:
 
 WindowFrontEnd::~WindowFrontEnd() {
     runBlink(false);
-    dropTextures();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
@@ -124,10 +124,7 @@ bool WindowFrontEnd::open() {
     if (!window_) return false;
     SDL_SetWindowMinimumSize(window_, 320, 240);
 
-    // SDL's first choice (or SDL_RENDER_DRIVER's), else its software renderer.
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) return false;
+    if (!SDL_GetWindowSurface(window_)) return false;
     Image icon;
     window::placeholderIcon(kIconPx, icon);
     setIcon(icon);
@@ -158,10 +155,9 @@ bool WindowFrontEnd::wantBlink(const Machine& pc) const {
     return pc.mode != kModeGraphics && focused_ && SDL_GetTicks() - lastActivityMs_ < kBlinkForMs;
 }
 
-void WindowFrontEnd::dropTextures() {
-    if (frame_) SDL_DestroyTexture(frame_);
-    frame_ = nullptr;
-    frameW_ = frameH_ = 0;
+void WindowFrontEnd::forgetSurface() {
+    surface_ = nullptr;
+    surfaceW_ = surfaceH_ = 0;
 }
 
 void WindowFrontEnd::present(Machine& pc) {
@@ -172,15 +168,15 @@ void WindowFrontEnd::present(Machine& pc) {
         window::renderTextCell(pc, pc.cursorColumn, pc.cursorRow, cursorOn_, screen_);
         dirty = Span{pc.cursorColumn * window::kCellWidthPx, pc.cursorRow * window::kCellHeightPx,
                      (pc.cursorColumn + 1) * window::kCellWidthPx, (pc.cursorRow + 1) * window::kCellHeightPx};
-        shown_.widthPx = screen_.widthPx;
-        shown_.heightPx = screen_.heightPx;
     } else {
         lastActivityMs_ = SDL_GetTicks();
         std::swap(shown_, screen_);
         window::renderScreen(pc, textMode && cursorOn_, screen_);
         dirty = window::changedSpan(shown_, screen_);
+        if (screen_.widthPx != shown_.widthPx) forgetSurface();  // the mode changed: draw it all
     }
     shownVersion_ = pc.screenVersion;
+    redraw_ = false;
     lastPresentMs_ = SDL_GetTicks();
 
     if (!iconFromPicture_ && window::pictureShown(pc)) {
@@ -190,40 +186,41 @@ void WindowFrontEnd::present(Machine& pc) {
         iconFromPicture_ = true;
     }
 
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);  // physical pixels, also on HiDPI screens
-    const Layout layout = window::computeLayout(outW, outH, screen_.widthPx, screen_.heightPx);
-    if (!frame_ || layout.widthPx != frameW_ || layout.heightPx != frameH_ || screen_.widthPx != shown_.widthPx ||
-        screen_.heightPx != shown_.heightPx || layout.x != frameLayout_.x || layout.y != frameLayout_.y) {
-        dropTextures();
-        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, layout.widthPx,
-                                   layout.heightPx);
-        if (!frame_) return;
-        SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);  // drawn 1:1
-        frameW_ = layout.widthPx;
-        frameH_ = layout.heightPx;
-        frameLayout_ = layout;
-        scaler_.configure(screen_.widthPx, screen_.heightPx, layout);
+    // In physical pixels: SDL sizes the surface so also on HiDPI screens. A
+    // resize gives a new surface, drawn whole.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    const bool whole = surface != surface_ || surface->w != surfaceW_ || surface->h != surfaceH_;
+    if (whole) {
+        surface_ = surface;
+        surfaceW_ = surface->w;
+        surfaceH_ = surface->h;
+        layout_ = window::computeLayout(surface->w, surface->h, screen_.widthPx, screen_.heightPx);
+        scaler_.configure(screen_.widthPx, screen_.heightPx, layout_);
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars
         dirty = Span{0, 0, screen_.widthPx, screen_.heightPx};
     }
-    // Only the part of the frame that the change reaches is scaled again:
-    // a typed character or the cursor's blink touches a cell or two.
     const Span area = scaler_.affected(dirty);
+    SDL_Rect rect{layout_.x + area.x0, layout_.y + area.y0, area.x1 - area.x0, area.y1 - area.y0};
     if (!area.empty()) {
-        const SDL_Rect rect{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0};
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(frame_, &rect, &pixels, &pitch) == 0) {
-            scaler_.draw(screen_, area, static_cast<uint32_t*>(pixels), pitch / 4);
-            SDL_UnlockTexture(frame_);
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        const Uint32 format = surface->format->format;
+        auto* origin = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(rect.y) * surface->pitch +
+                       static_cast<size_t>(rect.x) * surface->format->BytesPerPixel;
+        if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+            scaler_.draw(screen_, area, reinterpret_cast<uint32_t*>(origin), surface->pitch / 4);
+        } else {
+            staging_.resize(static_cast<size_t>(rect.w) * rect.h);
+            scaler_.draw(screen_, area, staging_.data(), rect.w);
+            SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, staging_.data(), rect.w * 4, format, origin,
+                              surface->pitch);
         }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     }
-    redraw_ = false;
-    const SDL_Rect dest{layout.x, layout.y, layout.widthPx, layout.heightPx};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, frame_, nullptr, &dest);
-    SDL_RenderPresent(renderer_);
+    if (whole || area.empty())
+        SDL_UpdateWindowSurface(window_);  // exposed, resized: the whole window again
+    else
+        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
 
 void WindowFrontEnd::paste(Machine& pc, bool primarySelection) {
@@ -268,16 +265,12 @@ void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeWindow(pc);
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) forgetSurface();
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             focused_ = false;
             cursorOn_ = true;
         }
         redraw_ = true;  // exposed, resized, shown: draw the whole window again
-        return;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-        dropTextures();
-        redraw_ = true;
         return;
     case SDL_KEYDOWN:
         lastActivityMs_ = SDL_GetTicks();
@@ -343,10 +336,16 @@ std::unique_ptr<FrontEnd> makeWindowFrontEnd() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return nullptr;
-    if (!realVideoDriver(SDL_GetCurrentVideoDriver())) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!realVideoDriver(driver)) {
         SDL_Quit();
         return nullptr;
     }
+    // On X11 the window's own shared-memory image takes an update of a few
+    // cells as it is; SDL's default there, a texture drawn through OpenGL,
+    // sends the whole window for each. SDL_FRAMEBUFFER_ACCELERATION, when set,
+    // still decides.
+    if (strcmp(driver, "x11") == 0) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     auto frontEnd = std::make_unique<WindowFrontEnd>();
     if (!frontEnd->open()) return nullptr;  // its destructor gives SDL back
     return frontEnd;
