@@ -10,6 +10,9 @@ it, types with xdotool and reads the window back from the server:
                  4:3 shape at two window sizes, a Polish letter typed through
                  the text input reaching the keyword rules, the farewell
                  screen, and the end after it
+  paste          the middle button types the primary selection, Ctrl+Shift+V
+                 the clipboard, through the same CP852 table, line breaks as
+                 Enter
   close          closing the window ends the program at once with code 0
   measure        not a test: prints idle CPU and input-to-screen latency
 
@@ -276,6 +279,12 @@ def cells_blank(image, picture, column, row, count):
                for c in range(column, column + count) for dy in range(8) for dx in range(8))
 
 
+def cells_picture(image, picture, column, row, count):
+    """Whether the cells show the picture: nothing was drawn there."""
+    return all(sample(image, 8 * c + dx, 8 * row + dy) == picture.pixel(8 * c + dx, 8 * row + dy)
+               for c in range(column, column + count) for dy in range(8) for dx in range(8))
+
+
 def lit_box(image):
     """The bounding box of the pixels that are not black."""
     return image.point(lambda v: 255 if v else 0).convert("L").point(lambda v: 255 if v else 0).getbbox()
@@ -378,6 +387,42 @@ def case_conversation(args):
         desktop.close()
 
 
+def case_paste(args):
+    glyphs, to_cp852 = read_font(args.source)
+    picture = Picture(args.gif_pixels, args.picture)
+    desktop = Desktop()
+    owner = subprocess.Popen([args.probe, "select", "hi there\u20ac", "cze\u015b\u0107\n"], env=desktop.env,
+                             stdout=subprocess.PIPE, text=True)
+    program = None
+    try:
+        check(owner.stdout.readline().strip() == "ready", "the selections have no owner")
+        program = Program(desktop, args.program)
+        program.resize(1600, 1200)
+        program.settle(prompt_shown, what="the title screen")
+        program.key("space")
+        program.settle(lambda im: cells_text(im, picture, glyphs, to_cp852, 1, 2, GREETING, 9), what="the greeting")
+
+        # The primary selection; its euro sign has no CP852 byte and types nothing.
+        desktop.run("xdotool", "mousemove", "--window", program.window, "400", "600", "click", "2")
+        program.settle(lambda im: cells_text(im, picture, glyphs, to_cp852, 1, 4, "hi there", 7)
+                       and cells_picture(im, picture, 9, 4, 2),
+                       what="the primary selection typed: 'hi there'")
+        program.key("Escape")
+        program.settle(lambda im: cells_blank(im, picture, 1, 4, 8), what="the line removed")
+
+        # The clipboard: "cześć" and a line break, which is an Enter.
+        program.key("ctrl+shift+v")
+        reply = 'Does it mean "hi" in Polish? Hello!'
+        program.settle(lambda im: cells_text(im, picture, glyphs, to_cp852, 1, 3, reply, 8),
+                       what="the reply to the pasted Polish greeting")
+    finally:
+        if program:
+            program.kill()
+        owner.kill()
+        owner.wait()
+        desktop.close()
+
+
 def case_close(args):
     desktop = Desktop()
     try:
@@ -445,7 +490,7 @@ def case_measure(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["title_screen", "conversation", "close", "measure"])
+    parser.add_argument("case", choices=["title_screen", "conversation", "paste", "close", "measure"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--gif-pixels", required=True)
     parser.add_argument("--probe", required=True)
