@@ -33,6 +33,8 @@ struct PictureTest : ::testing::Test {
         platform::resetMachine(pc);
         memset(pc.pixels, kUntouched, sizeof pc.pixels);
     }
+    // What a failed open leaves, the platform reclaims at the program's exit.
+    ~PictureTest() override { platform::reclaimResources(pc); }
 
     // The framebuffer's first `count` bytes.
     Bytes pixels(size_t count) const { return Bytes(pc.pixels, pc.pixels + count); }
@@ -336,6 +338,7 @@ struct LoadingTest : PictureTest {
     PictureState state;
 
     OpenResult open(const Bytes& block, uint16_t chunkSize = kChunkSize) {
+        platform::reclaimResources(pc);
         file = std::make_unique<TempFile>(executableWith(block));
         pc.exePath = file->path();
         pc.pictureOffset = kFixtureOffset;
