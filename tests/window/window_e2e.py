@@ -353,6 +353,9 @@ def case_conversation(args):
         check_shape(program, picture, 700, 900)    # tall: bars above and below
         program.resize(1600, 1200)
 
+        # Alt+letter and a cursor key are extended keys that the line input
+        # ignores: they type nothing before "hello".
+        program.key("alt+x", "Left")
         program.type("hello")
         program.settle(lambda im: cells_text(im, picture, glyphs, to_cp852, 1, 4, "hello", 7),
                        what="the echo of 'hello' in colour index 7")

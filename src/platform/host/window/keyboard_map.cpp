@@ -40,6 +40,13 @@ constexpr struct {
 
 constexpr uint8_t kKeypadCentreScan = 0x4C;  // keypad 5 without Num Lock
 
+// Alt with a letter or a digit: the firmware gives the key's scan code alone.
+constexpr uint8_t kAltLetterScans[26] = {
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // A-M
+    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // N-Z
+};
+constexpr uint8_t kAltDigitScans[10] = {0x81, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80};  // 0-9
+
 bool extended(uint8_t scan, Key& key) {
     if (scan == 0) return false;
     key = Key{0, scan};
@@ -101,6 +108,13 @@ bool keyForPress(SDL_Keycode sym, uint16_t modifiers, Key& key) {
     default: break;
     }
 
+    // The left Alt only: the right one is AltGr on many layouts, whose
+    // characters come as text.
+    if ((modifiers & KMOD_LALT) && !(modifiers & (KMOD_RALT | KMOD_MODE)) && !ctrl) {
+        if (sym >= SDLK_a && sym <= SDLK_z) return extended(kAltLetterScans[sym - SDLK_a], key);
+        if (sym >= SDLK_0 && sym <= SDLK_9) return extended(kAltDigitScans[sym - SDLK_0], key);
+    }
+
     // Ctrl+letter and its neighbours; Ctrl with Alt is AltGr on some systems,
     // whose character comes as text.
     if (ctrl && !alt) {
@@ -116,6 +130,11 @@ bool keyForPress(SDL_Keycode sym, uint16_t modifiers, Key& key) {
         }
     }
     return false;
+}
+
+bool altSwallowsText(SDL_Keycode sym, uint16_t modifiers) {
+    return (modifiers & KMOD_LALT) && !(modifiers & (KMOD_RALT | KMOD_MODE | KMOD_CTRL)) &&
+           ((sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9));
 }
 
 size_t typeText(const char* utf8, KeyQueue& queue) {

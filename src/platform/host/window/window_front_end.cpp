@@ -96,6 +96,8 @@ private:
     bool iconFromPicture_ = false;
     bool closed_ = false;
     bool keyPressed_ = false;  // any key since finish() began waiting
+    bool altTypes_ = false;     // Alt is the Mac's Option key
+    bool swallowText_ = false;  // the press before was Alt+letter: its text is no key
     Image screen_;  // the screen as last drawn
     Image shown_;   // the one before it
 };
@@ -130,6 +132,8 @@ bool WindowFrontEnd::open() {
     setIcon(icon);
     SDL_StartTextInput();
     focused_ = SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    altTypes_ = driver && strcmp(driver, "cocoa") == 0;
     return true;
 }
 
@@ -255,8 +259,11 @@ void WindowFrontEnd::handleKey(Machine& pc, const SDL_KeyboardEvent& event) {
         paste(pc, false);
         return;
     }
+    // The Mac's Option key types characters; there Alt is left to the text.
+    const Uint16 keyMod = altTypes_ ? static_cast<Uint16>(mod & ~KMOD_ALT) : mod;
     Key key;
-    if (window::keyForPress(sym, mod, key)) pushKey(pc.keys, key);
+    if (window::keyForPress(sym, keyMod, key)) pushKey(pc.keys, key);
+    swallowText_ = window::altSwallowsText(sym, keyMod);
 }
 
 void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
@@ -276,7 +283,10 @@ void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
         lastActivityMs_ = SDL_GetTicks();
         handleKey(pc, event.key);
         return;
-    case SDL_TEXTINPUT: window::typeText(event.text.text, pc.keys); return;
+    case SDL_TEXTINPUT:
+        if (!swallowText_) window::typeText(event.text.text, pc.keys);
+        swallowText_ = false;
+        return;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_MIDDLE) paste(pc, true);
         return;

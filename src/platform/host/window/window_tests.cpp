@@ -228,6 +228,10 @@ TEST(WindowKeys, PressesGiveControlCodesAndExtendedKeysWithBiosScanCodes) {
         {SDLK_a, 0, false, 0, 0},               {SDLK_a, KMOD_LSHIFT, false, 0, 0},
         {SDLK_a, KMOD_LCTRL | KMOD_RALT, false, 0, 0},  // AltGr as Ctrl+Alt: its letter comes as text
         {SDLK_LSHIFT, KMOD_LSHIFT, false, 0, 0},
+        {SDLK_a, KMOD_LALT, true, 0, 0x1E},     {SDLK_m, KMOD_LALT, true, 0, 0x32},
+        {SDLK_z, KMOD_LALT, true, 0, 0x2C},     {SDLK_1, KMOD_LALT, true, 0, 0x78},
+        {SDLK_0, KMOD_LALT, true, 0, 0x81},     {SDLK_F1, KMOD_LALT, true, 0, 0x68},
+        {SDLK_s, KMOD_RALT, false, 0, 0},       // AltGr+s: its ś comes as text
     };
     for (const Case& c : cases) {
         Key key{0xEE, 0xEE};
