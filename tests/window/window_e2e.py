@@ -22,6 +22,7 @@ colour registers and widened back to 8 bits as v*255/63, rounded).
 """
 
 import argparse
+import ctypes
 import io
 import os
 import re
@@ -52,6 +53,12 @@ GREETING = "Hi, I'm Tovik! Let's talk!"
 
 class Failure(Exception):
     pass
+
+
+def die_with_parent():
+    """For the servers and programs the tests start: should the test itself be
+    killed (a CTest timeout), they end with it."""
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def check(condition, message):
@@ -89,7 +96,7 @@ class Desktop:
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
-             "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+             "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         os.close(write_end)
         number = b""
         deadline = time.time() + 20
@@ -117,7 +124,7 @@ class Program:
     def __init__(self, desktop, program):
         self.desktop = desktop
         self.process = subprocess.Popen([program], env=desktop.env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=die_with_parent)
         deadline = time.time() + 20
         self.window = None
         while time.time() < deadline and self.process.poll() is None:
@@ -395,7 +402,7 @@ def case_paste(args):
     picture = Picture(args.gif_pixels, args.picture)
     desktop = Desktop()
     owner = subprocess.Popen([args.probe, "select", "hi there\u20ac", "cze\u015b\u0107\n"], env=desktop.env,
-                             stdout=subprocess.PIPE, text=True)
+                             stdout=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
     program = None
     try:
         check(owner.stdout.readline().strip() == "ready", "the selections have no owner")
