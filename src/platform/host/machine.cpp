@@ -393,6 +393,8 @@ void releaseBuffer(Machine& pc, uint8_t* buffer, uint16_t size) {
 
 void exitProgram(Machine&, uint8_t code) { throw ProgramExit{code}; }
 
+Machine::~Machine() { reclaimResources(*this); }
+
 void reclaimResources(Machine& pc) {
     for (int fd : pc.openFiles) close(fd);
     pc.openFiles.clear();

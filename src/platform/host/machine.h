@@ -75,6 +75,11 @@ inline constexpr uint8_t kStartAttribute = 0x07;  // light grey on black, as DOS
 inline constexpr size_t kDefaultMemoryBytes = 512 * 1024;
 
 struct Machine {
+    Machine() = default;
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+    ~Machine();  // what the program left open or obtained goes back, as at its exit
+
     uint8_t mode = kModeText;
 
     // Text console; the cursor is kept 0-based, as the firmware counts.
