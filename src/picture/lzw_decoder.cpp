@@ -3,9 +3,14 @@
 // Codes are cut from a 32-bit little-endian window at codePos while four bytes
 // of the filling remain; near a filling's end, and across a refill with the
 // up to two bytes carried from the filling before, they are gathered byte by
-// byte. A code's string is built once in the scratch, last byte first, by
-// walking its chain through the tables, and copied to the framebuffer with one
-// block move (two where it wraps from offset 65535 to 0).
+// byte. A string of one to four bytes is written by a fixed set of stores
+// (the roots' table slots make that possible, see decodeImage); a longer one
+// is built once in the scratch, last byte first, by walking its chain through
+// the tables, and copied to the framebuffer with one block move (two where it
+// wraps from offset 65535 to 0). Two long strings in a row are walked side by
+// side, one in each half of the scratch, so that their table reads overlap.
+// A code equal to nextFree extends the previous string where it stands in the
+// scratch instead of walking the chain again.
 //
 // Decisions for streams that the format leaves open:
 // - A code above nextFree decodes as nextFree would: the previous string and
