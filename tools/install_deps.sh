@@ -4,7 +4,7 @@
 # it prints the exact command to run and stops.
 set -eu
 
-build_packages="cmake make g++ libsdl2-dev"
+build_packages="cmake make g++ libsdl2-dev libx11-dev"
 test_packages="$build_packages googletest libgtest-dev libgmock-dev libbenchmark-dev tmux
   libgif-dev libstb-dev imagemagick python3 python3-pil python3-numpy clang libclang-rt-dev xvfb xdotool strace
   g++-aarch64-linux-gnu libx11-dev libxtst-dev x11-xkb-utils"

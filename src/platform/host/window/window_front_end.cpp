@@ -11,6 +11,7 @@
 #include "platform/host/window/window_front_end.h"
 
 #include <SDL2/SDL.h>
+#include <X11/Xlib.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -104,6 +105,10 @@ private:
 
 WindowFrontEnd::~WindowFrontEnd() {
     runBlink(false);
+    // The timer thread goes first: a tick that pushes its event wakes the
+    // window's event wait with a message sent to the window, and one sent
+    // after the window is gone is an X error that ends the process with 1.
+    SDL_QuitSubSystem(SDL_INIT_TIMER);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
@@ -337,6 +342,12 @@ void WindowFrontEnd::finish(Machine& pc, int, bool) {
     runBlink(false);
 }
 
+// The X server answers a request that named a window already gone with an
+// error, which Xlib's default handler turns into exit(1). SDL's wake-up
+// messages to the window can meet that at the end of a run, after the exit
+// code is decided; such an error changes nothing we show, so it is let pass.
+int passXError(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 std::unique_ptr<FrontEnd> makeWindowFrontEnd() {
@@ -345,6 +356,8 @@ std::unique_ptr<FrontEnd> makeWindowFrontEnd() {
     if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY") && !getenv("SDL_VIDEODRIVER")) return nullptr;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Set before SDL starts, so SDL's own handler hands errors on to it.
+    if (getenv("DISPLAY")) XSetErrorHandler(passXError);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return nullptr;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!realVideoDriver(driver)) {
