@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,11 +161,19 @@ void decodeStb(benchmark::State& run, const Stream& stream) {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;  // "decoder/stream"
+    std::set<std::string> medians;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                seconds[r.run_name.function_name] = r.GetAdjustedRealTime() * 1e-6;  // in the unit set: us
+        // One figure per benchmark: the median when repetitions are asked
+        // for (--benchmark_repetitions), else the run itself.
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string& name = r.run_name.function_name;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (median) medians.insert(name);
+            if (median || (r.run_type == Run::RT_Iteration && !medians.count(name)))
+                seconds[name] = r.GetAdjustedRealTime() * 1e-6;  // in the unit set: us
+        }
     }
 };
 
