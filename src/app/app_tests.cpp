@@ -22,10 +22,8 @@ using platform::ProgramExit;
 using platform::ScriptedFrontEnd;
 using platform::textRow;
 using platform::cellRow;
-
-std::string str(TextRef t) { return std::string(t.chars, t.length); }
-
-std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+using platform::paddedRow;
+using platform::textString;
 
 // The smallest picture block: one pixel of colour 1 in a table of two colours.
 const uint8_t kTinyPicture[] = {
@@ -79,12 +77,12 @@ struct ProgramTest : ::testing::Test {
 
 // Rows of both screens that are the same, 0-based, with their colours.
 void expectHeading(const ProgramTest& t) {
-    EXPECT_EQ(t.row(0), padded(""));
-    EXPECT_EQ(t.row(1), padded(str(kTitleLine)));
+    EXPECT_EQ(t.row(0), paddedRow(""));
+    EXPECT_EQ(t.row(1), paddedRow(textString(kTitleLine)));
     EXPECT_EQ(t.colourOf(1), 9);
-    EXPECT_EQ(t.row(2), padded(str(kCreditLine)));
+    EXPECT_EQ(t.row(2), paddedRow(textString(kCreditLine)));
     EXPECT_EQ(t.colourOf(2), 15);
-    EXPECT_EQ(t.row(3), padded(""));
+    EXPECT_EQ(t.row(3), paddedRow(""));
 }
 
 TEST_F(ProgramTest, TitleScreenRowsAndColours) {
@@ -95,22 +93,22 @@ TEST_F(ProgramTest, TitleScreenRowsAndColours) {
     showNotices(pc);
 
     expectHeading(*this);
-    EXPECT_EQ(row(4), padded("Welcome to the Chatterlode ][!"));
+    EXPECT_EQ(row(4), paddedRow("Welcome to the Chatterlode ][!"));
     EXPECT_EQ(colourOf(4), 13);
-    EXPECT_EQ(row(5), padded("Tovik has noticed that you use a(n) 80486 CPU."));
+    EXPECT_EQ(row(5), paddedRow("Tovik has noticed that you use a(n) 80486 CPU."));
     EXPECT_EQ(colourOf(5), 14);
     struct Block {
         int first, count, colour;
     } blocks[] = {{7, 3, 15}, {11, 7, 7}, {19, 1, 10}, {21, 1, 10}};
     for (const Block& b : blocks) {
         for (int r = b.first; r < b.first + b.count; ++r) {
-            EXPECT_NE(row(r), padded("")) << "row " << r + 1;
+            EXPECT_NE(row(r), paddedRow("")) << "row " << r + 1;
             EXPECT_EQ(row(r).back(), ' ') << "row " << r + 1 << " is shorter than 80";
             EXPECT_EQ(colourOf(r), b.colour) << "row " << r + 1;
         }
     }
-    for (int r : {6, 10, 18, 20, 22, 24}) EXPECT_EQ(row(r), padded("")) << "row " << r + 1;
-    EXPECT_EQ(row(23), padded("Now press space to start your conversation with Tovik. Tell him \"Bye\" to quit."));
+    for (int r : {6, 10, 18, 20, 22, 24}) EXPECT_EQ(row(r), paddedRow("")) << "row " << r + 1;
+    EXPECT_EQ(row(23), paddedRow("Now press space to start your conversation with Tovik. Tell him \"Bye\" to quit."));
     EXPECT_EQ(colourOf(23), 15);
     EXPECT_EQ(pc.textAttribute, 0x07);
     EXPECT_EQ(pc.cursorColumn, 0);
@@ -133,16 +131,16 @@ TEST_F(ProgramTest, FarewellScreenAndItsCountLine) {
     for (const Case& c : cases) {
         showFarewell(pc, c.count);
         expectHeading(*this);
-        EXPECT_EQ(row(4), padded("And a nice good bye to you too!"));
+        EXPECT_EQ(row(4), paddedRow("And a nice good bye to you too!"));
         EXPECT_EQ(colourOf(4), 13);
-        EXPECT_EQ(row(5), padded(c.line));
+        EXPECT_EQ(row(5), paddedRow(c.line));
         EXPECT_EQ(colourOf(5), 14);
-        for (int r : {6, 10, 11, 19, 21, 23, 24}) EXPECT_EQ(row(r), padded("")) << "row " << r + 1;
+        for (int r : {6, 10, 11, 19, 21, 23, 24}) EXPECT_EQ(row(r), paddedRow("")) << "row " << r + 1;
         for (int r = 7; r < 10; ++r) EXPECT_EQ(colourOf(r), 15);
         for (int r = 12; r < 19; ++r) EXPECT_EQ(colourOf(r), 7);
-        EXPECT_EQ(row(20), padded(str(kWebSiteLine)));
+        EXPECT_EQ(row(20), paddedRow(textString(kWebSiteLine)));
         EXPECT_EQ(colourOf(20), 10);
-        EXPECT_EQ(row(22), padded(str(kEmailLine)));
+        EXPECT_EQ(row(22), paddedRow(textString(kEmailLine)));
         EXPECT_EQ(colourOf(22), 11);
         EXPECT_EQ(pc.textAttribute, 0x07);
         EXPECT_EQ(pc.cursorRow, 24);
@@ -160,9 +158,9 @@ TEST_F(ProgramTest, FatalMessageBelowThePromptScrollsTheScreenAndEndsWithCode0) 
     } catch (const ProgramExit& exit) {
         EXPECT_EQ(exit.code, 0);
     }
-    EXPECT_EQ(row(0), padded(str(kTitleLine)));  // scrolled up by one row
-    EXPECT_EQ(row(22), padded("Now press space to start your conversation with Tovik. Tell him \"Bye\" to quit."));
-    EXPECT_EQ(row(23), padded("Tovik says there was a file access error!"));
+    EXPECT_EQ(row(0), paddedRow(textString(kTitleLine)));  // scrolled up by one row
+    EXPECT_EQ(row(22), paddedRow("Now press space to start your conversation with Tovik. Tell him \"Bye\" to quit."));
+    EXPECT_EQ(row(23), paddedRow("Tovik says there was a file access error!"));
     EXPECT_EQ(colourOf(23), 12);
     EXPECT_EQ(pc.cursorRow, 24);
     EXPECT_EQ(pc.textAttribute, 0x07);
@@ -172,7 +170,7 @@ TEST_F(ProgramTest, MissingExecutableShowsTheFileAccessErrorAfterTheSpace) {
     pc.exePath = "/nonexistent/chatterlode";
     EXPECT_EQ(run("xy "), 0);
     EXPECT_EQ(pc.mode, platform::kModeText);
-    EXPECT_EQ(row(23), padded("Tovik says there was a file access error!"));
+    EXPECT_EQ(row(23), paddedRow("Tovik says there was a file access error!"));
 }
 
 TEST_F(ProgramTest, SpaceWaitSwallowsOtherKeysAndLeavesTypedAheadKeys) {
@@ -192,8 +190,8 @@ TEST_F(ProgramTest, WholeRunFromTitleToFarewellCountsEveryLine) {
     EXPECT_TRUE(keys.finished);
     EXPECT_EQ(keys.keysLeft(), 0u);
     EXPECT_EQ(pc.mode, platform::kModeText);
-    EXPECT_EQ(row(4), padded("And a nice good bye to you too!"));
-    EXPECT_EQ(row(5), padded("In the conversation with Tovik you used 3 utterances, including the \"Bye\"."));
+    EXPECT_EQ(row(4), paddedRow("And a nice good bye to you too!"));
+    EXPECT_EQ(row(5), paddedRow("In the conversation with Tovik you used 3 utterances, including the \"Bye\"."));
     EXPECT_TRUE(pc.openFiles.empty());
     EXPECT_TRUE(pc.blocks.empty());
 }
@@ -320,7 +318,7 @@ TEST_F(ProgramTest, MillionRandomKeysThroughWholeRuns) {
         ASSERT_EQ(run(stream), 0) << "run " << runIndex;
         EXPECT_EQ(keys.keysLeft(), 0u);
         EXPECT_LE(widest, 126);
-        EXPECT_EQ(row(5), padded("In the conversation with Tovik you used " + std::to_string(lines) +
+        EXPECT_EQ(row(5), paddedRow("In the conversation with Tovik you used " + std::to_string(lines) +
                                  " utterances, including the \"Bye\"."));
     }
 }

@@ -20,10 +20,8 @@ using platform::kAlignmentCheckFlag;
 using platform::kIdentificationFlag;
 using platform::Machine;
 using platform::Probes;
-
-std::string str(TextRef t) { return std::string(t.chars, t.length); }
-
-std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+using platform::paddedRow;
+using platform::textString;
 
 std::string processorLine(const std::string& name) {
     return "Tovik has noticed that you use a(n) " + name + " CPU.";
@@ -117,11 +115,11 @@ TEST(CpuClassName, TableRowsThenOneNameForEveryLaterClass) {
     const char* named[] = {"8086",     "80186 or 80286", "80386 SX",
                            "80386 DX", "80486",          "Pentium",
                            "Pentium Pro or higher"};
-    for (int c = 0; c < 7; ++c) EXPECT_EQ(str(cpuClassName(static_cast<CpuClass>(c))), named[c]) << c;
-    for (int c = 7; c <= 255; ++c) EXPECT_EQ(str(cpuClassName(static_cast<CpuClass>(c))), "later-generation") << c;
+    for (int c = 0; c < 7; ++c) EXPECT_EQ(textString(cpuClassName(static_cast<CpuClass>(c))), named[c]) << c;
+    for (int c = 7; c <= 255; ++c) EXPECT_EQ(textString(cpuClassName(static_cast<CpuClass>(c))), "later-generation") << c;
     // Every name keeps the processor line on one row.
     for (int c = 0; c <= 15; ++c)
-        EXPECT_LT(processorLine(str(cpuClassName(static_cast<CpuClass>(c)))).size(), 80u) << c;
+        EXPECT_LT(processorLine(textString(cpuClassName(static_cast<CpuClass>(c)))).size(), 80u) << c;
 }
 
 // Whole runs on described processors: the title screen up to the checks,
@@ -167,22 +165,22 @@ TEST_F(ChecksOnScreenTest, ProcessorLineThenRefusalOrNotices) {
         SCOPED_TRACE(c.what);
         int code = run(c.probes);
         EXPECT_EQ(c.probes.log.displayCombinationCalls, c.adapterTests);
-        EXPECT_EQ(row(4), padded("Welcome to the Chatterlode ][!"));
-        EXPECT_EQ(row(5), padded(processorLine(c.name)));
+        EXPECT_EQ(row(4), paddedRow("Welcome to the Chatterlode ][!"));
+        EXPECT_EQ(row(5), paddedRow(processorLine(c.name)));
         EXPECT_EQ(colourOf(5), 14);
         if (!c.refusal.empty()) {
             EXPECT_EQ(code, 0);
             EXPECT_FALSE(endedByInput);
-            EXPECT_EQ(row(6), padded(c.refusal));
+            EXPECT_EQ(row(6), paddedRow(c.refusal));
             EXPECT_EQ(colourOf(6), 12);
-            for (int r = 7; r < 25; ++r) EXPECT_EQ(row(r), padded("")) << "row " << r + 1;
+            for (int r = 7; r < 25; ++r) EXPECT_EQ(row(r), paddedRow("")) << "row " << r + 1;
             EXPECT_EQ(pc.cursorRow, 7);
             EXPECT_EQ(pc.textAttribute, 0x07);
         } else {
             // Stopped at the space wait, the notices written.
             EXPECT_TRUE(endedByInput);
-            EXPECT_EQ(row(6), padded(""));
-            EXPECT_NE(row(7), padded(""));
+            EXPECT_EQ(row(6), paddedRow(""));
+            EXPECT_NE(row(7), paddedRow(""));
             EXPECT_EQ(row(23).substr(0, 17), "Now press space t");
         }
     }
@@ -218,7 +216,7 @@ TEST_F(HostProcessorTest, RealProbesGiveTheFamilyThatTheSystemReports) {
 
     platform::ScriptedFrontEnd keys;
     platform::runProgramOn(pc, keys, [](Machine& m) { app::programEntry(m); });
-    EXPECT_EQ(row(5), padded(processorLine(str(cpuClassName(expected)))));
+    EXPECT_EQ(row(5), paddedRow(processorLine(textString(cpuClassName(expected)))));
     EXPECT_TRUE(keys.endedByInput);  // passed both checks, waiting for space
 }
 

@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "platform/host/machine.h"
+#include "platform/host/scripted_front_end.h"
 #include "replies/keyword_rules.h"
 #include "replies/reply_pool.h"
 
 namespace replies {
 namespace {
 
-std::string str(TextRef t) { return std::string(t.chars, t.length); }
-std::string str(const Text255& t) { return std::string(reinterpret_cast<const char*>(t.chars), t.length); }
+using platform::textString;
+
+std::string textString(const Text255& t) { return std::string(reinterpret_cast<const char*>(t.chars), t.length); }
 
 Text255 textOf(const std::string& s) {
     Text255 t;
@@ -112,7 +114,7 @@ const FixedLine kFixedLines[] = {
 };
 
 TEST(ReplyPool, FixedLinesStandAtTheirIndexes) {
-    for (const FixedLine& fixed : kFixedLines) EXPECT_EQ(str(ReplyPool[fixed.index]), fixed.text) << "index " << fixed.index;
+    for (const FixedLine& fixed : kFixedLines) EXPECT_EQ(textString(ReplyPool[fixed.index]), fixed.text) << "index " << fixed.index;
 }
 
 // Our own lines are held to the same shape as the fixed ones, and to one
@@ -122,7 +124,7 @@ TEST(ReplyPool, EveryLineIsOneShortPrintableSentence) {
     for (const FixedLine& fixed : kFixedLines) fixedIndexes.insert(fixed.index);
     std::set<std::string> seen;
     for (int i = 0; i < kPoolSize; ++i) {
-        const std::string line = str(ReplyPool[i]);
+        const std::string line = textString(ReplyPool[i]);
         SCOPED_TRACE("index " + std::to_string(i) + ": " + line);
         EXPECT_GE(line.size(), 5u);
         EXPECT_LE(line.size(), 41u);
@@ -171,10 +173,10 @@ TEST(PoolPick, ReplacesTheWholeReplyWithTheLineOfTheClockReading) {
         pc.fixedClock = reading;
         Text255 reply = textOf(std::string(255, 'x'));
         pickPoolReply(pc, reply);
-        const std::string first = str(reply);
-        EXPECT_EQ(first, str(ReplyPool[poolIndexFor(reading)]));
+        const std::string first = textString(reply);
+        EXPECT_EQ(first, textString(ReplyPool[poolIndexFor(reading)]));
         pickPoolReply(pc, reply);  // the same reading, so the same line again
-        EXPECT_EQ(str(reply), first);
+        EXPECT_EQ(textString(reply), first);
     }
 }
 
@@ -193,7 +195,7 @@ TEST(Normalise, UpperCasesTheLettersAToZAndLeavesEveryOtherByte) {
     // The whole length counts, to the last character of a full line.
     Text255 full = textOf(std::string(kText255Capacity, 'q'));
     normaliseInputLine(full);
-    EXPECT_EQ(str(full), std::string(kText255Capacity, 'Q'));
+    EXPECT_EQ(textString(full), std::string(kText255Capacity, 'Q'));
 }
 
 // --- Keyword table ------------------------------------------------------------
@@ -203,7 +205,7 @@ TEST(Normalise, UpperCasesTheLettersAToZAndLeavesEveryOtherByte) {
 // decide between them.
 TEST(KeywordTable, NoTypedLineMatchesTwoRows) {
     for (int i = 0; i < kKeywordRuleCount; ++i) {
-        const Text255 line = textOf(str(KeywordTable[i].pattern));
+        const Text255 line = textOf(textString(KeywordTable[i].pattern));
         EXPECT_TRUE(ruleMatches(KeywordTable[i], line)) << "row " << i;
         for (int j = 0; j < kKeywordRuleCount; ++j) {
             if (j == i) continue;
@@ -215,7 +217,7 @@ TEST(KeywordTable, NoTypedLineMatchesTwoRows) {
 TEST(KeywordTable, PatternsAndRepliesKeepTheirShape) {
     for (int i = 0; i < kKeywordRuleCount; ++i) {
         const KeywordRule& rule = KeywordTable[i];
-        const std::string pattern = str(rule.pattern);
+        const std::string pattern = textString(rule.pattern);
         SCOPED_TRACE("row " + std::to_string(i) + ": " + pattern);
         // A lower-case letter could never be matched after normalisation.
         for (char c : pattern) EXPECT_FALSE(c >= 'a' && c <= 'z');
@@ -234,8 +236,8 @@ TEST(KeywordTable, PatternsAndRepliesKeepTheirShape) {
         EXPECT_NE(pattern[pattern.size() - 2], ' ');
         ASSERT_GE(i, 1);
         EXPECT_EQ(KeywordTable[i - 1].mode, MatchMode::WholeLine);
-        EXPECT_EQ(str(KeywordTable[i - 1].pattern) + " ", pattern);
-        EXPECT_EQ(str(KeywordTable[i - 1].reply), str(rule.reply));
+        EXPECT_EQ(textString(KeywordTable[i - 1].pattern) + " ", pattern);
+        EXPECT_EQ(textString(KeywordTable[i - 1].reply), textString(rule.reply));
     }
 }
 
@@ -274,7 +276,7 @@ TEST(KeywordTable, RowsGiveTheirModesAndReplies) {
                              : range.rows == Rows::Pairs && (i - range.first) % 2 == 1 ? MatchMode::FirstWord
                                                                                         : MatchMode::WholeLine;
             EXPECT_EQ(KeywordTable[i].mode, mode) << "row " << i;
-            EXPECT_EQ(str(KeywordTable[i].reply), range.reply) << "row " << i;
+            EXPECT_EQ(textString(KeywordTable[i].reply), range.reply) << "row " << i;
         }
         next = range.last + 1;
     }
@@ -299,7 +301,7 @@ TEST(KeywordTable, PolishLettersComeInEveryFormInOrder) {
     for (const Group& group : groups)
         for (size_t k = 0; k < group.forms.size(); ++k) {
             int row = group.firstRow + group.step * static_cast<int>(k);
-            EXPECT_EQ(str(KeywordTable[row].pattern), group.head + group.forms[k] + group.tail) << "row " << row;
+            EXPECT_EQ(textString(KeywordTable[row].pattern), group.head + group.forms[k] + group.tail) << "row " << row;
         }
 }
 
@@ -310,7 +312,7 @@ TEST(KeywordTable, FriendRowsFollowTheirBuild) {
     std::vector<std::string> oneWord;
     std::vector<std::pair<std::string, std::string>> fullNames;
     for (int i = 23; i <= 40; ++i) {
-        const std::string name = str(KeywordTable[i].pattern);
+        const std::string name = textString(KeywordTable[i].pattern);
         const size_t space = name.find(' ');
         if (space == std::string::npos) {
             oneWord.push_back(name);
@@ -402,7 +404,7 @@ TEST(KeywordReplies, TypedLinesGetTheirAnswers) {
         Text255 reply = textOf(poolLine);
         normaliseInputLine(line);
         applyKeywordRules(line, reply);
-        EXPECT_EQ(str(reply), c.reply ? c.reply : poolLine) << "typed \"" << c.typed << "\"";
+        EXPECT_EQ(textString(reply), c.reply ? c.reply : poolLine) << "typed \"" << c.typed << "\"";
     }
 }
 

@@ -61,6 +61,11 @@ private:
     size_t next_ = 0;
 };
 
+// A fixed text as a string, and a text as it fills a console row of 80 cells.
+inline std::string textString(TextRef text) { return std::string(text.chars, text.length); }
+
+inline std::string paddedRow(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+
 // The text of a text-console row, and of a graphics-mode cell row (0 where
 // nothing was drawn).
 inline std::string textRow(const Machine& pc, int row) {
