@@ -48,9 +48,24 @@ inline constexpr uint16_t kDacDataPort = 0x3C9;
 void setVideoMode(Machine& pc, uint8_t mode);  // INT 10h AH=00h; clears the screen
 void writePort(Machine& pc, uint16_t port, uint8_t value);  // OUT; the DAC ports 0x3C8/0x3C9
 // The 65,536-byte framebuffer window at segment 0xA000: one palette index per
-// pixel, 320 per row; offsets from 64000 on are outside the picture.
+// pixel, 320 per row; offsets from 64000 on are outside the picture. The core
+// never holds a pointer into it (a 16-bit program cannot): it copies blocks in.
+// Both offsets wrap at 65,536.
+void copyToFramebuffer(Machine& pc, uint16_t offset, const uint8_t* source, uint16_t count);
+// A copy within the framebuffer, in rising byte order: byte i is copied after
+// byte i - 1, so a copy to a higher, overlapping offset repeats its source.
+void copyWithinFramebuffer(Machine& pc, uint16_t to, uint16_t from, uint16_t count);
+void storeFramebufferByte(Machine& pc, uint16_t offset, uint8_t value);
+// Transitional: the decoder's direct window, until it moves to the copies above.
 uint8_t* framebuffer(Machine& pc);
 void setCursorCell(Machine& pc, uint8_t column, uint8_t row);  // INT 10h AH=02h, 0-based
+// INT 10h AH=03h: where the cursor stands (0-based).
+void readCursorCell(Machine& pc, uint8_t& column, uint8_t& row);
+// INT 10h AH=09h, page 0, count 1: the character and attribute at the cursor,
+// which does not move. In the graphics mode the attribute is the colour index.
+void writeCharAndAttribute(Machine& pc, uint8_t character, uint8_t attribute);
+// The attribute that text writes use: setTextColor's and setTextBackground's.
+uint8_t textAttribute(Machine& pc);
 // Teletype output (INT 10h AH=0Eh), one call per character, BL = colour.
 void drawText(Machine& pc, TextRef text, uint8_t colour);
 void drawText(Machine& pc, const Text255& text, uint8_t colour);

@@ -248,6 +248,41 @@ uint8_t* framebuffer(Machine& pc) {
     return pc.pixels;
 }
 
+void copyToFramebuffer(Machine& pc, uint16_t offset, const uint8_t* source, uint16_t count) {
+    uint32_t room = kFramebufferBytes - offset;
+    if (count <= room) {
+        memcpy(pc.pixels + offset, source, count);
+    } else {
+        memcpy(pc.pixels + offset, source, room);
+        memcpy(pc.pixels, source + room, count - room);
+    }
+    touch(pc);
+}
+
+void copyWithinFramebuffer(Machine& pc, uint16_t to, uint16_t from, uint16_t count) {
+    const uint32_t toEnd = uint32_t{to} + count, fromEnd = uint32_t{from} + count;
+    // Disjoint and unwrapped: one block move; otherwise byte by byte, rising.
+    if (toEnd <= kFramebufferBytes && fromEnd <= kFramebufferBytes && (toEnd <= from || fromEnd <= to)) {
+        memcpy(pc.pixels + to, pc.pixels + from, count);
+    } else {
+        for (uint16_t i = 0; i < count; ++i)
+            pc.pixels[static_cast<uint16_t>(to + i)] = pc.pixels[static_cast<uint16_t>(from + i)];
+    }
+    touch(pc);
+}
+
+void storeFramebufferByte(Machine& pc, uint16_t offset, uint8_t value) {
+    pc.pixels[offset] = value;
+    touch(pc);
+}
+
+void readCursorCell(Machine& pc, uint8_t& column, uint8_t& row) {
+    column = pc.cursorColumn;
+    row = pc.cursorRow;
+}
+
+uint8_t textAttribute(Machine& pc) { return pc.textAttribute; }
+
 void setCursorCell(Machine& pc, uint8_t column, uint8_t row) {
     pc.cursorColumn = column;
     pc.cursorRow = row;

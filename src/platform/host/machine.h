@@ -130,10 +130,6 @@ struct Machine {
 // The picture offset that the build recorded in this executable.
 uint32_t builtPictureOffset();
 
-// INT 10h AH=09h with count 1: the character and attribute at the cursor,
-// which does not move. The line input echoes with it.
-void writeCharAndAttribute(Machine& pc, uint8_t character, uint8_t attribute);
-
 // Closes the files and frees the blocks that the program left behind, as DOS
 // does when a program ends.
 void reclaimResources(Machine& pc);
