@@ -17,13 +17,15 @@
 
 #include "picture/container.h"
 #include "picture/picture.h"
-#include "platform/host/machine.h"
-#include "platform/host/picture_record.h"
+#include "platform/host/pc/dos.h"
+#include "platform/host/pc/machine.h"
+#include "platform/host/pc/run.h"
+#include "platform/host/pc/picture_record.h"
 #include "platform/host/window/screen_image.h"
 
 namespace {
 
-using platform::window::Image;
+using host::window::Image;
 
 // The block's offset from the executable's picture record, or 0.
 uint32_t recordedOffset(const std::vector<uint8_t>& file) {
@@ -31,23 +33,23 @@ uint32_t recordedOffset(const std::vector<uint8_t>& file) {
     const auto* begin = file.data();
     const auto* end = begin + file.size();
     const auto* at = std::search(begin, end, kMarker, kMarker + sizeof kMarker);
-    if (end - at < static_cast<long>(sizeof(platform::PictureRecord))) return 0;
+    if (end - at < static_cast<long>(sizeof(host::PictureRecord))) return 0;
     uint32_t offset;
-    memcpy(&offset, at + platform::kPictureRecordMarkerBytes, sizeof offset);
+    memcpy(&offset, at + host::kPictureRecordMarkerBytes, sizeof offset);
     return offset;
 }
 
-bool drawCarriedPicture(platform::Machine& pc) {
+bool drawCarriedPicture(host::Machine& pc) {
     try {
         picture::PictureState state;
         if (picture::openPicture(pc, state) != picture::OpenResult::Ready) return false;
-        platform::setVideoMode(pc, platform::kModeGraphics);
+        host::setVideoMode(pc, host::kModeGraphics);
         picture::drawPicture(pc, state);
         picture::closePicture(pc, state);
-    } catch (const platform::ProgramExit&) {
+    } catch (const host::RunEnd&) {
         return false;  // a buffer the platform refused
     }
-    platform::reclaimResources(pc);
+    host::reclaimResources(pc);
     return true;
 }
 
@@ -130,16 +132,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    auto pc = std::make_unique<platform::Machine>();
-    platform::resetMachine(*pc);
+    auto pc = std::make_unique<host::Machine>();
+    host::resetMachine(*pc);
     pc->exePath = argv[1];
     pc->pictureOffset = recordedOffset(file);
     Image icon;
-    if (pc->pictureOffset != 0 && drawCarriedPicture(*pc) && platform::window::pictureShown(*pc)) {
-        platform::window::pictureIcon(*pc, size, icon);
+    if (pc->pictureOffset != 0 && drawCarriedPicture(*pc) && host::window::pictureShown(*pc)) {
+        host::window::pictureIcon(*pc, size, icon);
     } else {
         fprintf(stderr, "make_icon: no picture in %s; writing the placeholder icon\n", argv[1]);
-        platform::window::placeholderIcon(size, icon);
+        host::window::placeholderIcon(size, icon);
     }
 
     const std::vector<uint8_t> bytes = png(icon);

@@ -11,19 +11,21 @@
 #include "app/program.h"
 #include "app/screen_texts.h"
 #include "app/screens.h"
-#include "platform/host/machine.h"
-#include "platform/host/scripted_front_end.h"
+#include "platform/host/pc/dos.h"
+#include "platform/host/pc/machine.h"
+#include "platform/host/pc/run.h"
+#include "support/scripted_front_end.h"
 
 namespace app {
 namespace {
 
-using platform::Machine;
-using platform::ProgramExit;
-using platform::ScriptedFrontEnd;
-using platform::textRow;
-using platform::cellRow;
-using platform::paddedRow;
-using platform::textString;
+using host::Machine;
+using host::RunEnd;
+using support::ScriptedFrontEnd;
+using support::textRow;
+using support::cellRow;
+using support::paddedRow;
+using support::textString;
 
 // The smallest picture block: one pixel of colour 1 in a table of two colours.
 const uint8_t kTinyPicture[] = {
@@ -58,7 +60,7 @@ struct ProgramTest : ::testing::Test {
     ExecutableFixture exe;
 
     ProgramTest() {
-        platform::resetMachine(pc);
+        host::resetMachine(pc);
         pc.frontEnd = &keys;
         pc.exePath = exe.path;
         pc.pictureOffset = exe.offset;
@@ -67,7 +69,7 @@ struct ProgramTest : ::testing::Test {
     // Runs the whole program; gives its exit code.
     int run(const std::string& typed) {
         keys.add(typed);
-        return platform::runProgramOn(pc, keys, [](Machine& m) { programEntry(m); });
+        return host::runProgramOn(pc, keys, [](Machine& m) { programEntry(m); });
     }
 
     // Text colour of a row's first cell, and the row's text.
@@ -155,7 +157,7 @@ TEST_F(ProgramTest, FatalMessageBelowThePromptScrollsTheScreenAndEndsWithCode0) 
     try {
         showFatalMessage(pc, kFileAccessMessage);
         FAIL() << "showFatalMessage returned";
-    } catch (const ProgramExit& exit) {
+    } catch (const RunEnd& exit) {
         EXPECT_EQ(exit.code, 0);
     }
     EXPECT_EQ(row(0), paddedRow(textString(kTitleLine)));  // scrolled up by one row
@@ -169,27 +171,27 @@ TEST_F(ProgramTest, FatalMessageBelowThePromptScrollsTheScreenAndEndsWithCode0) 
 TEST_F(ProgramTest, MissingExecutableShowsTheFileAccessErrorAfterTheSpace) {
     pc.exePath = "/nonexistent/chatterlode";
     EXPECT_EQ(run("xy "), 0);
-    EXPECT_EQ(pc.mode, platform::kModeText);
+    EXPECT_EQ(pc.mode, host::kModeText);
     EXPECT_EQ(row(23), paddedRow("Tovik says there was a file access error!"));
 }
 
 TEST_F(ProgramTest, SpaceWaitSwallowsOtherKeysAndLeavesTypedAheadKeys) {
     showTitleBlock(pc);
     showNotices(pc);
-    auto before = std::make_unique<platform::TextCell[]>(25 * 80);
+    auto before = std::make_unique<host::TextCell[]>(25 * 80);
     memcpy(before.get(), pc.text, sizeof pc.text);
     keys.add(std::string("a\r\x1b\0\x39\x03 ", 7));
     keys.add(" x");
     waitForSpace(pc);
     EXPECT_EQ(memcmp(before.get(), pc.text, sizeof pc.text), 0);
-    EXPECT_EQ(platform::readKey(pc), ' ');  // the second space is the next key
+    EXPECT_EQ(host::readKey(pc), ' ');  // the second space is the next key
 }
 
 TEST_F(ProgramTest, WholeRunFromTitleToFarewellCountsEveryLine) {
     EXPECT_EQ(run(" hello\r\rbye\r"), 0);
     EXPECT_TRUE(keys.finished);
     EXPECT_EQ(keys.keysLeft(), 0u);
-    EXPECT_EQ(pc.mode, platform::kModeText);
+    EXPECT_EQ(pc.mode, host::kModeText);
     EXPECT_EQ(row(4), paddedRow("And a nice good bye to you too!"));
     EXPECT_EQ(row(5), paddedRow("In the conversation with Tovik you used 3 utterances, including the \"Bye\"."));
     EXPECT_TRUE(pc.openFiles.empty());
@@ -206,8 +208,8 @@ struct TurnTest : ProgramTest {
     Session session;
 
     TurnTest() {
-        platform::setVideoMode(pc, platform::kModeGraphics);
-        memset(pc.pixels, 0x55, platform::kVisiblePixels);
+        host::setVideoMode(pc, host::kModeGraphics);
+        memset(pc.pixels, 0x55, host::kVisiblePixels);
     }
 
     bool turn(const std::string& typed) {
@@ -285,8 +287,8 @@ TEST_F(ProgramTest, MillionRandomKeysThroughWholeRuns) {
     const int kRuns = 10;
     const int kKeysPerRun = 100000;
     for (int runIndex = 0; runIndex < kRuns; ++runIndex) {
-        platform::resetMachine(pc);
-        pc.held = platform::HeldLine{};
+        host::resetMachine(pc);
+        
         keys = ScriptedFrontEnd{};
         std::string stream;
         bool started = false;  // the first space starts the conversation
@@ -310,7 +312,7 @@ TEST_F(ProgramTest, MillionRandomKeysThroughWholeRuns) {
 
         int widest = 0;
         keys.observer = [&widest](Machine& m) {
-            if (m.mode != platform::kModeGraphics) return;
+            if (m.mode != host::kModeGraphics) return;
             int typed = (m.cursorRow - 4) * 80 + m.cursorColumn - 1;  // the echo starts at cell (1, 4)
             if (typed > widest) widest = typed;
             if (typed < 0) widest = 1000;

@@ -41,7 +41,7 @@ bool conversationTurn(Machine& pc, Session& session) {
     drawText(pc, kGreeting, kGreetingColour);
     setCursorCell(pc, kEchoColumn, kEchoRow);
     setTextColor(pc, kEchoColour);
-    readLine(pc, session.InputLine);
+    readLine(pc, session.held, session.InputLine);
     // 32-bit addition with carry: the count wraps rather than overflow.
     session.utteranceCount = static_cast<int32_t>(static_cast<uint32_t>(session.utteranceCount) + 1u);
     replies::normaliseInputLine(session.InputLine);

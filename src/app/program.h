@@ -3,7 +3,8 @@
 
 #include <stdint.h>
 
-#include "picture/container.h"
+#include "app/line_input.h"
+#include "picture/picture.h"
 #include "platform/services.h"
 #include "platform/text255.h"
 
@@ -27,6 +28,7 @@ struct Session {
     Text255 InputLine;
     Text255 CurrentReply;
     Text255 processorName;
+    HeldLine held;  // what Ctrl-D and Ctrl-F bring back
     picture::PictureState picture;
 };
 

@@ -9,19 +9,21 @@
 
 #include "app/program.h"
 #include "hw/hardware_checks.h"
-#include "platform/host/machine.h"
-#include "platform/host/probes.h"
-#include "platform/host/scripted_front_end.h"
+#include "platform/host/pc/dos.h"
+#include "platform/host/pc/machine.h"
+#include "platform/host/pc/run.h"
+#include "support/described_processor.h"
+#include "support/scripted_front_end.h"
 
 namespace hw {
 namespace {
 
-using platform::kAlignmentCheckFlag;
-using platform::kIdentificationFlag;
-using platform::Machine;
-using platform::Probes;
-using platform::paddedRow;
-using platform::textString;
+using support::kAlignmentCheckFlag;
+using support::kIdentificationFlag;
+using host::Machine;
+using Probes = support::DescribedProcessor;
+using support::paddedRow;
+using support::textString;
 
 std::string processorLine(const std::string& name) {
     return "Tovik has noticed that you use a(n) " + name + " CPU.";
@@ -65,10 +67,10 @@ struct MachineFixture : ::testing::Test {
     std::unique_ptr<Machine> owned = std::make_unique<Machine>();
     Machine& pc = *owned;
 
-    MachineFixture() { platform::resetMachine(pc); }
+    MachineFixture() { host::resetMachine(pc); }
 
     uint8_t colourOf(int row) const { return pc.text[row][0].attribute & 0x0F; }
-    std::string row(int r) const { return platform::textRow(pc, r); }
+    std::string row(int r) const { return support::textRow(pc, r); }
 };
 
 using CpuClassTest = MachineFixture;
@@ -102,7 +104,7 @@ TEST_F(CpuClassTest, EachProbeDecidesOnlyWhatItMayAndTheClassFollows) {
         SCOPED_TRACE(c.what);
         pc.probes = &c.probes;
         EXPECT_EQ(detectCpuClass(pc), c.cpuClass);
-        const platform::ProbeLog& log = c.probes.log;
+        const support::ProbeLog& log = c.probes.log;
         EXPECT_EQ(log.unprovedUses, 0u);
         EXPECT_EQ(log.flags32Uses > 0, c.usesFlags32);
         EXPECT_EQ(log.cpuidCalls[0], c.leaf0Calls);
@@ -128,10 +130,10 @@ struct ChecksOnScreenTest : MachineFixture {
     bool endedByInput = false;  // the run stopped at a wait for a key
 
     int run(Probes& probes) {
-        platform::resetMachine(pc);
+        host::resetMachine(pc);
         pc.probes = &probes;
-        platform::ScriptedFrontEnd keys;
-        int code = platform::runProgramOn(pc, keys, [](Machine& m) { app::programEntry(m); });
+        support::ScriptedFrontEnd keys;
+        int code = host::runProgramOn(pc, keys, [](Machine& m) { app::programEntry(m); });
         endedByInput = keys.endedByInput;
         return code;
     }
@@ -214,32 +216,32 @@ TEST_F(HostProcessorTest, RealProbesGiveTheFamilyThatTheSystemReports) {
     EXPECT_EQ(detectCpuClass(pc), expected);
     EXPECT_TRUE(vgaPresent(pc));
 
-    platform::ScriptedFrontEnd keys;
-    platform::runProgramOn(pc, keys, [](Machine& m) { app::programEntry(m); });
+    support::ScriptedFrontEnd keys;
+    host::runProgramOn(pc, keys, [](Machine& m) { app::programEntry(m); });
     EXPECT_EQ(row(5), paddedRow(processorLine(textString(cpuClassName(expected)))));
     EXPECT_TRUE(keys.endedByInput);  // passed both checks, waiting for space
 }
 
 TEST_F(HostProcessorTest, RealFlagsProbesLoadWhatTheySayAndPutTheFlagsBack) {
     constexpr uint32_t kProbed32 = kAlignmentCheckFlag | kIdentificationFlag;
-    uint32_t before = platform::readFlags32(pc);
+    uint32_t before = host::readFlags32(pc);
     // Every processor that runs this host has AC and ID; the whole value comes back.
-    EXPECT_EQ(platform::loadAndReadFlags32(pc, before ^ kAlignmentCheckFlag), before ^ kAlignmentCheckFlag);
-    EXPECT_EQ(platform::readFlags32(pc) & kProbed32, before & kProbed32);
-    EXPECT_EQ(platform::loadAndReadFlags32(pc, before ^ kIdentificationFlag), before ^ kIdentificationFlag);
-    EXPECT_EQ(platform::readFlags32(pc) & kProbed32, before & kProbed32);
+    EXPECT_EQ(host::loadAndReadFlags32(pc, before ^ kAlignmentCheckFlag), before ^ kAlignmentCheckFlag);
+    EXPECT_EQ(host::readFlags32(pc) & kProbed32, before & kProbed32);
+    EXPECT_EQ(host::loadAndReadFlags32(pc, before ^ kIdentificationFlag), before ^ kIdentificationFlag);
+    EXPECT_EQ(host::readFlags32(pc) & kProbed32, before & kProbed32);
 
     constexpr uint16_t kNestedTask = 0x4000;  // FLAGS bit 14, NT: loads in user mode
-    uint16_t before16 = platform::readFlags16(pc);
-    uint16_t set = platform::loadAndReadFlags16(pc, before16 | platform::kFlags16Group);
+    uint16_t before16 = host::readFlags16(pc);
+    uint16_t set = host::loadAndReadFlags16(pc, before16 | support::kFlags16Group);
     EXPECT_EQ(set & kNestedTask, kNestedTask);
-    EXPECT_NE(set & platform::kFlags16Group, platform::kFlags16Group);  // IOPL stays
-    EXPECT_EQ(platform::readFlags16(pc) & platform::kFlags16Group, before16 & platform::kFlags16Group);
+    EXPECT_NE(set & support::kFlags16Group, support::kFlags16Group);  // IOPL stays
+    EXPECT_EQ(host::readFlags16(pc) & support::kFlags16Group, before16 & support::kFlags16Group);
 
     // A trap flag in the loaded value is not taken: the probe returns.
     constexpr uint16_t kTrapFlag = 0x0100;
-    EXPECT_EQ(platform::loadAndReadFlags16(pc, before16 | kTrapFlag) & kTrapFlag, before16 & kTrapFlag);
-    EXPECT_EQ(platform::loadAndReadFlags32(pc, before | kTrapFlag) & kTrapFlag, before & kTrapFlag);
+    EXPECT_EQ(host::loadAndReadFlags16(pc, before16 | kTrapFlag) & kTrapFlag, before16 & kTrapFlag);
+    EXPECT_EQ(host::loadAndReadFlags32(pc, before | kTrapFlag) & kTrapFlag, before & kTrapFlag);
 }
 
 #endif

@@ -1,4 +1,5 @@
-// The picture block inside the executable: a GIF-layout stream whose
+// The picture block inside the executable (the picture library's own view;
+// the program sees picture.h): a GIF-layout stream whose
 // signature-and-version field reads "Vomel!", at the picture's offset. Its
 // header (signature, logical screen descriptor, global colour table, the tag
 // bytes ahead of the image separator and the image descriptor) is read from the
@@ -14,6 +15,7 @@
 #include <stdint.h>
 
 #include "picture/chunk_reader.h"
+#include "picture/picture.h"
 #include "platform/services.h"
 
 namespace picture {
@@ -28,19 +30,6 @@ inline constexpr uint8_t kImageDescriptorBytes = 9;   // left, top, width, heigh
 inline constexpr uint16_t kPaletteIndexPort = platform::kDacWriteIndexPort;
 inline constexpr uint16_t kPaletteDataPort = platform::kDacDataPort;
 
-// The picture's state for the run: the reader with the ExeFile and its
-// ChunkBuffer, and the values taken from the header.
-struct PictureState {
-    ChunkReader reader;
-    bool fileOpen = false;  // ExeFile open and ChunkBuffer obtained
-    bool headerTested = false;  // openPicture gave Ready
-    uint8_t bitsPerPixel = 0;   // 1 to 8
-    uint16_t colourCount = 0;   // 2 to 256
-    uint16_t imageLeft = 0;
-    uint16_t imageTop = 0;
-    uint16_t imageWidth = 0;
-    uint16_t imageHeight = 0;
-};
 
 // The first six bytes of the chunk are "Vomel!"; then chunkCursor moves past
 // them. Bytes the chunk does not hold never match.

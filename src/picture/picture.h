@@ -18,7 +18,19 @@ enum class OpenResult : uint8_t {
     PictureDamaged,   // the header is not that of a picture the program can show
 };
 
-struct PictureState;  // defined in picture/container.h
+// The picture's state for the run: the reader with the ExeFile and its
+// ChunkBuffer, and the values taken from the header.
+struct PictureState {
+    ChunkReader reader;
+    bool fileOpen = false;  // ExeFile open and ChunkBuffer obtained
+    bool headerTested = false;  // openPicture gave Ready
+    uint8_t bitsPerPixel = 0;   // 1 to 8
+    uint16_t colourCount = 0;   // 2 to 256
+    uint16_t imageLeft = 0;
+    uint16_t imageTop = 0;
+    uint16_t imageWidth = 0;
+    uint16_t imageHeight = 0;
+};
 
 // Takes the path, opens the executable, reads the first chunk and tests the
 // signature and the header. Before the graphics mode is set. The program reads

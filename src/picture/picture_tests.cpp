@@ -13,15 +13,17 @@
 #include "picture/container.h"
 #include "picture/lzw_decoder.h"
 #include "picture/picture.h"
-#include "picture/picture_fixtures.h"
-#include "platform/host/machine.h"
-#include "platform/host/scripted_front_end.h"
+#include "support/picture_fixtures.h"
+#include "platform/host/pc/dos.h"
+#include "platform/host/pc/machine.h"
+#include "platform/host/pc/run.h"
+#include "support/scripted_front_end.h"
 
 namespace picture {
 namespace {
 
 using namespace fixtures;
-using platform::Machine;
+using host::Machine;
 
 constexpr uint8_t kUntouched = 0xEE;  // framebuffer bytes before decoding
 
@@ -30,21 +32,21 @@ struct PictureTest : ::testing::Test {
     Machine& pc = *owned;
 
     PictureTest() {
-        platform::resetMachine(pc);
+        host::resetMachine(pc);
         memset(pc.pixels, kUntouched, sizeof pc.pixels);
     }
     // What a failed open leaves, the platform reclaims at the program's exit.
-    ~PictureTest() override { platform::reclaimResources(pc); }
+    ~PictureTest() override { host::reclaimResources(pc); }
 
     // The framebuffer's first `count` bytes.
     Bytes pixels(size_t count) const { return Bytes(pc.pixels, pc.pixels + count); }
     // Bytes written from offset 0 before the first untouched one.
     size_t drawn() const {
         size_t n = 0;
-        while (n < platform::kFramebufferBytes && pc.pixels[n] != kUntouched) ++n;
+        while (n < host::kFramebufferBytes && pc.pixels[n] != kUntouched) ++n;
         return n;
     }
-    Bytes untouchedFramebuffer() const { return Bytes(platform::kFramebufferBytes, kUntouched); }
+    Bytes untouchedFramebuffer() const { return Bytes(host::kFramebufferBytes, kUntouched); }
 
     // The pixels that `decode` draws, told apart from what it leaves alone by
     // running it over two framebuffers that differ in every byte.
@@ -73,10 +75,10 @@ struct Filling {
 std::vector<Filling> readFillings(Machine& pc, const Bytes& stream, std::vector<uint16_t> sizes) {
     TempFile file(stream);
     ChunkReader reader;
-    platform::openFile(pc, file.path().c_str(), reader.ExeFile);
+    host::openFile(pc, file.path().c_str(), reader.ExeFile);
     uint16_t largest = 1;
     for (uint16_t s : sizes) largest = s > largest ? s : largest;
-    reader.ChunkBuffer = platform::obtainBuffer(pc, largest);
+    reader.ChunkBuffer = host::obtainBuffer(pc, largest);
     Bytes storage(largest);
     CodeBuffer codes;
     codes.bytes = storage.data();
@@ -91,8 +93,8 @@ std::vector<Filling> readFillings(Machine& pc, const Bytes& stream, std::vector<
                        reader.chunkShort});
         if (reader.chunkShort) break;
     }
-    platform::releaseBuffer(pc, reader.ChunkBuffer, largest);
-    platform::closeFile(pc, reader.ExeFile);
+    host::releaseBuffer(pc, reader.ChunkBuffer, largest);
+    host::closeFile(pc, reader.ExeFile);
     return out;
 }
 
@@ -338,7 +340,7 @@ struct LoadingTest : PictureTest {
     PictureState state;
 
     OpenResult open(const Bytes& block, uint16_t chunkSize = kChunkSize) {
-        platform::reclaimResources(pc);
+        host::reclaimResources(pc);
         file = std::make_unique<TempFile>(executableWith(block));
         pc.exePath = file->path();
         pc.pictureOffset = kFixtureOffset;
@@ -353,7 +355,7 @@ TEST_F(LoadingTest, CarriedLayoutLoadsAllColoursFindsTheImageAndDecodesIt) {
     EXPECT_EQ(state.reader.chunkCursor, 13);
     EXPECT_EQ(state.bitsPerPixel, 8);
     EXPECT_EQ(state.colourCount, 256);
-    platform::setVideoMode(pc, platform::kModeGraphics);
+    host::setVideoMode(pc, host::kModeGraphics);
     loadPalette(pc, state);
     EXPECT_EQ(state.reader.chunkCursor, 781);
     findImage(state);
@@ -499,13 +501,13 @@ TEST_F(LoadingTest, CarriedPictureIs64000PixelsInOneChunkAndInChunksOfAnySize) {
 // --- The loading sequence in the program's run ----------------------------------------
 
 struct RunTest : LoadingTest {
-    platform::ScriptedFrontEnd keys;
+    support::ScriptedFrontEnd keys;
 
     int runProgram(const std::string& typed) {
         keys.add(typed);
-        return platform::runProgramOn(pc, keys, [](Machine& m) { app::programEntry(m); });
+        return host::runProgramOn(pc, keys, [](Machine& m) { app::programEntry(m); });
     }
-    std::string row(int index) { return platform::textRow(pc, index); }
+    std::string row(int index) { return support::textRow(pc, index); }
 };
 
 TEST_F(RunTest, EachFailureEndsTheRunWithItsMessageBelowThePrompt) {
@@ -524,13 +526,13 @@ TEST_F(RunTest, EachFailureEndsTheRunWithItsMessageBelowThePrompt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::resetMachine(pc);
-        keys = platform::ScriptedFrontEnd{};
+        host::resetMachine(pc);
+        keys = support::ScriptedFrontEnd{};
         file = std::make_unique<TempFile>(executableWith(c.block));
         pc.exePath = c.missing ? "/nonexistent/chatterlode" : file->path();
         pc.pictureOffset = kFixtureOffset;
         EXPECT_EQ(runProgram(" "), 0);
-        EXPECT_EQ(pc.mode, platform::kModeText);  // the graphics mode was never entered
+        EXPECT_EQ(pc.mode, host::kModeText);  // the graphics mode was never entered
         // The prompt scrolled up to row 23, the message on row 24 in colour 12.
         EXPECT_EQ(row(22).substr(0, 14), "Now press spac");
         EXPECT_EQ(row(23).substr(0, c.message.size()), c.message);
@@ -548,7 +550,7 @@ TEST_F(RunTest, ThePictureIsDrawnBeforeTheFirstTurnAndReleasedAtTheEnd) {
     pc.pictureOffset = kFixtureOffset;
     bool sawPicture = false;
     keys.observer = [&](Machine& m) {
-        if (m.mode != platform::kModeGraphics || sawPicture) return;
+        if (m.mode != host::kModeGraphics || sawPicture) return;
         sawPicture = true;
         const Bytes expected = pictureStream();
         EXPECT_EQ(memcmp(m.pixels + 64 * 320, expected.data() + 64 * 320, 64000 - 64 * 320), 0);

@@ -3,8 +3,9 @@
 // blocks and the exit. Every call names the machine it runs on, so the program
 // holds no hidden state of its own here and tests can run several machines.
 //
-// Each target provides these (src/platform/host/ for the emulated PC of a
-// modern host); the program's code outside src/platform/ sees only this header.
+// Each target provides these (src/platform/host/pc/ for the emulated PC of a
+// modern host); the program's code outside src/platform/ sees only this
+// header and text255.h, and the build lets it see nothing else of a target.
 #pragma once
 
 #include <stddef.h>
@@ -72,13 +73,28 @@ void drawText(Machine& pc, const Text255& text, uint8_t colour);
 
 // --- Keyboard ----------------------------------------------------------------
 
-inline constexpr uint8_t kLineLimit = 126;  // characters that the line input takes
+// The character codes of the keys that mean something to the program (the
+// keyboard gives every other control code too).
+namespace key {
+inline constexpr uint8_t kExtended = 0;    // the scan code follows at the next read
+inline constexpr uint8_t kCtrlA = 1;
+inline constexpr uint8_t kBreak = 3;       // Ctrl-C, Ctrl-Break once break is disabled
+inline constexpr uint8_t kCtrlD = 4;
+inline constexpr uint8_t kCtrlF = 6;
+inline constexpr uint8_t kBackspace = 8;
+inline constexpr uint8_t kTab = 9;
+inline constexpr uint8_t kLineFeed = 10;
+inline constexpr uint8_t kEnter = 13;
+inline constexpr uint8_t kCtrlS = 19;
+inline constexpr uint8_t kEscape = 27;
+inline constexpr uint8_t kSpace = 32;      // and the first printable code
+}  // namespace key
 
 void disableBreak(Machine& pc);  // the break combination then reads as code 3
 // One key, no echo: its character code, or 0 and at the next call its scan code.
 uint8_t readKey(Machine& pc);
-// The firmware-style line input with its editing keys, echoed at the cursor.
-void readLine(Machine& pc, Text255& line);
+// A key wait that the front end ends (the window closed, the input over)
+// ends the run there, as exitProgram does.
 
 // --- Clock ------------------------------------------------------------------
 
@@ -114,6 +130,10 @@ inline constexpr uint8_t kOutOfMemoryExitCode = 203;
 // exit code 203 and a one-line report.
 uint8_t* obtainBuffer(Machine& pc, uint16_t size);
 void releaseBuffer(Machine& pc, uint8_t* buffer, uint16_t size);
+// Ends the run with `code`; never returns. Nothing needs closing first: the
+// platform takes back the files and blocks that are still held, as DOS does
+// at a program's end. (On DOS this is INT 21h AH=4Ch; the host unwinds to its
+// own run loop, through the core's frames, which hold no resources.)
 [[noreturn]] void exitProgram(Machine& pc, uint8_t code);
 
 // --- Processor and video firmware probes --------------------------------------

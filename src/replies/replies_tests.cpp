@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/machine.h"
-#include "platform/host/scripted_front_end.h"
+#include "platform/host/pc/machine.h"
+#include "support/scripted_front_end.h"
 #include "replies/keyword_rules.h"
 #include "replies/reply_pool.h"
 
 namespace replies {
 namespace {
 
-using platform::textString;
+using support::textString;
 
 std::string textString(const Text255& t) { return std::string(reinterpret_cast<const char*>(t.chars), t.length); }
 
@@ -143,7 +143,7 @@ TEST(ReplyPool, EveryLineIsOneShortPrintableSentence) {
 TEST(PoolPick, EveryIndexComesAsEvenlyAsADayAllows) {
     uint32_t counts[kPoolSize] = {};
     uint32_t outOfRange = 0;
-    platform::ClockReading reading{};
+    host::ClockReading reading{};
     for (reading.hours = 0; reading.hours < 24; ++reading.hours)
         for (reading.minutes = 0; reading.minutes < 60; ++reading.minutes)
             for (reading.seconds = 0; reading.seconds < 60; ++reading.seconds)
@@ -164,12 +164,12 @@ TEST(PoolPick, EveryIndexComesAsEvenlyAsADayAllows) {
 }
 
 TEST(PoolPick, ReplacesTheWholeReplyWithTheLineOfTheClockReading) {
-    auto owned = std::make_unique<platform::Machine>();
-    platform::Machine& pc = *owned;
-    platform::resetMachine(pc);
+    auto owned = std::make_unique<host::Machine>();
+    host::Machine& pc = *owned;
+    host::resetMachine(pc);
     pc.clockFixed = true;
-    for (platform::ClockReading reading : {platform::ClockReading{0, 0, 0, 0}, platform::ClockReading{13, 7, 42, 99},
-                                           platform::ClockReading{23, 59, 59, 99}}) {
+    for (host::ClockReading reading : {host::ClockReading{0, 0, 0, 0}, host::ClockReading{13, 7, 42, 99},
+                                           host::ClockReading{23, 59, 59, 99}}) {
         pc.fixedClock = reading;
         Text255 reply = textOf(std::string(255, 'x'));
         pickPoolReply(pc, reply);

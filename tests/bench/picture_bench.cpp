@@ -26,7 +26,7 @@
 #include "../picture_corpus/gif_reference.h"
 #include "picture/container.h"
 #include "picture/picture.h"
-#include "platform/host/machine.h"
+#include "platform/host/pc/machine.h"
 
 namespace {
 
@@ -104,8 +104,8 @@ std::vector<Stream>& streams() {
 }
 
 void decodeOurs(benchmark::State& run, const Stream& stream) {
-    auto pc = std::make_unique<platform::Machine>();
-    platform::resetMachine(*pc);
+    auto pc = std::make_unique<host::Machine>();
+    host::resetMachine(*pc);
     int fd = memfd_create("bench-picture", 0);
     Bytes block = stream.gif;
     memcpy(block.data(), "Vomel!", 6);

@@ -21,7 +21,9 @@
 #include "picture/container.h"
 #include "picture/lzw_decoder.h"
 #include "picture/picture.h"
-#include "platform/host/machine.h"
+#include "platform/host/pc/dos.h"
+#include "platform/host/pc/machine.h"
+#include "platform/host/pc/run.h"
 #include "reference_decoder.h"
 
 namespace {
@@ -29,10 +31,10 @@ namespace {
 constexpr uint32_t kOffset = 32;  // the executable's own bytes ahead of the block
 
 struct World {
-    std::unique_ptr<platform::Machine> pc = std::make_unique<platform::Machine>();
+    std::unique_ptr<host::Machine> pc = std::make_unique<host::Machine>();
     int fd = -1;
     std::string path;
-    unsigned char drawn[platform::kFramebufferBytes];
+    unsigned char drawn[host::kFramebufferBytes];
 
     World() {
         fd = memfd_create("picture-fuzz", 0);
@@ -55,24 +57,24 @@ void fail(const char* what) {
 
 // Decodes the image data from the file offset of its minimum code size byte,
 // in chunks of `chunkSize`.
-void decodeFrom(platform::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize) {
+void decodeFrom(host::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize) {
     picture::ChunkReader reader;
     reader.chunkSize = chunkSize;
-    if (platform::openFile(pc, path.c_str(), reader.ExeFile) != 0) fail("cannot reopen the file");
-    platform::seekFile(pc, reader.ExeFile, dataOffset);
-    reader.ChunkBuffer = platform::obtainBuffer(pc, chunkSize);
+    if (host::openFile(pc, path.c_str(), reader.ExeFile) != 0) fail("cannot reopen the file");
+    host::seekFile(pc, reader.ExeFile, dataOffset);
+    reader.ChunkBuffer = host::obtainBuffer(pc, chunkSize);
     picture::readChunk(pc, reader);
     picture::decodeImage(pc, reader, 0, 0, 0, 0, 8);
-    platform::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
-    platform::closeFile(pc, reader.ExeFile);
+    host::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
+    host::closeFile(pc, reader.ExeFile);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World world;
-    platform::Machine& pc = *world.pc;
-    platform::resetMachine(pc);
+    host::Machine& pc = *world.pc;
+    host::resetMachine(pc);
     pc.exePath = world.path;
     pc.pictureOffset = kOffset;
     world.writeExecutable(data, size);
@@ -80,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     picture::PictureState state;
     const picture::OpenResult result = picture::openPicture(pc, state);
     if (result != picture::OpenResult::Ready) {
-        platform::reclaimResources(pc);  // the program ends here; the platform reclaims
+        host::reclaimResources(pc);  // the program ends here; the platform reclaims
         return 0;
     }
     // Where the minimum code size byte stands, found on a copy of the state.
@@ -89,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     picture::findImage(probe);
     const uint32_t dataOffset = kOffset + probe.reader.chunkCursor;
 
-    platform::setVideoMode(pc, platform::kModeGraphics);
+    host::setVideoMode(pc, host::kModeGraphics);
     picture::drawPicture(pc, state);
     picture::closePicture(pc, state);
     if (!pc.blocks.empty() || !pc.openFiles.empty()) fail("a block or file left behind");
@@ -98,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reference reads the whole input as one chunk: only while the input
     // fits the program's chunk is that the same stream.
     if (size <= picture::kChunkSize) {
-        static uint8_t expected[platform::kFramebufferBytes];
+        static uint8_t expected[host::kFramebufferBytes];
         memset(expected, 0, sizeof expected);
         const size_t minimumCodeSize = dataOffset - kOffset;
         reference::decode(data[minimumCodeSize], reference::gatherCodeBytes(data, size, minimumCodeSize + 1),

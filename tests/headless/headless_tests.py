@@ -208,7 +208,7 @@ class Confinement(unittest.TestCase):
         # The program's own calls start once it has been executed.
         own = [c for c in calls if "O_WRONLY" in c or "O_RDWR" in c or "O_CREAT" in c or "creat(" in c]
         self.assertEqual(own, [])
-        self.assertTrue(any(program in c and "O_RDONLY" in c for c in calls), "it reads its own executable")
+        self.assertTrue(any("/proc/self/exe" in c and "O_RDONLY" in c for c in calls), "it reads its own image")
 
 
 if __name__ == "__main__":

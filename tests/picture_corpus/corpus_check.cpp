@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "gif_reference.h"
-#include "picture/picture_fixtures.h"
+#include "support/picture_fixtures.h"
 
 namespace {
 
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
         Bytes block = gif;
         memcpy(block.data(), "Vomel!", 6);
         picture::fixtures::TempFile file(picture::fixtures::executableWith(block, kOffset));
-        auto pc = std::make_unique<platform::Machine>();
-        platform::resetMachine(*pc);
+        auto pc = std::make_unique<host::Machine>();
+        host::resetMachine(*pc);
         pc->exePath = file.path();
         pc->pictureOffset = kOffset;
 
@@ -95,10 +95,10 @@ int main(int argc, char** argv) {
         if (picture::openPicture(*pc, state) != picture::OpenResult::Ready) {
             faults.push_back("the loading sequence refused it");
         } else {
-            platform::setVideoMode(*pc, platform::kModeGraphics);
+            host::setVideoMode(*pc, host::kModeGraphics);
             picture::drawPicture(*pc, state);
             picture::closePicture(*pc, state);
-            const Bytes expected = picture::fixtures::foldPixels(pixels, Bytes(platform::kFramebufferBytes, 0));
+            const Bytes expected = picture::fixtures::foldPixels(pixels, Bytes(host::kFramebufferBytes, 0));
             if (memcmp(pc->pixels, expected.data(), expected.size()) != 0) {
                 size_t first = 0;
                 while (pc->pixels[first] == expected[first]) ++first;

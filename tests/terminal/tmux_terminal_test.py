@@ -308,12 +308,15 @@ def case_fatal_message(pane):
     """A fatal message ends the run with code 0 and leaves the message and a usable terminal."""
     copy = os.path.join(pane.dir, "chatterlode-copy")
     shutil.copy(pane.program, copy)
+    with open(copy, "r+b") as f:  # a copy whose picture has lost its signature
+        data = f.read()
+        f.seek(data.rindex(b"Vomel!"))
+        f.write(b"Vomel?")
     pane.start(copy)
     wait_for_title(pane)
-    os.unlink(copy)  # its own executable is gone when the program opens it
     pane.type(" ")
     pane.wait_for_exit(0)
-    expect("Tovik says there was a file access error!" in pane.text(), "the file access message stays")
+    expect("Tovik says this program is damaged!" in pane.text(), "the message stays")
     pane.check_restored()
 
 

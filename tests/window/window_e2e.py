@@ -69,7 +69,7 @@ def check(condition, message):
 # --- The program's font, read from its generated data ---------------------------
 
 def read_font(source):
-    text = open(os.path.join(source, "src/platform/host/font_data.cpp")).read()
+    text = open(os.path.join(source, "src/platform/host/pc/font_data.cpp")).read()
 
     def table(name, width):
         body = text[text.index(name):]

@@ -8,24 +8,25 @@
 
 #include "app/program.h"
 #include "platform/host/headless/headless_front_end.h"
-#include "platform/host/machine.h"
+#include "platform/host/pc/dos.h"
+#include "platform/host/pc/machine.h"
+#include "platform/host/pc/run.h"
 #include "platform/host/terminal/terminal_front_end.h"
 #include "platform/host/window/window_front_end.h"
 
 namespace {
 
-void entry(platform::Machine& pc) { app::programEntry(pc); }
+void entry(host::Machine& pc) { app::programEntry(pc); }
 
 }  // namespace
 
 int main() {
-    auto pc = std::make_unique<platform::Machine>();
-    platform::resetMachine(*pc);
-    pc->exePath = platform::runningExecutablePath();
-    pc->pictureOffset = platform::builtPictureOffset();
+    auto pc = std::make_unique<host::Machine>();
+    host::attachRunningImage(*pc);
+    pc->pictureOffset = host::builtPictureOffset();
 
-    std::unique_ptr<platform::FrontEnd> frontEnd = platform::makeWindowFrontEnd();
-    if (!frontEnd) frontEnd = platform::makeTerminalFrontEnd();
-    if (!frontEnd) frontEnd = std::make_unique<platform::HeadlessFrontEnd>(STDIN_FILENO, stdout);
-    return platform::runProgramOn(*pc, *frontEnd, entry);
+    std::unique_ptr<host::FrontEnd> frontEnd = host::makeWindowFrontEnd();
+    if (!frontEnd) frontEnd = host::makeTerminalFrontEnd();
+    if (!frontEnd) frontEnd = std::make_unique<host::HeadlessFrontEnd>(STDIN_FILENO, stdout);
+    return host::runProgramOn(*pc, *frontEnd, entry);
 }

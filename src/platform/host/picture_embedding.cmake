@@ -6,7 +6,8 @@
 # block, so nothing here strips.
 set(CHATTERLODE_PICTURE ${PROJECT_SOURCE_DIR}/assets/tovik.gif CACHE FILEPATH "The picture the program carries")
 
-add_executable(picture_embedder picture_embedder.cpp)
+add_executable(picture_embedder ${PROJECT_SOURCE_DIR}/tools/picture_embedder/picture_embedder.cpp)
+target_link_libraries(picture_embedder PRIVATE host_pc)
 
 add_dependencies(chatterlode picture_embedder)
 add_custom_command(TARGET chatterlode POST_BUILD

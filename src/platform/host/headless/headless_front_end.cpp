@@ -1,11 +1,13 @@
+#include "platform/host/pc/keyboard.h"
 #include "platform/host/headless/headless_front_end.h"
 
 #include <errno.h>
 #include <unistd.h>
 
-#include "platform/host/font.h"
+#include "platform/host/pc/cp852.h"
+#include "platform/host/pc/font.h"
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -86,14 +88,14 @@ bool HeadlessFrontEnd::nextByte(uint8_t& byte) {
 
 // Every byte is one key as readKey gives it; a 0 byte and the byte after it
 // are one extended key.
-bool HeadlessFrontEnd::awaitKey(Machine& pc) {
+KeyWait HeadlessFrontEnd::awaitKey(Machine& pc) {
     printScreen(pc, false);
     uint8_t code;
-    if (!nextByte(code)) return false;
+    if (!nextByte(code)) return KeyWait::InputEnded;
     Key key{code, 0};
-    if (code == 0 && !nextByte(key.scan)) return false;
+    if (code == 0 && !nextByte(key.scan)) return KeyWait::InputEnded;
     pushKey(pc.keys, key);
-    return true;
+    return KeyWait::KeyReady;
 }
 
 void HeadlessFrontEnd::finish(Machine& pc, int code, bool inputEnded) {
@@ -103,4 +105,4 @@ void HeadlessFrontEnd::finish(Machine& pc, int code, bool inputEnded) {
     fflush(output_);
 }
 
-}  // namespace platform
+}  // namespace host

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/host/front_end.h"
+#include "platform/host/pc/front_end.h"
 
-namespace platform {
+namespace host {
 
 // The screen in the headless protocol's form: a heading line and one line
 // per row, each row's characters as UTF-8, a '|', and two hex digits per cell.
@@ -18,7 +18,7 @@ class HeadlessFrontEnd final : public FrontEnd {
 public:
     HeadlessFrontEnd(int inputFd, FILE* output) : inputFd_(inputFd), output_(output) {}
 
-    bool awaitKey(Machine& pc) override;
+    KeyWait awaitKey(Machine& pc) override;
     void finish(Machine& pc, int code, bool inputEnded) override;
 
 private:
@@ -34,4 +34,4 @@ private:
     uint32_t lastVersion_ = 0xFFFFFFFF;
 };
 
-}  // namespace platform
+}  // namespace host

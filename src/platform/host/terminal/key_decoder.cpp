@@ -1,8 +1,9 @@
 #include "platform/host/terminal/key_decoder.h"
 
-#include "platform/host/font.h"
+#include "platform/host/pc/cp852.h"
+#include "platform/host/pc/font.h"
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -19,16 +20,16 @@ void emitExtended(KeyDecoder::Keys& out, uint8_t scanCode) { emit(out, 0, scanCo
 // terminals send.
 uint8_t tildeKeyScan(uint32_t n) {
     switch (n) {
-    case 1: case 7: return scan::kHome;
-    case 2: return scan::kInsert;
-    case 3: return scan::kDelete;
-    case 4: case 8: return scan::kEnd;
-    case 5: return scan::kPageUp;
-    case 6: return scan::kPageDown;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::kF1 + (n - 11));
-    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::kF1 + 5 + (n - 17));
-    case 23: return scan::kF11;
-    case 24: return scan::kF12;
+    case 1: case 7: return scanCode(ExtendedKey::Home);
+    case 2: return scanCode(ExtendedKey::Insert);
+    case 3: return scanCode(ExtendedKey::Delete);
+    case 4: case 8: return scanCode(ExtendedKey::End);
+    case 5: return scanCode(ExtendedKey::PageUp);
+    case 6: return scanCode(ExtendedKey::PageDown);
+    case 11: case 12: case 13: case 14: case 15: return scanCode(static_cast<ExtendedKey>(n - 11));
+    case 17: case 18: case 19: case 20: case 21: return scanCode(static_cast<ExtendedKey>(5 + n - 17));
+    case 23: return scanCode(ExtendedKey::F11);
+    case 24: return scanCode(ExtendedKey::F12);
     default: return 0;
     }
 }
@@ -36,13 +37,13 @@ uint8_t tildeKeyScan(uint32_t n) {
 // The final letter of "ESC [ ... X" or "ESC O X"; modifiers are not told apart.
 uint8_t letterKeyScan(uint8_t final) {
     switch (final) {
-    case 'A': return scan::kUp;
-    case 'B': return scan::kDown;
-    case 'C': return scan::kRight;
-    case 'D': return scan::kLeft;
-    case 'H': return scan::kHome;
-    case 'F': return scan::kEnd;
-    case 'P': case 'Q': case 'R': case 'S': return static_cast<uint8_t>(scan::kF1 + (final - 'P'));
+    case 'A': return scanCode(ExtendedKey::Up);
+    case 'B': return scanCode(ExtendedKey::Down);
+    case 'C': return scanCode(ExtendedKey::Right);
+    case 'D': return scanCode(ExtendedKey::Left);
+    case 'H': return scanCode(ExtendedKey::Home);
+    case 'F': return scanCode(ExtendedKey::End);
+    case 'P': case 'Q': case 'R': case 'S': return scanCode(static_cast<ExtendedKey>(final - 'P'));
     case 'Z': return scan::kShiftTab;
     default: return 0;
     }
@@ -125,7 +126,7 @@ KeyDecoder::Keys KeyDecoder::feed(uint8_t byte) {
     case State::CsiLinux:
         state_ = State::Ground;
         if (byte >= 'A' && byte <= 'E')
-            emitExtended(out, static_cast<uint8_t>(scan::kF1 + (byte - 'A')));
+            emitExtended(out, scanCode(static_cast<ExtendedKey>(byte - 'A')));
         else if (byte < 0x20)
             ground(byte, out);
         break;
@@ -175,4 +176,4 @@ KeyDecoder::Keys KeyDecoder::timedOut() {
     return out;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -11,31 +11,14 @@
 
 #include <stdint.h>
 
-#include "platform/host/machine.h"
+#include "platform/host/pc/key_codes.h"
+#include "platform/host/pc/machine.h"
 
-namespace platform {
+namespace host {
 
 inline constexpr int kEscapeTimeoutMs = 50;
 inline constexpr int kSequenceTimeoutMs = 500;
 
-// BIOS scan codes of the extended keys that a terminal can send.
-namespace scan {
-inline constexpr uint8_t kCtrl2 = 0x03;  // Ctrl-2 / Ctrl-@: the PC's code 0 key
-inline constexpr uint8_t kShiftTab = 0x0F;
-inline constexpr uint8_t kF1 = 0x3B;  // F1 to F10 run on to 0x44
-inline constexpr uint8_t kHome = 0x47;
-inline constexpr uint8_t kUp = 0x48;
-inline constexpr uint8_t kPageUp = 0x49;
-inline constexpr uint8_t kLeft = 0x4B;
-inline constexpr uint8_t kRight = 0x4D;
-inline constexpr uint8_t kEnd = 0x4F;
-inline constexpr uint8_t kDown = 0x50;
-inline constexpr uint8_t kPageDown = 0x51;
-inline constexpr uint8_t kInsert = 0x52;
-inline constexpr uint8_t kDelete = 0x53;
-inline constexpr uint8_t kF11 = 0x85;
-inline constexpr uint8_t kF12 = 0x86;
-}  // namespace scan
 
 class KeyDecoder {
 public:
@@ -76,4 +59,4 @@ private:
     uint32_t smallest_ = 0;  // the least code point that needs this many bytes
 };
 
-}  // namespace platform
+}  // namespace host

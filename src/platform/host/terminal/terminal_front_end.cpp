@@ -7,6 +7,7 @@
 // handlers restore with async-signal-safe calls only and then die of the
 // signal so the parent sees the usual status. Between keys the program
 // sleeps in poll(); resizes reach it through a self-pipe.
+#include "platform/host/pc/keyboard.h"
 #include "platform/host/terminal/terminal_front_end.h"
 
 #include <errno.h>
@@ -24,7 +25,7 @@
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_screen.h"
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -159,14 +160,14 @@ public:
     explicit TerminalFrontEnd(ColourDepth depth) : depth_(depth) { measure(); }
     ~TerminalFrontEnd() override { restoreTerminal(); }
 
-    bool awaitKey(Machine& pc) override {
+    KeyWait awaitKey(Machine& pc) override {
         // With keys typed ahead, the program is not waiting yet: show the
         // screen once it has caught up.
         while (pc.keys.count == 0) {
             present(pc);
-            if (!readInput(pc)) return false;
+            if (!readInput(pc)) return KeyWait::InputEnded;
         }
-        return true;
+        return KeyWait::KeyReady;
     }
 
     void finish(Machine& pc, int, bool inputEnded) override {
@@ -301,4 +302,4 @@ std::unique_ptr<FrontEnd> makeTerminalFrontEnd() {
     return std::make_unique<TerminalFrontEnd>(colourDepthFor(getenv("COLORTERM"), getenv("TERM")));
 }
 
-}  // namespace platform
+}  // namespace host

@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "platform/host/front_end.h"
+#include "platform/host/pc/front_end.h"
 
-namespace platform {
+namespace host {
 
 // Null when standard input and output are not both terminals.
 std::unique_ptr<FrontEnd> makeTerminalFrontEnd();
 
-}  // namespace platform
+}  // namespace host

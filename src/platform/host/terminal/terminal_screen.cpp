@@ -3,9 +3,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "platform/host/font.h"
+#include "platform/host/pc/cp852.h"
+#include "platform/host/pc/font.h"
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -345,4 +346,4 @@ std::string textTranscript(const Machine& pc, ColourDepth depth) {
     return out;
 }
 
-}  // namespace platform
+}  // namespace host

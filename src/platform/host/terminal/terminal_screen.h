@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/machine.h"
+#include "platform/host/pc/machine.h"
 
-namespace platform {
+namespace host {
 
 inline constexpr uint16_t kMinTerminalColumns = 80;
 inline constexpr uint16_t kMinTerminalRows = 25;
@@ -94,4 +94,4 @@ std::string textTranscript(const Machine& pc, ColourDepth depth);
 
 void appendUtf8(std::string& out, uint32_t codepoint);
 
-}  // namespace platform
+}  // namespace host

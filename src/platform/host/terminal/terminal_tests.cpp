@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/font.h"
-#include "platform/host/machine.h"
+#include "platform/host/pc/font.h"
+#include "platform/host/pc/machine.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_screen.h"
 
-namespace platform {
+namespace host {
 namespace {
 
 // --- Keys ------------------------------------------------------------------------
@@ -63,11 +63,11 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
         {"overlong and stray bytes", "\xc0\xaf\xe0\x80\xaf\x80\xff" "a", {chr('a')}},
         {"a cut UTF-8 character gives way to the next byte", "\xc5" "b\xe2\x82" "c", {chr('b'), chr('c')}},
         {"cursor keys, CSI and SS3", "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOD",
-         {ext(scan::kUp), ext(scan::kDown), ext(scan::kRight), ext(scan::kLeft), ext(scan::kUp), ext(scan::kLeft)}},
-        {"modifiers are not told apart", "\x1b[1;5C\x1b[1;2H", {ext(scan::kRight), ext(scan::kHome)}},
+         {ext(scanCode(ExtendedKey::Up)), ext(scanCode(ExtendedKey::Down)), ext(scanCode(ExtendedKey::Right)), ext(scanCode(ExtendedKey::Left)), ext(scanCode(ExtendedKey::Up)), ext(scanCode(ExtendedKey::Left))}},
+        {"modifiers are not told apart", "\x1b[1;5C\x1b[1;2H", {ext(scanCode(ExtendedKey::Right)), ext(scanCode(ExtendedKey::Home))}},
         {"editing keys", "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[7~\x1b[8~",
-         {ext(scan::kHome), ext(scan::kEnd), ext(scan::kHome), ext(scan::kEnd), ext(scan::kInsert),
-          ext(scan::kDelete), ext(scan::kPageUp), ext(scan::kPageDown), ext(scan::kHome), ext(scan::kEnd)}},
+         {ext(scanCode(ExtendedKey::Home)), ext(scanCode(ExtendedKey::End)), ext(scanCode(ExtendedKey::Home)), ext(scanCode(ExtendedKey::End)), ext(scanCode(ExtendedKey::Insert)),
+          ext(scanCode(ExtendedKey::Delete)), ext(scanCode(ExtendedKey::PageUp)), ext(scanCode(ExtendedKey::PageDown)), ext(scanCode(ExtendedKey::Home)), ext(scanCode(ExtendedKey::End))}},
         {"F1-F12 as xterm sends them",
          "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
          {ext(0x3B), ext(0x3C), ext(0x3D), ext(0x3E), ext(0x3F), ext(0x40), ext(0x41), ext(0x42), ext(0x43),
@@ -77,7 +77,7 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
         {"sequences of no key are dropped", "\x1b[<0;3;4M\x1b[I\x1b[200~x\x1b[201~\x1b[?1;2c\x1b[99~",
          {chr('x')}},
         {"Esc alone, after the pause", "a\x1b|b", {chr('a'), chr(27), chr('b')}},
-        {"Esc and a key at once are both", "\x1bx\x1b\x1b[A", {chr(27), chr('x'), chr(27), ext(scan::kUp)}},
+        {"Esc and a key at once are both", "\x1bx\x1b\x1b[A", {chr(27), chr('x'), chr(27), ext(scanCode(ExtendedKey::Up))}},
         {"a sequence cut off by a pause is dropped", "\x1b[1|A\x1bO|B", {chr('A'), chr('B')}},
         {"a control byte breaks a sequence and counts", "\x1b[1\r\x1bO\x01\x1b[[\x13", {chr(13), chr(1), chr(19)}},
         {"a runaway sequence ends with its final byte", "\x1b[" + std::string(200, '1') + "xy", {chr('y')}},
@@ -333,4 +333,4 @@ TEST_F(TerminalScreenTest, TranscriptLeavesOutTheBlankEnds) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace host

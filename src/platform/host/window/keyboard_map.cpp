@@ -1,8 +1,10 @@
+#include "platform/host/pc/keyboard.h"
 #include "platform/host/window/keyboard_map.h"
 
-#include "platform/host/font.h"
+#include "platform/host/pc/cp852.h"
+#include "platform/host/pc/font.h"
 
-namespace platform::window {
+namespace host::window {
 
 namespace {
 
@@ -160,4 +162,4 @@ size_t typeText(const char* utf8, KeyQueue& queue) {
     return typed;
 }
 
-}  // namespace platform::window
+}  // namespace host::window

@@ -7,9 +7,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "platform/host/machine.h"
+#include "platform/host/pc/machine.h"
 
-namespace platform::window {
+namespace host::window {
 
 // The key of a key press that gives no text (control codes, extended keys);
 // false for keys that give text, modifiers alone, and keys the PC lacks.
@@ -26,4 +26,4 @@ size_t typeText(const char* utf8, KeyQueue& queue);
 // Whether a press gave an Alt+letter or Alt+digit key, whose text is not typed.
 bool altSwallowsText(SDL_Keycode sym, uint16_t modifiers);
 
-}  // namespace platform::window
+}  // namespace host::window

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/host/font.h"
+#include "platform/host/pc/font.h"
 
-namespace platform::window {
+namespace host::window {
 
 const uint32_t kTextColours[16] = {
     0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
@@ -245,4 +245,4 @@ void placeholderIcon(int sizePx, Image& out) {
     }
 }
 
-}  // namespace platform::window
+}  // namespace host::window

@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "platform/host/machine.h"
+#include "platform/host/pc/machine.h"
 
-namespace platform::window {
+namespace host::window {
 
 // Text mode: 80x25 cells of 9x16 dots; the VGA's ninth dot column.
 inline constexpr int kCellWidthPx = 9;
@@ -100,4 +100,4 @@ void placeholderIcon(int sizePx, Image& out);
 // registers loaded and something drawn.
 bool pictureShown(const Machine& pc);
 
-}  // namespace platform::window
+}  // namespace host::window

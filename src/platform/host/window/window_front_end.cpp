@@ -8,6 +8,7 @@
 // the window's surface, in physical pixels. Only the part of the window that
 // a change reaches is scaled again and sent to the display, so a typed
 // character or a blink of the cursor costs a cell's worth of pixels.
+#include "platform/host/pc/keyboard.h"
 #include "platform/host/window/window_front_end.h"
 
 #include <SDL2/SDL.h>
@@ -21,7 +22,7 @@
 #include "platform/host/window/keyboard_map.h"
 #include "platform/host/window/screen_image.h"
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -60,7 +61,7 @@ class WindowFrontEnd final : public FrontEnd {
 public:
     ~WindowFrontEnd() override;
     bool open();
-    bool awaitKey(Machine& pc) override;
+    KeyWait awaitKey(Machine& pc) override;
     void finish(Machine& pc, int code, bool inputEnded) override;
 
 private:
@@ -72,7 +73,7 @@ private:
     void runBlink(bool wanted);
     bool wantBlink(const Machine& pc) const;
     void setIcon(const Image& icon);
-    [[noreturn]] void closeWindow(Machine& pc);
+    void closeWindow(Machine& pc);
 
     SDL_Window* window_ = nullptr;
     // The window's surface as last drawn, in physical pixels: it keeps what was
@@ -241,10 +242,9 @@ void WindowFrontEnd::paste(Machine& pc, bool primarySelection) {
     SDL_free(text);
 }
 
-void WindowFrontEnd::closeWindow(Machine& pc) {
-    closed_ = true;
-    exitProgram(pc, 0);  // as switching the machine off: nothing more runs
-}
+// As switching the machine off: the key wait ends the run (exit 0), and
+// nothing more is shown.
+void WindowFrontEnd::closeWindow(Machine&) { closed_ = true; }
 
 void WindowFrontEnd::handleKey(Machine& pc, const SDL_KeyboardEvent& event) {
     const SDL_Keycode sym = event.keysym.sym;
@@ -273,9 +273,12 @@ void WindowFrontEnd::handleKey(Machine& pc, const SDL_KeyboardEvent& event) {
 
 void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT: closeWindow(pc);
+    case SDL_QUIT: closeWindow(pc); return;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeWindow(pc);
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            closeWindow(pc);
+            return;
+        }
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) forgetSurface();
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -305,15 +308,16 @@ void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
     }
 }
 
-bool WindowFrontEnd::awaitKey(Machine& pc) {
+KeyWait WindowFrontEnd::awaitKey(Machine& pc) {
     SDL_Event event;
     for (;;) {
-        while (SDL_PollEvent(&event)) handle(pc, event);
+        while (!closed_ && SDL_PollEvent(&event)) handle(pc, event);
+        if (closed_) return KeyWait::Closed;
         const bool changed = redraw_ || pc.screenVersion != shownVersion_;
         if (pc.keys.count > 0) {
             // The program is taking typed-ahead keys: show its progress once a frame.
             if (changed && SDL_GetTicks() - lastPresentMs_ >= kFrameMs) present(pc);
-            return true;
+            return KeyWait::KeyReady;
         }
         if (changed) present(pc);
         runBlink(wantBlink(pc));
@@ -327,17 +331,13 @@ bool WindowFrontEnd::awaitKey(Machine& pc) {
 void WindowFrontEnd::finish(Machine& pc, int, bool) {
     if (closed_) return;
     keyPressed_ = false;
-    try {
-        SDL_Event event;
-        for (;;) {
-            while (SDL_PollEvent(&event)) handle(pc, event);
-            if (keyPressed_) break;
-            if (redraw_ || pc.screenVersion != shownVersion_) present(pc);
-            runBlink(wantBlink(pc));
-            if (SDL_WaitEvent(&event)) handle(pc, event);
-        }
-    } catch (const ProgramExit&) {
-        // closed
+    SDL_Event event;
+    for (;;) {
+        while (!closed_ && SDL_PollEvent(&event)) handle(pc, event);
+        if (keyPressed_ || closed_) break;
+        if (redraw_ || pc.screenVersion != shownVersion_) present(pc);
+        runBlink(wantBlink(pc));
+        if (SDL_WaitEvent(&event)) handle(pc, event);
     }
     runBlink(false);
 }
@@ -374,4 +374,4 @@ std::unique_ptr<FrontEnd> makeWindowFrontEnd() {
     return frontEnd;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -5,12 +5,12 @@
 
 #include <memory>
 
-#include "platform/host/front_end.h"
+#include "platform/host/pc/front_end.h"
 
-namespace platform {
+namespace host {
 
 // Null when no display is available: SDL's video does not start, or starts
 // only with a driver that shows nothing (offscreen, dummy).
 std::unique_ptr<FrontEnd> makeWindowFrontEnd();
 
-}  // namespace platform
+}  // namespace host

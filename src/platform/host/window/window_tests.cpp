@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/font.h"
-#include "platform/host/machine.h"
+#include "platform/host/pc/font.h"
+#include "platform/host/pc/keyboard.h"
+#include "platform/host/pc/machine.h"
 #include "platform/host/window/keyboard_map.h"
 #include "platform/host/window/screen_image.h"
 
-namespace platform::window {
+namespace host::window {
 namespace {
 
 std::unique_ptr<Machine> freshMachine() {
@@ -275,4 +276,4 @@ TEST(WindowKeys, APasteLongerThanTheQueueStopsAtItsDepth) {
 }
 
 }  // namespace
-}  // namespace platform::window
+}  // namespace host::window

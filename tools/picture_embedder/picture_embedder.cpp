@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/picture_record.h"
+#include "platform/host/pc/picture_record.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ bool readWhole(const char* path, Bytes& out) {
 std::vector<size_t> findMarker(const Bytes& file) {
     const unsigned char* marker = reinterpret_cast<const unsigned char*>(CHATTERLODE_PICTURE_RECORD_MARKER);
     std::vector<size_t> found;
-    const size_t n = platform::kPictureRecordMarkerBytes;
-    for (size_t at = 0; at + sizeof(platform::PictureRecord) <= file.size(); ++at) {
+    const size_t n = host::kPictureRecordMarkerBytes;
+    for (size_t at = 0; at + sizeof(host::PictureRecord) <= file.size(); ++at) {
         if (file[at] == marker[0] && memcmp(&file[at], marker, n) == 0) found.push_back(at);
     }
     return found;
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         return fail(std::string(imagePath) + " is not a GIF image");
     }
     Bytes block = image;
-    memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
+    memcpy(block.data(), host::kBlockSignature, host::kBlockSignatureBytes);
 
     Bytes exe;
     if (!readWhole(exePath, exe)) return fail(std::string("cannot read ") + exePath);
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         return fail(std::string(exePath) + ": expected one picture record, found " + std::to_string(markers.size()));
     }
     const size_t recordAt = markers[0];
-    const size_t offsetAt = recordAt + offsetof(platform::PictureRecord, offset);
+    const size_t offsetAt = recordAt + offsetof(host::PictureRecord, offset);
     uint32_t recorded = 0;
     memcpy(&recorded, &exe[offsetAt], sizeof recorded);
 
@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
         const bool same = exe.size() - recorded == block.size() &&
                           memcmp(&exe[recorded], block.data(), block.size()) == 0;
         if (same) return 0;
-        if (exe.size() - recorded >= platform::kBlockSignatureBytes &&
-            memcmp(&exe[recorded], platform::kBlockSignature, platform::kBlockSignatureBytes) == 0) {
+        if (exe.size() - recorded >= host::kBlockSignatureBytes &&
+            memcmp(&exe[recorded], host::kBlockSignature, host::kBlockSignatureBytes) == 0) {
             exe.resize(recorded);  // an earlier block: replace it
         }
     }

@@ -16,7 +16,7 @@
 #include "picture/container.h"
 #include "picture/lzw_decoder.h"
 #include "picture/picture.h"
-#include "platform/host/machine.h"
+#include "platform/host/pc/machine.h"
 
 namespace picture::fixtures {
 
@@ -213,25 +213,25 @@ inline Bytes executableWith(const Bytes& block, uint32_t offset = kFixtureOffset
 // earlier ones from offset 0 again after 65,536.
 inline Bytes foldPixels(const Bytes& pixels, const Bytes& before) {
     Bytes fb = before;
-    for (size_t i = 0; i < pixels.size(); ++i) fb[i % platform::kFramebufferBytes] = pixels[i];
+    for (size_t i = 0; i < pixels.size(); ++i) fb[i % host::kFramebufferBytes] = pixels[i];
     return fb;
 }
 
 // Runs only the decoder over the image data that starts with the minimum code
 // size byte at `dataOffset` of the file, read in chunks of `chunkSize`: the way
 // to read a stream in chunks too small for its header.
-inline void decodeDataAt(platform::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize,
+inline void decodeDataAt(host::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize,
                          ChunkReader* readerOut = nullptr) {
     ChunkReader reader;
     reader.chunkSize = chunkSize;
-    if (platform::openFile(pc, path.c_str(), reader.ExeFile) != 0) abort();
-    platform::seekFile(pc, reader.ExeFile, dataOffset);
-    reader.ChunkBuffer = platform::obtainBuffer(pc, chunkSize);
+    if (host::openFile(pc, path.c_str(), reader.ExeFile) != 0) abort();
+    host::seekFile(pc, reader.ExeFile, dataOffset);
+    reader.ChunkBuffer = host::obtainBuffer(pc, chunkSize);
     readChunk(pc, reader);
     decodeImage(pc, reader, 0, 0, 0, 0, 8);
     if (readerOut) *readerOut = reader;
-    platform::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
-    platform::closeFile(pc, reader.ExeFile);
+    host::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
+    host::closeFile(pc, reader.ExeFile);
 }
 
 }  // namespace picture::fixtures

@@ -6,17 +6,26 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/font.h"
-#include "platform/host/machine.h"
-#include "platform/host/scripted_front_end.h"
+#include "app/line_input.h"
+#include "platform/host/pc/cp852.h"
+#include "platform/host/pc/font.h"
+#include "platform/host/pc/dos.h"
+#include "platform/host/pc/machine.h"
+#include "platform/host/pc/run.h"
+#include "support/scripted_front_end.h"
 
-namespace platform {
+namespace host {
 namespace {
+
+using support::ScriptedFrontEnd;
+using support::cellRow;
+using support::textRow;
 
 struct MachineTest : ::testing::Test {
     std::unique_ptr<Machine> owned = std::make_unique<Machine>();
     Machine& pc = *owned;
     ScriptedFrontEnd keys;
+    app::HeldLine held;
 
     MachineTest() {
         resetMachine(pc);
@@ -26,7 +35,7 @@ struct MachineTest : ::testing::Test {
     std::string readOneLine(const std::string& typed) {
         keys.add(typed);
         Text255 line;
-        readLine(pc, line);
+        app::readLine(pc, held, line);
         return std::string(reinterpret_cast<const char*>(line.chars), line.length);
     }
 };
@@ -114,7 +123,7 @@ TEST_F(MachineTest, ExtendedKeysComeAsZeroThenTheirScanCode) {
     try {
         readKey(pc);
         FAIL() << "input ended, the read must end the run";
-    } catch (const ProgramExit& exit) {
+    } catch (const RunEnd& exit) {
         EXPECT_EQ(exit.code, 1);
         EXPECT_TRUE(exit.inputEnded);
     }
@@ -140,7 +149,7 @@ TEST_F(MachineTest, LineInputEditingKeys) {
     };
     for (const Case& c : cases) {
         resetMachine(pc);
-        pc.held = HeldLine{};
+        held = app::HeldLine{};
         EXPECT_EQ(readOneLine(c.typed), c.line) << "typed: " << c.typed;
     }
 }
@@ -163,7 +172,7 @@ TEST_F(MachineTest, CtrlDAndCtrlFBringBackHeldCharacters) {
     };
     for (const Case& c : cases) {
         resetMachine(pc);
-        pc.held = HeldLine{};
+        held = app::HeldLine{};
         for (size_t start = 0; start < c.before.size();) {
             size_t end = c.before.find('\r', start) + 1;
             readOneLine(c.before.substr(start, end - start));
@@ -202,7 +211,7 @@ TEST_F(MachineTest, RefusedBufferEndsTheRunWith203AndAReport) {
     try {
         obtainBuffer(pc, 31841);
         FAIL() << "the second buffer does not fit";
-    } catch (const ProgramExit& exit) {
+    } catch (const RunEnd& exit) {
         EXPECT_EQ(exit.code, kOutOfMemoryExitCode);
     }
     EXPECT_EQ(pc.exitReport, "Runtime error 203: not enough memory for a buffer of 31841 bytes.");
@@ -261,4 +270,4 @@ TEST(Cp852, EveryByteHasAGlyphAndRoundTripsThroughUnicode) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace host

@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace platform {
+namespace host {
 
 // Sixteen bytes (the terminating NUL included) that occur once in the
 // executable: at the record.
@@ -26,4 +26,4 @@ static_assert(offsetof(PictureRecord, offset) == kPictureRecordMarkerBytes);
 inline constexpr char kBlockSignature[7] = "Vomel!";
 inline constexpr size_t kBlockSignatureBytes = 6;
 
-}  // namespace platform
+}  // namespace host

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/front_end.h"
-#include "platform/host/machine.h"
+#include "platform/host/pc/front_end.h"
+#include "platform/host/pc/keyboard.h"
+#include "platform/host/pc/machine.h"
 
-namespace platform {
+namespace support {
+
+using namespace host;
 
 class ScriptedFrontEnd final : public FrontEnd {
 public:
@@ -34,12 +37,12 @@ public:
         for (Key key : keysFromBytes(bytes)) keys_.push_back(key);
     }
 
-    bool awaitKey(Machine& pc) override {
+    KeyWait awaitKey(Machine& pc) override {
         ++waits;
         if (observer) observer(pc);
-        if (next_ == keys_.size()) return false;
+        if (next_ == keys_.size()) return KeyWait::InputEnded;
         pushKey(pc.keys, keys_[next_++]);
-        return true;
+        return KeyWait::KeyReady;
     }
 
     void finish(Machine&, int code, bool inputEnded) override {
@@ -80,4 +83,4 @@ inline std::string cellRow(const Machine& pc, int row) {
     return s;
 }
 
-}  // namespace platform
+}  // namespace support

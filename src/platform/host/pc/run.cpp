@@ -1,17 +1,20 @@
+#include "platform/host/pc/run.h"
+
 #include <stdio.h>
 
-#include "platform/host/front_end.h"
-#include "platform/host/machine.h"
+#include "platform/host/pc/dos.h"
 
-namespace platform {
+namespace host {
+
+void endRun(RunEnd end) { throw end; }
 
 int runProgramOn(Machine& pc, FrontEnd& frontEnd, void (*entry)(Machine&)) {
     pc.frontEnd = &frontEnd;
-    ProgramExit end{0};
+    RunEnd end{0};
     try {
         entry(pc);
-    } catch (const ProgramExit& exit) {
-        end = exit;
+    } catch (const RunEnd& ended) {
+        end = ended;
     }
     reclaimResources(pc);
     frontEnd.finish(pc, end.code, end.inputEnded);
@@ -20,4 +23,4 @@ int runProgramOn(Machine& pc, FrontEnd& frontEnd, void (*entry)(Machine&)) {
     return end.code;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -1,0 +1,161 @@
+#include "platform/host/pc/dos.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/host/pc/picture_record.h"
+#include "platform/host/pc/run.h"
+
+namespace host {
+
+namespace {
+
+// Volatile: the value is written into the file after linking, so the compiler
+// must read it rather than fold the 0 it sees; used: it must survive even when
+// nothing else references it (link-time optimisation included).
+[[gnu::used]] volatile const PictureRecord builtRecord = {CHATTERLODE_PICTURE_RECORD_MARKER, 0};
+
+// DOS's error codes, as openFile gives them.
+constexpr uint16_t kFileNotFound = 2;  // stands for every refusal
+constexpr uint16_t kTooManyOpenFiles = 4;
+
+[[noreturn]] void refuseMemory(Machine& pc, uint16_t size) {
+    char line[128];
+    snprintf(line, sizeof line, "Runtime error 203: not enough memory for a buffer of %u bytes.",
+             static_cast<unsigned>(size));
+    pc.exitReport = line;
+    endRun(RunEnd{platform::kOutOfMemoryExitCode});
+}
+
+// Only handles that openFile gave reach the host's files.
+bool isOpen(const Machine& pc, platform::FileHandle handle) {
+    for (int fd : pc.openFiles)
+        if (fd == handle) return true;
+    return false;
+}
+
+}  // namespace
+
+uint32_t builtPictureOffset() { return builtRecord.offset; }
+
+void attachRunningImage(Machine& pc) {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0) {
+        path[n] = '\0';
+        pc.exePath = path;
+    }
+    if (pc.exeImage >= 0) close(pc.exeImage);
+    pc.exeImage = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+}
+
+void reclaimResources(Machine& pc) {
+    for (int fd : pc.openFiles) close(fd);
+    pc.openFiles.clear();
+    for (uint8_t* block : pc.blocks) free(block);
+    pc.blocks.clear();
+    pc.memoryInUse = 0;
+}
+
+}  // namespace host
+
+namespace platform {
+
+using namespace host;
+
+Machine::~Machine() {
+    reclaimResources(*this);
+    if (exeImage >= 0) close(exeImage);
+}
+
+ClockReading readClock(Machine& pc) {
+    if (pc.clockFixed) return pc.fixedClock;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return ClockReading{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+                        static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
+                        static_cast<uint8_t>(now.tv_nsec / 10000000)};
+}
+
+const char* ownPath(Machine& pc) { return pc.exePath.c_str(); }
+
+// The host keeps no DOS attributes: read-only, hidden, system and archive have
+// no counterpart to change, so the call does nothing.
+void setFileAttributes(Machine&, const char*, uint8_t) {}
+
+// A running executable cannot be opened for writing on Linux, and the program
+// only reads it, so the host opens it read-only. The program's own path opens
+// the image held since the start.
+uint16_t openFile(Machine& pc, const char* path, FileHandle& handle) {
+    int fd;
+    if (pc.exeImage >= 0 && pc.exePath == path)
+        fd = fcntl(pc.exeImage, F_DUPFD_CLOEXEC, 0);
+    else
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kFileNotFound;
+    if (fd > 0xFFFF) {
+        close(fd);
+        return kTooManyOpenFiles;
+    }
+    handle = static_cast<FileHandle>(fd);
+    pc.openFiles.push_back(fd);
+    return 0;
+}
+
+void seekFile(Machine& pc, FileHandle handle, uint32_t offset) {
+    if (isOpen(pc, handle)) lseek(handle, static_cast<off_t>(offset), SEEK_SET);
+}
+
+uint16_t readBlock(Machine& pc, FileHandle handle, uint8_t* destination, uint16_t count) {
+    if (!isOpen(pc, handle)) return 0;
+    uint16_t total = 0;
+    while (total < count) {
+        const ssize_t n = read(handle, destination + total, count - total);
+        if (n < 0) return 0;
+        if (n == 0) break;
+        total = static_cast<uint16_t>(total + n);
+    }
+    return total;
+}
+
+void closeFile(Machine& pc, FileHandle handle) {
+    for (size_t i = 0; i < pc.openFiles.size(); ++i) {
+        if (pc.openFiles[i] == handle) {
+            pc.openFiles.erase(pc.openFiles.begin() + static_cast<long>(i));
+            close(handle);
+            return;
+        }
+    }
+}
+
+uint32_t pictureOffset(Machine& pc) { return pc.pictureOffset; }
+
+uint8_t* obtainBuffer(Machine& pc, uint16_t size) {
+    if (size > pc.memoryLimit - pc.memoryInUse) refuseMemory(pc, size);
+    auto* block = static_cast<uint8_t*>(malloc(size ? size : 1));
+    if (!block) refuseMemory(pc, size);
+    pc.memoryInUse += size;
+    pc.blocks.push_back(block);
+    return block;
+}
+
+void releaseBuffer(Machine& pc, uint8_t* buffer, uint16_t size) {
+    for (size_t i = 0; i < pc.blocks.size(); ++i) {
+        if (pc.blocks[i] == buffer) {
+            pc.blocks.erase(pc.blocks.begin() + static_cast<long>(i));
+            free(buffer);
+            pc.memoryInUse -= size <= pc.memoryInUse ? size : pc.memoryInUse;
+            return;
+        }
+    }
+}
+
+void exitProgram(Machine&, uint8_t code) { endRun(RunEnd{code}); }
+
+}  // namespace platform

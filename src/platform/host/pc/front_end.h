@@ -1,0 +1,31 @@
+// The seam between the emulated PC and what shows it: a terminal, a window, or
+// the headless text protocol. A front end never changes the machine's screens;
+// it presents them and puts keys into the keyboard queue.
+#pragma once
+
+#include "platform/host/pc/machine.h"
+
+namespace host {
+
+// What became of a wait for a key.
+enum class KeyWait {
+    KeyReady,    // the queue holds a key
+    InputEnded,  // no key can come any more: the run ends with exit code 1
+    Closed,      // the user closed the program's window: the run ends with 0
+};
+
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+
+    // The program waits for a key and the queue is empty. Present the machine
+    // if it changed, then wait until a key is queued or the run must end.
+    virtual KeyWait awaitKey(Machine& pc) = 0;
+
+    // The program has ended with `code`; `inputEnded` when that is because
+    // awaitKey gave InputEnded. Show the last screen and give back whatever the
+    // front end changed on the host.
+    virtual void finish(Machine& pc, int code, bool inputEnded) = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,19 @@
+#include "platform/host/pc/machine.h"
+
+#include "platform/host/pc/console.h"
+#include "platform/host/pc/vga.h"
+
+namespace platform {
+
+Machine::Machine() { host::resetMachine(*this); }
+
+}  // namespace platform
+
+namespace host {
+
+void resetMachine(Machine& pc) {
+    platform::setVideoMode(pc, platform::kModeText);
+    pc.textAttribute = kStartAttribute;
+}
+
+}  // namespace host

@@ -1,0 +1,28 @@
+// A run of the program on the emulated PC, and how it ends: exitProgram, or a
+// front end that ends the key wait (keyboard.cpp), unwinds to runProgramOn
+// with the exit code. The core holds no resources across that unwinding; the
+// machine takes back its files and blocks as DOS does.
+#pragma once
+
+#include "platform/host/pc/front_end.h"
+#include "platform/host/pc/dos.h"
+#include "platform/host/pc/machine.h"
+#include "platform/host/pc/run.h"
+
+namespace host {
+
+inline constexpr int kInputEndedExitCode = 1;
+
+struct RunEnd {
+    int code;
+    bool inputEnded = false;  // the front end had no more keys to give
+};
+
+[[noreturn]] void endRun(RunEnd end);
+
+// Runs `entry` (the program) on `pc` with `frontEnd` presenting it, until it
+// ends; gives its exit code. What the program left open is reclaimed, the front
+// end's finish() has run, and a memory report has gone to standard error.
+int runProgramOn(Machine& pc, FrontEnd& frontEnd, void (*entry)(Machine&));
+
+}  // namespace host
