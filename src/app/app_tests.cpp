@@ -14,7 +14,7 @@
 #include "platform/host/pc/dos.h"
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
-#include "support/scripted_front_end.h"
+#include "support/machine_fixture.h"
 
 namespace app {
 namespace {
@@ -35,41 +35,19 @@ const uint8_t kTinyPicture[] = {
     2, 2, 0x4C, 0x01, 0, 0x3B,                             // codes: clear, 1, end
 };
 
-// A file that holds a picture block at a known offset, standing for the
-// program's own executable.
-struct ExecutableFixture {
-    std::string path;
-    uint32_t offset = 1000;
-
-    ExecutableFixture() {
-        char name[] = "/tmp/app-test-exe-XXXXXX";
-        int fd = mkstemp(name);
-        path = name;
-        std::vector<uint8_t> bytes(offset, 0x90);
-        bytes.insert(bytes.end(), std::begin(kTinyPicture), std::end(kTinyPicture));
-        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) path.clear();
-        close(fd);
-    }
-    ~ExecutableFixture() { unlink(path.c_str()); }
-};
-
-struct ProgramTest : ::testing::Test {
-    std::unique_ptr<Machine> owned = std::make_unique<Machine>();
-    Machine& pc = *owned;
+// The program's own executable holds the tiny picture at byte 1000.
+struct ProgramTest : ::testing::Test, support::FreshMachine {
     ScriptedFrontEnd keys;
-    ExecutableFixture exe;
+    support::TemporaryExecutable exe{support::Bytes(std::begin(kTinyPicture), std::end(kTinyPicture)), 1000};
 
     ProgramTest() {
-        host::resetMachine(pc);
         pc.frontEnd = &keys;
-        pc.exePath = exe.path;
-        pc.pictureOffset = exe.offset;
+        exe.attachTo(pc);
     }
 
     // Runs the whole program; gives its exit code.
     int run(const std::string& typed) {
-        keys.add(typed);
-        return host::runProgramOn(pc, keys, [](Machine& m) { programEntry(m); });
+        return support::runWithKeys(pc, keys, typed, [](Machine& m) { programEntry(m); });
     }
 
     // Text colour of a row's first cell, and the row's text.
@@ -276,6 +254,18 @@ TEST_F(TurnTest, TheCountWrapsInsteadOfOverflowing) {
     session.utteranceCount = 2147483647;
     turn("\r");
     EXPECT_EQ(session.utteranceCount, -2147483647 - 1);
+}
+
+// The tiny picture has two colours: the greeting, echo and reply colours
+// keep what the mode set gave them, so they are not black on black.
+TEST_F(ProgramTest, TextOverASmallTableKeepsTheFirmwaresColours) {
+    std::vector<std::vector<uint8_t>> seen;
+    keys.observer = [&](Machine& m) {
+        if (m.mode == host::kModeGraphics) seen.push_back({m.dac[1][0], m.dac[7][0], m.dac[8][0], m.dac[9][2]});
+    };
+    EXPECT_EQ(run(" hi\rbye\r"), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), (std::vector<uint8_t>{0xFC >> 2, 42, 21, 63}));
 }
 
 // Long random key streams through the whole program: every code 0 to 255 and

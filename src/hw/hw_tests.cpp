@@ -13,7 +13,7 @@
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
 #include "support/described_processor.h"
-#include "support/scripted_front_end.h"
+#include "support/machine_fixture.h"
 
 namespace hw {
 namespace {
@@ -63,12 +63,7 @@ Probes withCpuid(uint32_t highestLeaf, uint32_t leaf1Eax) {
     return p;
 }
 
-struct MachineFixture : ::testing::Test {
-    std::unique_ptr<Machine> owned = std::make_unique<Machine>();
-    Machine& pc = *owned;
-
-    MachineFixture() { host::resetMachine(pc); }
-
+struct MachineFixture : ::testing::Test, support::FreshMachine {
     uint8_t colourOf(int row) const { return pc.text[row][0].attribute & 0x0F; }
     std::string row(int r) const { return support::textRow(pc, r); }
 };
@@ -133,7 +128,7 @@ struct ChecksOnScreenTest : MachineFixture {
         host::resetMachine(pc);
         pc.probes = &probes;
         support::ScriptedFrontEnd keys;
-        int code = host::runProgramOn(pc, keys, [](Machine& m) { app::programEntry(m); });
+        int code = support::runWithKeys(pc, keys, "", [](Machine& m) { app::programEntry(m); });
         endedByInput = keys.endedByInput;
         return code;
     }

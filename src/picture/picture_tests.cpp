@@ -27,12 +27,8 @@ using host::Machine;
 
 constexpr uint8_t kUntouched = 0xEE;  // framebuffer bytes before decoding
 
-struct PictureTest : ::testing::Test {
-    std::unique_ptr<Machine> owned = std::make_unique<Machine>();
-    Machine& pc = *owned;
-
+struct PictureTest : ::testing::Test, support::FreshMachine {
     PictureTest() {
-        host::resetMachine(pc);
         memset(pc.pixels, kUntouched, sizeof pc.pixels);
     }
     // What a failed open leaves, the platform reclaims at the program's exit.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/host/pc/machine.h"
-#include "support/scripted_front_end.h"
+#include "support/machine_fixture.h"
 #include "replies/keyword_rules.h"
 #include "replies/reply_pool.h"
 
@@ -164,9 +164,8 @@ TEST(PoolPick, EveryIndexComesAsEvenlyAsADayAllows) {
 }
 
 TEST(PoolPick, ReplacesTheWholeReplyWithTheLineOfTheClockReading) {
-    auto owned = std::make_unique<host::Machine>();
-    host::Machine& pc = *owned;
-    host::resetMachine(pc);
+    support::FreshMachine machine;
+    host::Machine& pc = machine.pc;
     pc.clockFixed = true;
     for (host::ClockReading reading : {host::ClockReading{0, 0, 0, 0}, host::ClockReading{13, 7, 42, 99},
                                            host::ClockReading{23, 59, 59, 99}}) {

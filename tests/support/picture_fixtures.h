@@ -17,6 +17,7 @@
 #include "picture/lzw_decoder.h"
 #include "picture/picture.h"
 #include "platform/host/pc/machine.h"
+#include "support/machine_fixture.h"
 
 namespace picture::fixtures {
 
@@ -175,38 +176,13 @@ inline Bytes buildBlock(const BlockParts& parts) {
     return out;
 }
 
-// A file in the temporary folder, removed with the object.
-class TempFile {
-public:
-    explicit TempFile(const Bytes& bytes) {
-        char name[] = "/tmp/picture-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd < 0) abort();
-        path_ = name;
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) abort();
-            done += static_cast<size_t>(n);
-        }
-        close(fd);
-    }
-    ~TempFile() { unlink(path_.c_str()); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // An executable-like file: `offset` bytes of filler, then the block.
 inline constexpr uint32_t kFixtureOffset = 100;
 
+using support::TempFile;
+
 inline Bytes executableWith(const Bytes& block, uint32_t offset = kFixtureOffset) {
-    Bytes out(offset + block.size(), 0x90);
-    std::copy(block.begin(), block.end(), out.begin() + offset);
-    return out;
+    return support::executableWith(block, offset);
 }
 
 // The pixel stream as the framebuffer holds it: later pixels overwrite

@@ -1,6 +1,7 @@
 // The emulated PC's services, driven as the program drives them.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <memory>
@@ -9,10 +10,11 @@
 #include "app/line_input.h"
 #include "platform/host/pc/cp852.h"
 #include "platform/host/pc/font.h"
+#include "platform/host/pc/vga.h"
 #include "platform/host/pc/dos.h"
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
-#include "support/scripted_front_end.h"
+#include "support/machine_fixture.h"
 
 namespace host {
 namespace {
@@ -21,9 +23,7 @@ using support::ScriptedFrontEnd;
 using support::cellRow;
 using support::textRow;
 
-struct MachineTest : ::testing::Test {
-    std::unique_ptr<Machine> owned = std::make_unique<Machine>();
-    Machine& pc = *owned;
+struct MachineTest : ::testing::Test, support::FreshMachine {
     ScriptedFrontEnd keys;
     app::HeldLine held;
 
@@ -111,6 +111,55 @@ TEST_F(MachineTest, ColourRegistersTakeTripletsFromTheDataPortAndWrap) {
     writePort(pc, 0x3C7, 1);        // another port changes nothing
     writePort(pc, kDacDataPort, 11);
     EXPECT_EQ(pc.dac[5][1], 11);
+}
+
+// The mode set loads the firmware's colours: a picture with a smaller table
+// leaves the rest as they were, so text drawn in 7, 8 or 9 stays readable.
+TEST_F(MachineTest, ModeSetLoadsTheFirmwaresDefaultColours) {
+    memset(pc.dac, 0, sizeof pc.dac);
+    setVideoMode(pc, kModeGraphics);
+    struct Entry {
+        int index;
+        uint8_t r, g, b;
+    } entries[] = {
+        {0, 0, 0, 0},          {7, 42, 42, 42},   {8, 21, 21, 21},     {9, 21, 21, 63},  {14, 63, 63, 21},
+        {16, 0, 0, 0},         {23, 24, 24, 24},  {31, 63, 63, 63},    {32, 0, 0, 63},   {36, 63, 0, 63},
+        {40, 63, 0, 0},        {44, 63, 63, 0},   {48, 0, 63, 0},      {52, 0, 63, 63},  {55, 0, 16, 63},
+        {56, 31, 31, 63},      {80, 45, 45, 63},  {104, 0, 0, 28},     {176, 0, 0, 16},  {247, 11, 12, 16},
+        {248, 0, 0, 0},        {255, 0, 0, 0},
+    };
+    for (const Entry& e : entries) {
+        EXPECT_EQ(pc.dac[e.index][0], e.r) << "register " << e.index;
+        EXPECT_EQ(pc.dac[e.index][1], e.g) << "register " << e.index;
+        EXPECT_EQ(pc.dac[e.index][2], e.b) << "register " << e.index;
+    }
+    // The one conversion to 8 bits that every front end shows.
+    EXPECT_EQ(registerColour(pc, 9), (Rgb{85, 85, 255}));
+    EXPECT_EQ(textColour(7), (Rgb{170, 170, 170}));
+    EXPECT_EQ(textColour(6), (Rgb{170, 85, 0}));
+    for (int v = 0; v < 64; ++v) EXPECT_EQ(dacToRgb(static_cast<uint8_t>(v)) >> 2, v);
+}
+
+// The core's only ways into the framebuffer: copies in, and copies within,
+// both wrapping at 65,536; a copy within to a higher, overlapping offset
+// repeats its source, as a rising byte-by-byte move does.
+TEST_F(MachineTest, FramebufferCopiesWrapAndRise) {
+    const uint8_t bytes[] = {1, 2, 3, 4, 5};
+    copyToFramebuffer(pc, 65534, bytes, 5);
+    EXPECT_EQ(pc.pixels[65534], 1);
+    EXPECT_EQ(pc.pixels[65535], 2);
+    EXPECT_EQ(pc.pixels[0], 3);
+    EXPECT_EQ(pc.pixels[2], 5);
+    copyWithinFramebuffer(pc, 100, 65534, 5);  // a wrapped source
+    EXPECT_EQ(std::string(pc.pixels + 100, pc.pixels + 105), std::string("\1\2\3\4\5"));
+    copyWithinFramebuffer(pc, 102, 100, 6);  // overlapping, higher: the first two repeat
+    EXPECT_EQ(std::string(pc.pixels + 100, pc.pixels + 108), std::string("\1\2\1\2\1\2\1\2"));
+    copyWithinFramebuffer(pc, 65535, 100, 3);  // a wrapped destination
+    EXPECT_EQ(pc.pixels[65535], 1);
+    EXPECT_EQ(pc.pixels[0], 2);
+    EXPECT_EQ(pc.pixels[1], 1);
+    storeFramebufferByte(pc, 64000, 77);
+    EXPECT_EQ(pc.pixels[64000], 77);
 }
 
 TEST_F(MachineTest, ExtendedKeysComeAsZeroThenTheirScanCode) {
@@ -224,11 +273,8 @@ TEST_F(MachineTest, RefusedBufferEndsTheRunWith203AndAReport) {
 }
 
 TEST_F(MachineTest, FilesAreReadOnlyAndReadsStopAtTheEnd) {
-    char path[] = "/tmp/machine-test-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "0123456789", 10), 10);
-    close(fd);
+    const support::TempFile file(support::Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});
+    const char* path = file.path().c_str();
 
     FileHandle handle = 0;
     EXPECT_NE(openFile(pc, "/nonexistent/chatterlode", handle), 0);
@@ -243,7 +289,6 @@ TEST_F(MachineTest, FilesAreReadOnlyAndReadsStopAtTheEnd) {
     EXPECT_EQ(readBlock(pc, static_cast<FileHandle>(handle + 1), buffer, 16), 0);  // not a handle of ours
     closeFile(pc, handle);
     EXPECT_TRUE(pc.openFiles.empty());
-    unlink(path);
 }
 
 TEST(KeyQueue, KeysBeyondItsDepthAreDroppedAndCounted) {
