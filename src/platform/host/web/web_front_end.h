@@ -1,0 +1,50 @@
+// The page in the browser: the fourth front end over the host's emulated PC.
+// The program runs as it does on the desktop, one blocking thread of control;
+// its key waits suspend the WebAssembly stack (Asyncify) until the page's key
+// events have put a key into the machine's queue, so a wait costs nothing.
+//
+// The page's script (page.js) calls the exported functions of web_exports.cpp
+// to deliver keys and to have a screen drawn again; the front end calls the
+// script's imports of web_library.js to show a screen and to say the run ended.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/front_end.h"
+
+namespace platform::web {
+
+// What the page shows of one screen: the pixels as the VGA draws them
+// (720x400 in the text mode, 320x200 in the graphics mode), RGBA bytes for a
+// canvas, and the screen's rows as UTF-8 text, one line each, for the page's
+// text and its live region.
+struct PageScreen {
+    int widthPx = 0;
+    int heightPx = 0;
+    std::vector<uint8_t> rgba;
+    std::string rows;
+};
+
+// Composes the screen of the machine's current mode; the cursor only when
+// `cursorOn` (the visible half of its blink) and only in the text mode.
+void composeScreen(const Machine& pc, bool cursorOn, PageScreen& out);
+
+class WebFrontEnd final : public FrontEnd {
+public:
+    bool awaitKey(Machine& pc) override;
+    void finish(Machine& pc, int code, bool inputEnded) override;
+
+    // Shows the machine's screen again, with the cursor lit or not.
+    void present(const Machine& pc, bool cursorOn);
+
+private:
+    void presentIfChanged(const Machine& pc);
+
+    PageScreen screen_;
+    uint32_t shownVersion_ = 0xFFFFFFFF;
+};
+
+}  // namespace platform::web

@@ -1,0 +1,81 @@
+// The program in the page: one emulated PC, shown by the web front end. The
+// page's script writes the module's own bytes to kProgramPath in the module's
+// file system before main runs, so the loading sequence finds the picture
+// where the build put it: in the module's last section, a custom section
+// (append_picture_section.cpp). The offset is read from the module's layout
+// rather than recorded in it, since the module's data segments leave out
+// zero bytes, the record's unpatched offset among them.
+//
+// The functions exported here are the page's way in while the program waits
+// for a key: they put keys into the machine's queue and draw the screen again.
+#include <emscripten.h>
+#include <stdio.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/program.h"
+#include "platform/host/machine.h"
+#include "platform/host/web/web_front_end.h"
+#include "platform/host/web/module_sections.h"
+#include "platform/host/web/web_keys.h"
+
+namespace {
+
+constexpr char kProgramPath[] = "/chatterlode.wasm";
+
+// The page's one machine and its front end, for the exported functions.
+std::unique_ptr<platform::Machine> machine;
+platform::web::WebFrontEnd frontEnd;
+
+void entry(platform::Machine& pc) { app::programEntry(pc); }
+
+// Where the picture block begins in the program's own file; 0 when the file
+// cannot be read or has no picture section, which the loading sequence then
+// reports as a damaged program.
+uint32_t pictureOffsetOf(const char* path) {
+    FILE* file = fopen(path, "rb");
+    if (!file) return 0;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[16384];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    fclose(file);
+    platform::web::PictureSection section;
+    if (platform::web::findPictureSection(bytes.data(), bytes.size(), section) != platform::web::ModuleLayout::WithPicture)
+        return 0;
+    return static_cast<uint32_t>(section.blockAt);
+}
+
+int queue(const platform::Key& key) { return machine && platform::pushKey(machine->keys, key) ? 1 : 0; }
+
+}  // namespace
+
+extern "C" {
+
+// A key press: the event's `key` and `code` and its modifiers (web_keys.h).
+// Gives 1 when it became a key of the PC, 0 when it is text or no key at all.
+EMSCRIPTEN_KEEPALIVE int webPressKey(const char* key, const char* code, uint32_t modifiers) {
+    platform::Key pcKey;
+    return platform::web::keyForPress(key, code, modifiers, pcKey) ? queue(pcKey) : 0;
+}
+
+// One typed or pasted character; 1 when it became a key.
+EMSCRIPTEN_KEEPALIVE int webTypeCharacter(uint32_t codepoint) {
+    platform::Key pcKey;
+    return platform::web::keyForCharacter(codepoint, pcKey) ? queue(pcKey) : 0;
+}
+
+// Draws the screen again, the text cursor lit or dark (its blink).
+EMSCRIPTEN_KEEPALIVE void webRedraw(int cursorOn) {
+    if (machine) frontEnd.present(*machine, cursorOn != 0);
+}
+
+}  // extern "C"
+
+int main() {
+    machine = std::make_unique<platform::Machine>();
+    platform::resetMachine(*machine);
+    machine->exePath = kProgramPath;
+    machine->pictureOffset = pictureOffsetOf(kProgramPath);
+    return platform::runProgramOn(*machine, frontEnd, entry);
+}
