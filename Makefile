@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test bench deps-build deps-test clean
+.PHONY: all run test bench web deps-build deps-test deps-web clean
 
 all: deps-build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=OFF
@@ -26,11 +26,19 @@ bench: deps-test
 	cmake --build $(BUILD) -j $(JOBS) --target bench
 	./$(BUILD)/bench
 
+# The page in the browser: build/web/ (index.html, its script and module) and
+# build/web/chatterlode-single.html, which also works from a disk.
+web: deps-web
+	src/platform/host/web/build_page.sh $(BUILD) $(JOBS)
+
 deps-build:
 	@tools/install_deps.sh build
 
 deps-test:
 	@tools/install_deps.sh test
+
+deps-web:
+	@tools/install_deps.sh web
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,18 +1,22 @@
 #!/bin/sh
-# Installs the Debian packages that building (`build`) or testing (`test`)
-# needs and that are missing. As root with apt-get it installs them; otherwise
-# it prints the exact command to run and stops.
+# Installs the Debian packages that building (`build`), testing (`test`) or
+# building the page (`web`) needs and that are missing. As root with apt-get
+# it installs them; otherwise it prints the exact command to run and stops.
+# The page's tests take playwright-core from npm, the npm of the machine's
+# Node.js (its package brings npm along, and Debian's npm would conflict).
 set -eu
 
 build_packages="cmake make g++ libsdl2-dev libx11-dev"
+web_packages="cmake make emscripten nodejs"
 test_packages="$build_packages googletest libgtest-dev libgmock-dev libbenchmark-dev tmux
   libgif-dev libstb-dev imagemagick python3 python3-pil python3-numpy clang libclang-rt-dev xvfb xdotool strace
-  g++-aarch64-linux-gnu libx11-dev libxtst-dev x11-xkb-utils"
+  g++-aarch64-linux-gnu libx11-dev libxtst-dev x11-xkb-utils $web_packages chromium"
 
 case "${1:-build}" in
   build) wanted=$build_packages ;;
   test) wanted=$test_packages ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  web) wanted=$web_packages ;;
+  *) echo "usage: $0 build|test|web" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -56,6 +56,7 @@
   // greeting, each reply) and, when it leaves the screen, the typed line.
   function followScreen(screen) {
     const rows = screen.rows.map((row) => row.replace(/\s+$/, ''));
+    if (!screen.graphics && echo.text) say(echo.text, 'typed');  // the last line typed before the mode switch
     if (!screen.graphics) {
       const lines = rows.filter((row) => row.trim() !== '');
       const before = lastTextLines.slice();

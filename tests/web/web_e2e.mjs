@@ -1,0 +1,387 @@
+// End-to-end tests of the page in headless Chromium: the headless tests' key
+// scripts typed into the page as key events, each screen read back from the
+// canvas and checked cell by cell against the PC's fonts and colours, and the
+// sequence of screens compared with what the native headless program prints
+// for the same keys. The picture's pixels must equal the native decoding.
+//
+// usage: node web_e2e.mjs --page DIR --program NATIVE --reference TOOL
+//                         --modules DIR --chromium PATH
+// DIR holds the built page; NATIVE is the native program; TOOL runs it
+// natively (web_reference.cpp): its headless front end, and the picture as the
+// native program decodes it; --modules is where `npm ci` put playwright-core.
+// The replies that no keyword rule gives are drawn by the clock, so the page's
+// clock and the native run's are fixed at the same time of day. The test starts its own file server on 127.0.0.1 and ends
+// it by its process id; the browser keeps its profile in a temporary folder
+// of the test's own.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const args = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+for (const name of ['page', 'program', 'reference', 'modules', 'chromium'])
+  if (!args[name]) throw new Error('missing --' + name);
+
+const here = dirname(fileURLToPath(import.meta.url));
+const scratch = mkdtempSync(join(tmpdir(), 'chatterlode-web-'));
+process.env.TMPDIR = scratch;  // the browser's profile goes here
+const { chromium } = await import(pathToFileURL(join(args.modules, 'node_modules', 'playwright-core', 'index.mjs')));
+
+const kWaitMs = 15000;
+
+// --- The native side ---------------------------------------------------------
+
+const kFixedTime = new Date('2026-12-23T12:34:56.780Z');  // read in UTC
+const kFixedClock = '12:34:56.78';
+const reference = JSON.parse(spawnSync(args.reference, ['picture', args.program], { maxBuffer: 1 << 24 }).stdout.toString());
+const pictureRgb = Uint32Array.from({ length: 64000 }, (_, i) => parseInt(reference.graphics.substr(i * 6, 6), 16));
+
+function nativeEnvironment() {
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  return env;
+}
+
+// The screens that the native headless program prints for `keys`, each once
+// (it prints the last one again when it ends), and its closing lines.
+function nativeScreens(keys, program = args.program) {
+  const result = spawnSync(args.reference, ['headless', program, kFixedClock], { input: Buffer.from(keys, 'latin1'), env: nativeEnvironment(), timeout: 60000 });
+  const lines = result.stdout.toString('utf8').split('\n');
+  assert.equal(lines.pop(), '', 'the native output ends with a line end');
+  const screens = [];
+  let i = 0;
+  while (i < lines.length && lines[i].startsWith('== ')) {
+    const heading = lines[i].match(/^== (text|graphics) (\d+)x(\d+) cursor (\d+),(\d+)$/);
+    assert.ok(heading, lines[i]);
+    const columns = Number(heading[2]);
+    const rows = lines.slice(i + 1, i + 26).map((row) => {
+      const cells = [...row];
+      const hex = cells.slice(columns + 1).join('');
+      return { text: cells.slice(0, columns), colours: Array.from({ length: columns }, (_, c) => hex.substr(2 * c, 2)) };
+    });
+    const screen = { mode: heading[1], columns, cursor: [Number(heading[4]), Number(heading[5])], rows,
+      key: lines.slice(i, i + 26).join('\n') };
+    if (!screens.length || screens[screens.length - 1].key !== screen.key) screens.push(screen);
+    i += 26;
+  }
+  return { screens, tail: lines.slice(i) };
+}
+
+// --- Reading the canvas --------------------------------------------------------
+
+const kCellWidthPx = 9, kCellHeightPx = 16, kCursorLines = [13, 14];
+
+// The CP852 bytes whose character the headless protocol prints as `character`.
+function bytesFor(character) {
+  const codepoint = character.codePointAt(0);
+  const bytes = [];
+  reference.cp852.forEach((unicode, byte) => {
+    if (unicode === codepoint || (unicode === 0 && codepoint === 0x20)) bytes.push(byte);
+  });
+  return bytes;
+}
+
+function textCellMatches(image, column, row, character, attribute, cursorHere) {
+  const fg = reference.textColours[attribute & 0x0F], bg = reference.textColours[(attribute >> 4) & 0x07];
+  const ninthRepeats = (byte) => byte >= 0xC0 && byte <= 0xDF;
+  return bytesFor(character).some((byte) => [false, ...(cursorHere ? [true] : [])].some((lit) => {
+    for (let line = 0; line < kCellHeightPx; ++line) {
+      const bits = reference.glyphs8x16[byte][line];
+      for (let x = 0; x < kCellWidthPx; ++x) {
+        const on = lit && kCursorLines.includes(line) ? true
+          : x < 8 ? (bits & (0x80 >> x)) !== 0 : ninthRepeats(byte) && (bits & 1) !== 0;
+        if (image.rgb(column * kCellWidthPx + x, row * kCellHeightPx + line) !== (on ? fg : bg)) return false;
+      }
+    }
+    return true;
+  }));
+}
+
+function graphicsCellMatches(image, column, row, character, colour) {
+  if (colour === '..') {  // nothing drawn here: the picture shows
+    for (let y = row * 8; y < row * 8 + 8; ++y)
+      for (let x = column * 8; x < column * 8 + 8; ++x) if (image.rgb(x, y) !== pictureRgb[y * 320 + x]) return false;
+    return true;
+  }
+  const fg = reference.dac[parseInt(colour, 16)], bg = reference.dac[0];
+  return bytesFor(character).some((byte) => {
+    for (let y = 0; y < 8; ++y)
+      for (let x = 0; x < 8; ++x)
+        if (image.rgb(column * 8 + x, row * 8 + y) !== ((reference.glyphs8x8[byte][y] & (0x80 >> x)) ? fg : bg)) return false;
+    return true;
+  });
+}
+
+// The cells where the canvas does not show the native screen; empty when it does.
+function differences(image, screen) {
+  const graphics = screen.mode === 'graphics';
+  const [widthPx, heightPx] = graphics ? [320, 200] : [720, 400];
+  if (image.widthPx !== widthPx || image.heightPx !== heightPx)
+    return [`the canvas is ${image.widthPx}x${image.heightPx}, the ${screen.mode} mode is ${widthPx}x${heightPx}`];
+  const found = [];
+  screen.rows.forEach((row, r) => row.text.forEach((character, c) => {
+    const matches = graphics
+      ? graphicsCellMatches(image, c, r, character, row.colours[c])
+      : textCellMatches(image, c, r, character, parseInt(row.colours[c], 16),
+        screen.cursor[0] === c + 1 && screen.cursor[1] === r + 1);
+    if (!matches) found.push(`row ${r} column ${c}: not '${character}' in ${row.colours[c]}`);
+  }));
+  return found;
+}
+
+async function readCanvas(page) {
+  const { widthPx, heightPx, base64 } = await page.evaluate(() => {
+    const canvas = document.getElementById('monitor');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 4) text += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+    return { widthPx: canvas.width, heightPx: canvas.height, base64: btoa(text) };
+  });
+  const bytes = Buffer.from(base64, 'base64');
+  return { widthPx, heightPx, rgb: (x, y) => { const i = (y * widthPx + x) * 3; return (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2]; } };
+}
+
+// --- Driving the page ------------------------------------------------------------
+
+let server, browser, root;
+
+function startServer(folder) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, [join(here, 'serve.mjs'), folder], { stdio: ['ignore', 'pipe', 'inherit'] });
+    child.on('error', reject);
+    child.stdout.on('data', (chunk) => {
+      const match = String(chunk).match(/listening (\d+)/);
+      if (match) resolve({ pid: child.pid, url: `http://127.0.0.1:${match[1]}/` });
+    });
+  });
+}
+
+before(async () => {
+  root = join(scratch, 'site');
+  cpSync(args.page, join(root, 'page'), { recursive: true });
+  server = await startServer(root);
+  const flags = ['--disable-background-networking', '--disable-component-update', '--disable-default-apps',
+    '--disable-extensions', '--disable-sync', '--no-first-run', '--no-default-browser-check', '--mute-audio',
+    '--disable-features=Translate,MediaRouter,OptimizationHints'];
+  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');  // Chromium's sandbox refuses root
+  browser = await chromium.launch({ executablePath: args.chromium, headless: true, args: flags });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) process.kill(server.pid, 'SIGTERM');
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+const status = (page) => page.evaluate(() => ({ ...window.chatterlode }));
+
+async function openPage(url, options = {}, fixedClock = true) {
+  const context = await browser.newContext({ viewport: { width: 960, height: 760 }, timezoneId: 'UTC', ...options });
+  if (fixedClock) await context.clock.setFixedTime(kFixedTime);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(url);
+  await page.waitForFunction(() => window.chatterlode && window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
+  return { page, context, errors, cdp: await context.newCDPSession(page) };
+}
+
+// Keys of the headless protocol as a keyboard types them: characters, the
+// editing keys, Ctrl+letter, and the extended keys that a key gives.
+const kExtendedKeys = { 0x48: 'ArrowUp', 0x50: 'ArrowDown', 0x4B: 'ArrowLeft', 0x4D: 'ArrowRight', 0x47: 'Home',
+  0x4F: 'End', 0x3B: 'F1', 0x3C: 'F2', 0x20: 'Alt+KeyD', 0x1E: 'Alt+KeyA' };
+const kControlKeys = { 13: 'Enter', 8: 'Backspace', 27: 'Escape', 9: 'Tab' };
+
+function keyPresses(keys) {
+  const presses = [];
+  for (let i = 0; i < keys.length; ++i) {
+    const code = keys.charCodeAt(i);
+    if (code === 0) {
+      const scan = keys.charCodeAt(++i);
+      assert.ok(kExtendedKeys[scan], `no key gives scan code ${scan.toString(16)}`);
+      presses.push({ press: kExtendedKeys[scan] });
+    } else if (kControlKeys[code]) {
+      presses.push({ press: kControlKeys[code] });
+    } else if (code < 32) {
+      presses.push({ press: 'Control+' + String.fromCharCode(96 + code) });
+    } else {
+      presses.push({ character: String.fromCodePoint(reference.cp852[code]) });
+    }
+  }
+  return presses;
+}
+
+async function press(target, step) {
+  if (step.press) return target.page.keyboard.press(step.press);
+  // A character as a layout types it: a key event that carries its text.
+  const key = step.character;
+  await target.cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key, text: key, unmodifiedText: key });
+  await target.cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key });
+}
+
+// Types `keys` one at a time; after each, once the program waits again (or has
+// ended), the canvas must show the native program's screen of that moment.
+async function typeAndCompare(target, keys, native) {
+  let at = 0;
+  assert.deepEqual(differences(await readCanvas(target.page), native.screens[0]), [], 'the first screen');
+  for (const step of keyPresses(keys)) {
+    const before = (await status(target.page)).keyWaits;
+    await press(target, step);
+    await target.page.waitForFunction((n) => window.chatterlode.keyWaits > n || window.chatterlode.state === 'finished',
+      before, { timeout: kWaitMs });
+    const image = await readCanvas(target.page);
+    if (differences(image, native.screens[at]).length === 0) continue;
+    assert.ok(at + 1 < native.screens.length, `after ${JSON.stringify(step)} a screen the native program never shows`);
+    assert.deepEqual(differences(image, native.screens[++at]).slice(0, 8), [], `screen ${at} after ${JSON.stringify(step)}`);
+  }
+  assert.equal(at, native.screens.length - 1, 'the page showed every native screen');
+}
+
+// --- Tests -------------------------------------------------------------------------
+
+// The key scripts of tests/headless. Where the headless test sends the scan code
+// 0x0D, which no key gives, this one presses F1.
+const kScripts = [
+  ' hello\r\rbye\r',
+  'xyz\x1b\x00\x48 bye\r',
+  ' \x00\x48a\x00\x3b\x03\x02b\x00\x20\rbye\r',
+  ' \xa5\x9d\rbye\r',
+  ' hel',
+];
+
+for (const keys of kScripts) {
+  test(`keys ${JSON.stringify(keys)} give the native headless screens`, async () => {
+    const native = nativeScreens(keys);
+    const target = await openPage(server.url + 'page/');
+    await typeAndCompare(target, keys, native);
+    const end = await status(target.page);
+    if (native.tail.join('\n') === 'exit 0') assert.deepEqual([end.state, end.exitCode], ['finished', 0]);
+    else assert.deepEqual([end.state, native.tail], ['waiting', ['end of input', 'exit 1']]);  // a page's keys never end
+    assert.deepEqual(target.errors, []);
+    await target.context.close();
+  });
+}
+
+async function assertPicture(target) {
+  await target.page.keyboard.press(' ');
+  await target.page.waitForFunction(() => window.chatterlode.keyWaits >= 2, null, { timeout: kWaitMs });
+  const image = await readCanvas(target.page);
+  assert.deepEqual([image.widthPx, image.heightPx], [320, 200]);
+  let wrong = 0;
+  for (let y = 0; y < 200; ++y) for (let x = 0; x < 320; ++x) if (image.rgb(x, y) !== pictureRgb[y * 320 + x]) ++wrong;
+  assert.equal(wrong, 0, 'pixels that differ from the native decoding');
+}
+
+test('the picture\'s pixels equal the native decoding', async () => {
+  const target = await openPage(server.url + 'page/');
+  await assertPicture(target);
+  await target.context.close();
+});
+
+test('the single-file page works from the disk', async () => {
+  const target = await openPage(pathToFileURL(join(args.page, 'chatterlode-single.html')).href);
+  await assertPicture(target);
+  assert.deepEqual(target.errors, []);
+  await target.context.close();
+});
+
+test('a damaged picture gives the native program\'s message', async () => {
+  // The block's signature, and the flag of its colour table, as the headless tests damage them.
+  for (const [name, damage] of [['signature', (data, at) => { data[at] = 0x76; }],
+    ['colour-table', (data, at) => { data[at + 10] &= 0x7F; }]]) {
+    const folder = join(root, name);
+    cpSync(args.page, folder, { recursive: true });
+    const module = readFileSync(join(folder, 'chatterlode.wasm'));
+    damage(module, module.lastIndexOf('Vomel!'));
+    writeFileSync(join(folder, 'chatterlode.wasm'), module);
+    const program = readFileSync(args.program);
+    damage(program, program.lastIndexOf('Vomel!'));
+    const nativeCopy = join(scratch, 'chatterlode-' + name);
+    writeFileSync(nativeCopy, program, { mode: 0o755 });
+
+    const native = nativeScreens(' bye\r', nativeCopy);
+    const target = await openPage(server.url + name + '/');
+    await target.page.keyboard.press(' ');
+    await target.page.waitForFunction(() => window.chatterlode.state === 'finished', null, { timeout: kWaitMs });
+    assert.deepEqual(differences(await readCanvas(target.page), native.screens[native.screens.length - 1]).slice(0, 8), [], name);
+    await target.context.close();
+  }
+});
+
+test('the page: 4:3 and sharp, focused, its text readable and kept after the farewell', async () => {
+  const target = await openPage(server.url + 'page/');
+  const { page } = target;
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'monitor');
+  for (const viewport of [{ width: 960, height: 760 }, { width: 700, height: 1000 }]) {
+    await page.setViewportSize(viewport);
+    const box = await page.evaluate(() => {
+      const rect = document.getElementById('monitor').getBoundingClientRect();
+      return { w: rect.width, h: rect.height, rendering: getComputedStyle(document.getElementById('monitor')).imageRendering };
+    });
+    assert.ok(Math.abs(box.w * 3 - box.h * 4) <= 4, `4:3 at ${JSON.stringify(viewport)}: ${box.w}x${box.h}`);
+    assert.ok(box.w <= viewport.width && box.h <= viewport.height);
+    assert.match(box.rendering, /pixelated|crisp-edges/);
+  }
+
+  const native = nativeScreens(' hello\rbye\r');
+  await typeAndCompare(target, ' hello\rbye\r', native);
+  const answered = native.screens.filter((s) => s.mode === 'graphics').pop();
+  const reply = answered.rows[3].text.join('').replace(/░/g, ' ').trim();
+  const log = await page.evaluate(() => {
+    const transcript = document.getElementById('transcript');
+    return { role: transcript.getAttribute('role'), live: transcript.getAttribute('aria-live'),
+      lines: [...transcript.children].map((p) => [p.className.replace('screen-break', '').trim(), p.textContent]) };
+  });
+  assert.deepEqual([log.role, log.live], ['log', 'polite']);
+  const said = log.lines.map(([, text]) => text);
+  for (const line of ['Welcome to the Chatterlode ][!', "Hi, I'm Tovik! Let's talk!", reply, 'And a nice good bye to you too!'])
+    assert.ok(said.includes(line), `the conversation's text holds ${JSON.stringify(line)}: ${JSON.stringify(said)}`);
+  assert.deepEqual(log.lines.filter(([kind]) => kind === 'typed').map(([, text]) => text), ['hello', 'bye']);
+  assert.ok(said.indexOf("Hi, I'm Tovik! Let's talk!") < said.indexOf('hello') && said.indexOf('hello') < said.indexOf(reply));
+
+  // The farewell stays: keys change nothing, and the text can be selected.
+  await page.keyboard.press('x');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(differences(await readCanvas(page), native.screens[native.screens.length - 1]), []);
+  const selected = await page.evaluate(() => {
+    getSelection().selectAllChildren(document.getElementById('transcript'));
+    return getSelection().toString();
+  });
+  assert.match(selected, /Hi, I'm Tovik! Let's talk!/);
+  await target.context.close();
+});
+
+test('a touch screen types through the text field', async () => {
+  const target = await openPage(server.url + 'page/', { hasTouch: true, isMobile: true });
+  const { page } = target;
+  assert.ok(await page.isVisible('#touch-keys'), 'the text field shows on a touch screen');
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => window.chatterlode.keyWaits >= 2, null, { timeout: kWaitMs });
+  await page.tap('#monitor');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'touch-keys');
+  await page.keyboard.insertText('hi ą');
+  await page.waitForFunction(() => window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
+  const native = nativeScreens(' hi \xa5');
+  assert.deepEqual(differences(await readCanvas(page), native.screens[native.screens.length - 1]).slice(0, 8), []);
+  await target.context.close();
+});
+
+test('sizes and the time to the title screen', async () => {
+  const sizes = ['index.html', 'page.css', 'page.js', 'chatterlode.js', 'chatterlode.wasm', 'chatterlode-single.html']
+    .map((name) => `${name} ${statSync(join(args.page, name)).size} bytes`);
+  const times = [];
+  for (let i = 0; i < 5; ++i) {
+    const target = await openPage(server.url + 'page/', {}, false);
+    times.push((await status(target.page)).titleMs);
+    await target.context.close();
+  }
+  times.sort((a, b) => a - b);
+  console.log(`# page files: ${sizes.join(', ')}`);
+  console.log(`# load to title screen: median ${times[2].toFixed(0)} ms of ${times.map((t) => t.toFixed(0)).join(', ')}`);
+  assert.ok(times[2] > 0);
+});
