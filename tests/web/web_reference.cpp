@@ -17,35 +17,38 @@
 #include <string>
 
 #include "app/program.h"
-#include "platform/host/font.h"
 #include "platform/host/headless/headless_front_end.h"
-#include "platform/host/front_end.h"
-#include "platform/host/machine.h"
-#include "platform/host/picture_record.h"
-#include "platform/host/window/screen_image.h"
+#include "platform/host/pc/cp852.h"
+#include "platform/host/pc/font.h"
+#include "platform/host/pc/keyboard.h"
+#include "platform/host/pc/front_end.h"
+#include "platform/host/pc/machine.h"
+#include "platform/host/pc/picture_record.h"
+#include "platform/host/pc/run.h"
+#include "platform/host/pc/vga.h"
+#include "support/described_processor.h"
 
 namespace {
 
-using namespace platform;
+using namespace host;
 
-uint32_t dacRgb(const Machine& pc, uint8_t index) {
-    return uint32_t{window::widenDac(pc.dac[index][0])} << 16 | uint32_t{window::widenDac(pc.dac[index][1])} << 8 |
-           window::widenDac(pc.dac[index][2]);
-}
+uint32_t packed(Rgb colour) { return uint32_t{colour.r} << 16 | uint32_t{colour.g} << 8 | colour.b; }
+
+uint32_t dacRgb(const Machine& pc, uint8_t index) { return packed(registerColour(pc, index)); }
 
 // Space at the title screen; at the first wait in the graphics mode (the
 // picture drawn, the greeting over it) the screen is printed and the run ends.
 class FirstPicture final : public FrontEnd {
 public:
-    bool awaitKey(Machine& pc) override {
-        if (pc.mode != kModeGraphics) return pushKey(pc.keys, Key{' ', 0});
+    KeyWait awaitKey(Machine& pc) override {
+        if (pc.mode != kModeGraphics) return pushKey(pc.keys, Key{' ', 0}) ? KeyWait::KeyReady : KeyWait::InputEnded;
         printf("\"dac\":[");
         for (int i = 0; i < 256; ++i) printf("%s%u", i ? "," : "", dacRgb(pc, static_cast<uint8_t>(i)));
         printf("],\"graphics\":\"");
         for (uint32_t i = 0; i < kVisiblePixels; ++i) printf("%06x", dacRgb(pc, pc.pixels[i]));
         printf("\",");
         shown = true;
-        return false;
+        return KeyWait::InputEnded;
     }
     void finish(Machine&, int, bool) override {}
     bool shown = false;
@@ -85,7 +88,10 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (!((mode == "picture" && argc == 3) || (mode == "headless" && argc == 4))) return usage();
     Machine pc;
-    resetMachine(pc);
+    // The processor that a host without x86 flags or CPUID describes, as the
+    // page's is: the title screen names the same processor on every host.
+    support::DescribedProcessor processor;
+    pc.probes = &processor;
     pc.exePath = argv[2];
     if (!recordedPictureOffset(argv[2], pc.pictureOffset)) {
         fprintf(stderr, "web_reference: %s has no picture record\n", argv[2]);
@@ -108,7 +114,7 @@ int main(int argc, char** argv) {
     printf("\"cp852\":[");
     for (int ch = 0; ch < 256; ++ch) printf("%s%u", ch ? "," : "", kCp852ToUnicode[ch]);
     printf("],\"textColours\":[");
-    for (int i = 0; i < 16; ++i) printf("%s%u", i ? "," : "", window::kTextColours[i] & 0xFFFFFF);
+    for (int i = 0; i < 16; ++i) printf("%s%u", i ? "," : "", packed(textColour(static_cast<uint8_t>(i))));
     printf("],");
     FirstPicture frontEnd;
     runProgramOn(pc, frontEnd, entry);

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/picture_record.h"
+#include "platform/host/pc/picture_record.h"
 #include "platform/host/web/module_sections.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using platform::web::kPictureSectionName;
+using host::web::kPictureSectionName;
 
 // A GIF header, the smallest colour table, an image descriptor, the code
 // size, the terminator and the trailer.
@@ -63,15 +63,15 @@ int main(int argc, char** argv) {
     if (image.size() < kSmallestImage ||
         (memcmp(image.data(), "GIF87a", 6) != 0 && memcmp(image.data(), "GIF89a", 6) != 0))
         return fail(std::string(imagePath) + " is not a GIF image");
-    memcpy(image.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
+    memcpy(image.data(), host::kBlockSignature, host::kBlockSignatureBytes);
 
     Bytes module;
     if (!readWhole(modulePath, module)) return fail(std::string("cannot read ") + modulePath);
-    platform::web::PictureSection earlier;
-    switch (platform::web::findPictureSection(module.data(), module.size(), earlier)) {
-    case platform::web::ModuleLayout::Broken: return fail(std::string(modulePath) + " is not a WebAssembly module");
-    case platform::web::ModuleLayout::WithPicture: module.resize(earlier.sectionAt); break;
-    case platform::web::ModuleLayout::WithoutPicture: break;
+    host::web::PictureSection earlier;
+    switch (host::web::findPictureSection(module.data(), module.size(), earlier)) {
+    case host::web::ModuleLayout::Broken: return fail(std::string(modulePath) + " is not a WebAssembly module");
+    case host::web::ModuleLayout::WithPicture: module.resize(earlier.sectionAt); break;
+    case host::web::ModuleLayout::WithoutPicture: break;
     }
 
     const size_t nameBytes = sizeof kPictureSectionName - 1;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     appendLeb128(payload, nameBytes);
     payload.insert(payload.end(), kPictureSectionName, kPictureSectionName + nameBytes);
     payload.insert(payload.end(), image.begin(), image.end());
-    module.push_back(platform::web::kCustomSectionId);
+    module.push_back(host::web::kCustomSectionId);
     appendLeb128(module, payload.size());
     module.insert(module.end(), payload.begin(), payload.end());
     if (module.size() > UINT32_MAX) return fail(std::string(modulePath) + " is too large for a 32-bit offset");

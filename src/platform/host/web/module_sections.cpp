@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-namespace platform::web {
+namespace host::web {
 
 namespace {
 
@@ -49,4 +49,4 @@ ModuleLayout findPictureSection(const uint8_t* module, size_t size, PictureSecti
     return lastIsPicture ? ModuleLayout::WithPicture : ModuleLayout::WithoutPicture;
 }
 
-}  // namespace platform::web
+}  // namespace host::web

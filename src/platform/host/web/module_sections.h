@@ -9,7 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace platform::web {
+namespace host::web {
 
 inline constexpr char kPictureSectionName[] = "chatterlode.picture";
 inline constexpr uint8_t kModuleHeader[8] = {0x00, 0x61, 0x73, 0x6D, 0x01, 0x00, 0x00, 0x00};  // "\0asm", version 1
@@ -30,4 +30,4 @@ enum class ModuleLayout : uint8_t {
 // tells where the last section and its block begin.
 ModuleLayout findPictureSection(const uint8_t* module, size_t size, PictureSection& found);
 
-}  // namespace platform::web
+}  // namespace host::web

@@ -1,12 +1,65 @@
+// The screens as the VGA draws them, from the PC's own facts: its glyphs
+// (font.h), its colours (vga.h) and its code page (cp852.h).
 #include "platform/host/web/web_front_end.h"
 
-#include "platform/host/font.h"
+#include "platform/host/pc/cp852.h"
+#include "platform/host/pc/font.h"
+#include "platform/host/pc/vga.h"
 #include "platform/host/web/web_imports.h"
-#include "platform/host/window/screen_image.h"
 
-namespace platform::web {
+namespace host::web {
 
 namespace {
+
+// The firmware's underline cursor of mode 3: scan lines 13 and 14 of the cell.
+constexpr int kCursorFirstLine = 13;
+constexpr int kCursorLastLine = 14;
+
+// The VGA repeats a glyph's eighth dot in the ninth column for the
+// line-drawing bytes, so their lines join; other glyphs get a blank column.
+constexpr bool repeatsEighthDot(uint8_t ch) { return ch >= 0xC0 && ch <= 0xDF; }
+
+void put(uint8_t* rgba, Rgb colour) {
+    rgba[0] = colour.r;
+    rgba[1] = colour.g;
+    rgba[2] = colour.b;
+    rgba[3] = 0xFF;
+}
+
+void composeText(const Machine& pc, bool cursorOn, PageScreen& out) {
+    out.widthPx = kTextWidthPx;
+    out.heightPx = kTextHeightPx;
+    out.rgba.resize(static_cast<size_t>(kTextWidthPx) * kTextHeightPx * 4);
+    for (int row = 0; row < kTextRows; ++row) {
+        for (int column = 0; column < kTextColumns; ++column) {
+            const TextCell& cell = pc.text[row][column];
+            // Bit 7 is the blink bit of the firmware's default; nothing sets
+            // it, and the cell is drawn steady.
+            const Rgb fg = textColour(cell.attribute & 0x0F);
+            const Rgb bg = textColour((cell.attribute >> 4) & 0x07);
+            const uint8_t* glyph = kGlyphs8x16[cell.character];
+            const bool cursorHere = cursorOn && row == pc.cursorRow && column == pc.cursorColumn;
+            for (int line = 0; line < kCellHeightPx; ++line) {
+                uint8_t* dst = &out.rgba[(static_cast<size_t>(row * kCellHeightPx + line) * kTextWidthPx +
+                                          column * kCellWidthPx) * 4];
+                const bool cursorLine = cursorHere && line >= kCursorFirstLine && line <= kCursorLastLine;
+                const uint8_t bits = glyph[line];
+                for (int x = 0; x < kGlyphWidth; ++x) put(dst + x * 4, cursorLine || glyphPixelSet(bits, x) ? fg : bg);
+                const bool ninth = cursorLine || (repeatsEighthDot(cell.character) && glyphPixelSet(bits, 7));
+                put(dst + kGlyphWidth * 4, ninth ? fg : bg);
+            }
+        }
+    }
+}
+
+void composeGraphics(const Machine& pc, PageScreen& out) {
+    out.widthPx = kScreenWidthPx;
+    out.heightPx = kScreenHeightPx;
+    out.rgba.resize(kVisiblePixels * 4);
+    Rgb palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = registerColour(pc, static_cast<uint8_t>(i));
+    for (uint32_t i = 0; i < kVisiblePixels; ++i) put(&out.rgba[i * 4], palette[pc.pixels[i]]);
+}
 
 void appendChar(std::string& out, uint8_t byte) {
     char utf8[4];
@@ -33,18 +86,10 @@ void composeRows(const Machine& pc, std::string& out) {
 }  // namespace
 
 void composeScreen(const Machine& pc, bool cursorOn, PageScreen& out) {
-    window::Image image;
-    window::renderScreen(pc, cursorOn, image);
-    out.widthPx = image.widthPx;
-    out.heightPx = image.heightPx;
-    out.rgba.resize(image.pixels.size() * 4);
-    uint8_t* rgba = out.rgba.data();
-    for (uint32_t pixel : image.pixels) {  // 0xAARRGGBB to the canvas's byte order
-        *rgba++ = static_cast<uint8_t>(pixel >> 16);
-        *rgba++ = static_cast<uint8_t>(pixel >> 8);
-        *rgba++ = static_cast<uint8_t>(pixel);
-        *rgba++ = 0xFF;
-    }
+    if (pc.mode == kModeGraphics)
+        composeGraphics(pc, out);
+    else
+        composeText(pc, cursorOn, out);
     composeRows(pc, out.rows);
 }
 
@@ -55,16 +100,12 @@ void WebFrontEnd::present(const Machine& pc, bool cursorOn) {
                    screen_.rows.c_str(), pc.cursorColumn, pc.cursorRow);
 }
 
-void WebFrontEnd::presentIfChanged(const Machine& pc) {
-    if (pc.screenVersion != shownVersion_) present(pc, true);
-}
-
 // The page never runs out of keys: the wait lasts until a key comes, however
-// long, and a closed page simply ends the run with the page.
-bool WebFrontEnd::awaitKey(Machine& pc) {
-    presentIfChanged(pc);
+// long, and a closed page ends the run with the page.
+KeyWait WebFrontEnd::awaitKey(Machine& pc) {
+    if (pc.screenVersion != shownVersion_) present(pc, true);
     while (pc.keys.count == 0) pageWaitForKey();
-    return true;
+    return KeyWait::KeyReady;
 }
 
 void WebFrontEnd::finish(Machine& pc, int code, bool) {
@@ -72,4 +113,4 @@ void WebFrontEnd::finish(Machine& pc, int code, bool) {
     pageFinished(code);
 }
 
-}  // namespace platform::web
+}  // namespace host::web

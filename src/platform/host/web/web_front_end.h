@@ -3,9 +3,10 @@
 // its key waits suspend the WebAssembly stack (Asyncify) until the page's key
 // events have put a key into the machine's queue, so a wait costs nothing.
 //
-// The page's script (page.js) calls the exported functions of web_exports.cpp
+// The page's script (page.js) calls the exported functions of web_main.cpp
 // to deliver keys and to have a screen drawn again; the front end calls the
-// script's imports of web_library.js to show a screen and to say the run ended.
+// script's imports (web_imports.h, web_library.js) to show a screen and to
+// say that the run ended.
 #pragma once
 
 #include <stdint.h>
@@ -13,13 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/front_end.h"
+#include "platform/host/pc/front_end.h"
 
-namespace platform::web {
+namespace host::web {
+
+// Text mode: 80x25 cells of 9x16 dots, the VGA's ninth dot column included.
+inline constexpr int kCellWidthPx = 9;
+inline constexpr int kCellHeightPx = 16;
+inline constexpr int kTextWidthPx = kTextColumns * kCellWidthPx;  // 720
+inline constexpr int kTextHeightPx = kTextRows * kCellHeightPx;   // 400
 
 // What the page shows of one screen: the pixels as the VGA draws them
-// (720x400 in the text mode, 320x200 in the graphics mode), RGBA bytes for a
-// canvas, and the screen's rows as UTF-8 text, one line each, for the page's
+// (720x400 in the text mode, 320x200 in the graphics mode) as RGBA bytes for a
+// canvas, and the screen's rows as UTF-8 text, a line each, for the page's
 // text and its live region.
 struct PageScreen {
     int widthPx = 0;
@@ -34,17 +41,15 @@ void composeScreen(const Machine& pc, bool cursorOn, PageScreen& out);
 
 class WebFrontEnd final : public FrontEnd {
 public:
-    bool awaitKey(Machine& pc) override;
+    KeyWait awaitKey(Machine& pc) override;
     void finish(Machine& pc, int code, bool inputEnded) override;
 
     // Shows the machine's screen again, with the cursor lit or not.
     void present(const Machine& pc, bool cursorOn);
 
 private:
-    void presentIfChanged(const Machine& pc);
-
     PageScreen screen_;
     uint32_t shownVersion_ = 0xFFFFFFFF;
 };
 
-}  // namespace platform::web
+}  // namespace host::web

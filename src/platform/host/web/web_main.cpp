@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/host/machine.h"
-#include "platform/host/web/web_front_end.h"
+#include "platform/host/pc/keyboard.h"
+#include "platform/host/pc/machine.h"
+#include "platform/host/pc/run.h"
 #include "platform/host/web/module_sections.h"
+#include "platform/host/web/web_front_end.h"
 #include "platform/host/web/web_keys.h"
 
 namespace {
@@ -25,10 +27,10 @@ namespace {
 constexpr char kProgramPath[] = "/chatterlode.wasm";
 
 // The page's one machine and its front end, for the exported functions.
-std::unique_ptr<platform::Machine> machine;
-platform::web::WebFrontEnd frontEnd;
+std::unique_ptr<host::Machine> machine;
+host::web::WebFrontEnd frontEnd;
 
-void entry(platform::Machine& pc) { app::programEntry(pc); }
+void entry(host::Machine& pc) { app::programEntry(pc); }
 
 // Where the picture block begins in the program's own file; 0 when the file
 // cannot be read or has no picture section, which the loading sequence then
@@ -40,13 +42,13 @@ uint32_t pictureOffsetOf(const char* path) {
     uint8_t chunk[16384];
     for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
     fclose(file);
-    platform::web::PictureSection section;
-    if (platform::web::findPictureSection(bytes.data(), bytes.size(), section) != platform::web::ModuleLayout::WithPicture)
+    host::web::PictureSection section;
+    if (host::web::findPictureSection(bytes.data(), bytes.size(), section) != host::web::ModuleLayout::WithPicture)
         return 0;
     return static_cast<uint32_t>(section.blockAt);
 }
 
-int queue(const platform::Key& key) { return machine && platform::pushKey(machine->keys, key) ? 1 : 0; }
+int queue(const host::Key& key) { return machine && host::pushKey(machine->keys, key) ? 1 : 0; }
 
 }  // namespace
 
@@ -55,14 +57,14 @@ extern "C" {
 // A key press: the event's `key` and `code` and its modifiers (web_keys.h).
 // Gives 1 when it became a key of the PC, 0 when it is text or no key at all.
 EMSCRIPTEN_KEEPALIVE int webPressKey(const char* key, const char* code, uint32_t modifiers) {
-    platform::Key pcKey;
-    return platform::web::keyForPress(key, code, modifiers, pcKey) ? queue(pcKey) : 0;
+    host::Key pcKey;
+    return host::web::keyForPress(key, code, modifiers, pcKey) ? queue(pcKey) : 0;
 }
 
 // One typed or pasted character; 1 when it became a key.
 EMSCRIPTEN_KEEPALIVE int webTypeCharacter(uint32_t codepoint) {
-    platform::Key pcKey;
-    return platform::web::keyForCharacter(codepoint, pcKey) ? queue(pcKey) : 0;
+    host::Key pcKey;
+    return host::web::keyForCharacter(codepoint, pcKey) ? queue(pcKey) : 0;
 }
 
 // Draws the screen again, the text cursor lit or dark (its blink).
@@ -73,9 +75,8 @@ EMSCRIPTEN_KEEPALIVE void webRedraw(int cursorOn) {
 }  // extern "C"
 
 int main() {
-    machine = std::make_unique<platform::Machine>();
-    platform::resetMachine(*machine);
+    machine = std::make_unique<host::Machine>();
     machine->exePath = kProgramPath;
     machine->pictureOffset = pictureOffsetOf(kProgramPath);
-    return platform::runProgramOn(*machine, frontEnd, entry);
+    return host::runProgramOn(*machine, frontEnd, entry);
 }
