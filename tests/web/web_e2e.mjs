@@ -356,6 +356,38 @@ test('the page: 4:3 and sharp, focused, its text readable and kept after the far
   await target.context.close();
 });
 
+test('the browser keeps its shortcuts that the program does not use; a paste types', async () => {
+  const target = await openPage(server.url + 'page/');
+  const { page } = target;
+  const kept = await page.evaluate(() => {
+    const cases = [['c', 'KeyC', true], ['t', 'KeyT', true], ['v', 'KeyV', true], ['F5', 'F5'], ['F12', 'F12'],
+      ['Tab', 'Tab'], ['a', 'KeyA', true], ['s', 'KeyS', true], ['d', 'KeyD', true], ['f', 'KeyF', true],
+      ['ArrowUp', 'ArrowUp'], ['Backspace', 'Backspace'], ['Enter', 'Enter'], ['x', 'KeyX'], ['ą', 'KeyA']];
+    const canvas = document.getElementById('monitor');
+    return cases.map(([key, code, ctrlKey]) => {
+      const event = new KeyboardEvent('keydown', { key, code, ctrlKey: !!ctrlKey, bubbles: true, cancelable: true });
+      canvas.dispatchEvent(event);
+      return (ctrlKey ? 'Ctrl+' : '') + key + (event.defaultPrevented ? ' program' : ' browser');
+    });
+  });
+  assert.deepEqual(kept, ['Ctrl+c browser', 'Ctrl+t browser', 'Ctrl+v browser', 'F5 browser', 'F12 browser',
+    'Tab browser', 'Ctrl+a program', 'Ctrl+s program', 'Ctrl+d program', 'Ctrl+f program', 'ArrowUp program',
+    'Backspace program', 'Enter program', 'x program', 'ą program']);
+
+  // Those keys were swallowed at the space-bar wait; a paste then types its text.
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => window.chatterlode.keyWaits >= 2 && window.chatterlode.state === 'waiting');
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', 'hi ą€');  // the euro sign is not in the code page: no key
+    document.getElementById('monitor').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => window.chatterlode.state === 'waiting');
+  const native = nativeScreens(' hi \xa5');
+  assert.deepEqual(differences(await readCanvas(page), native.screens[native.screens.length - 1]).slice(0, 8), []);
+  await target.context.close();
+});
+
 test('a touch screen types through the text field', async () => {
   const target = await openPage(server.url + 'page/', { hasTouch: true, isMobile: true });
   const { page } = target;
