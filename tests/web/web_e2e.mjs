@@ -403,7 +403,29 @@ test('a touch screen types through the text field', async () => {
   await target.context.close();
 });
 
-test('sizes and the time to the title screen', async () => {
+test('a page without its module says so', async () => {
+  const folder = join(root, 'no-module');
+  cpSync(args.page, folder, { recursive: true });
+  rmSync(join(folder, 'chatterlode.wasm'));
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(server.url + 'no-module/');
+  await page.waitForFunction(() => window.chatterlode.state === 'failed', null, { timeout: kWaitMs });
+  assert.match(await page.textContent('#status'), /could not start: .*chatterlode\.wasm: 404/);
+  await context.close();
+});
+
+test('the fullscreen button shows the monitor alone', async () => {
+  const target = await openPage(server.url + 'page/');
+  await target.page.click('#fullscreen');
+  await target.page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'stage',
+    null, { timeout: kWaitMs });
+  assert.equal(await target.page.isVisible('#fullscreen'), false);
+  assert.equal(await target.page.evaluate(() => document.activeElement.id), 'monitor');
+  await target.context.close();
+});
+
+test('sizes, the time to the title screen, and the cost of a wait', async () => {
   const sizes = ['index.html', 'page.css', 'page.js', 'chatterlode.js', 'chatterlode.wasm', 'chatterlode-single.html']
     .map((name) => `${name} ${statSync(join(args.page, name)).size} bytes`);
   const times = [];
@@ -416,4 +438,18 @@ test('sizes and the time to the title screen', async () => {
   console.log(`# page files: ${sizes.join(', ')}`);
   console.log(`# load to title screen: median ${times[2].toFixed(0)} ms of ${times.map((t) => t.toFixed(0)).join(', ')}`);
   assert.ok(times[2] > 0);
+
+  // Waiting over the picture, the page runs nothing: the main thread's busy
+  // time over two seconds.
+  const target = await openPage(server.url + 'page/', {}, false);
+  await target.page.keyboard.press(' ');
+  await target.page.waitForFunction(() => window.chatterlode.keyWaits >= 2, null, { timeout: kWaitMs });
+  await target.cdp.send('Performance.enable');
+  const busy = async () => (await target.cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const before = await busy();
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const idleMs = (await busy() - before) * 1000;
+  console.log(`# waiting for a key: ${idleMs.toFixed(1)} ms of main-thread work in 2 s`);
+  assert.ok(idleMs < 50, `the wait costs ${idleMs} ms in 2 s`);  // a polling loop would cost most of the 2 s
+  await target.context.close();
 });
