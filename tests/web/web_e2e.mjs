@@ -403,6 +403,37 @@ test('a touch screen types through the text field', async () => {
   await target.context.close();
 });
 
+test('the text cursor blinks, and stays lit once the page has waited a while', async () => {
+  const context = await browser.newContext({ timezoneId: 'UTC' });
+  await context.clock.install({ time: kFixedTime });
+  const page = await context.newPage();
+  await page.goto(server.url + 'page/');
+  await page.waitForFunction(() => window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
+  const title = nativeScreens('').screens[0];
+  const [column, row] = [title.cursor[0] - 1, title.cursor[1] - 1];
+  const lit = async () => {
+    const image = await readCanvas(page);
+    const fg = reference.textColours[parseInt(title.rows[row].colours[column], 16) & 0x0F];
+    return kCursorLines.every((line) => image.rgb(column * kCellWidthPx + 4, row * kCellHeightPx + line) === fg);
+  };
+  // From here time moves only as the test says.
+  await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 20);
+  const seen = [await lit()];
+  for (let i = 0; i < 4; ++i) {
+    await page.clock.runFor(114);
+    seen.push(await lit());
+  }
+  assert.ok(seen.every((state, i) => i === 0 || state !== seen[i - 1]), `each turn of the blink: ${seen}`);
+  await page.clock.runFor(10500);
+  const after = [await lit()];
+  for (let i = 0; i < 3; ++i) {
+    await page.clock.runFor(114);
+    after.push(await lit());
+  }
+  assert.deepEqual(after, [true, true, true, true]);
+  await context.close();
+});
+
 test('a page without its module says so', async () => {
   const folder = join(root, 'no-module');
   cpSync(args.page, folder, { recursive: true });

@@ -33,6 +33,7 @@
   const fullscreenButton = document.getElementById('fullscreen');
 
   let module = null;
+  let image = null;         // the canvas's pixels, as last sent
   let wake = null;          // resumes the program's key wait
   let textMode = true;
   let blinkTimer = 0, blinkUntil = 0, cursorLit = true;
@@ -84,13 +85,20 @@
   // --- Screens ----------------------------------------------------------------
 
   const page = {
+    // Copies the changed rectangle into the canvas's image and sends that alone.
     showScreen(screen) {
-      if (canvas.width !== screen.widthPx || canvas.height !== screen.heightPx) {
+      if (!image || image.width !== screen.widthPx || image.height !== screen.heightPx) {
         canvas.width = screen.widthPx;
         canvas.height = screen.heightPx;
+        image = context.createImageData(screen.widthPx, screen.heightPx);
       }
-      context.putImageData(new ImageData(new Uint8ClampedArray(screen.rgba), screen.widthPx, screen.heightPx), 0, 0);
-      followScreen(screen);  // a blink's redraw shows nothing new
+      const { x, y, widthPx, heightPx } = screen.dirty;
+      for (let row = y; row < y + heightPx; ++row) {
+        const from = (row * screen.widthPx + x) * 4;
+        image.data.set(screen.rgba.subarray(from, from + widthPx * 4), from);
+      }
+      context.putImageData(image, 0, 0, x, y, widthPx, heightPx);
+      if (screen.rows) followScreen(screen);
       textMode = !screen.graphics;
     },
 

@@ -26,30 +26,31 @@ void put(uint8_t* rgba, Rgb colour) {
     rgba[3] = 0xFF;
 }
 
+void composeTextCell(const Machine& pc, int column, int row, bool cursorOn, PageScreen& out) {
+    const TextCell& cell = pc.text[row][column];
+    // Bit 7 is the blink bit of the firmware's default; nothing sets it, and
+    // the cell is drawn steady.
+    const Rgb fg = textColour(cell.attribute & 0x0F);
+    const Rgb bg = textColour((cell.attribute >> 4) & 0x07);
+    const uint8_t* glyph = kGlyphs8x16[cell.character];
+    const bool cursorHere = cursorOn && row == pc.cursorRow && column == pc.cursorColumn;
+    for (int line = 0; line < kCellHeightPx; ++line) {
+        uint8_t* dst =
+            &out.rgba[(static_cast<size_t>(row * kCellHeightPx + line) * kTextWidthPx + column * kCellWidthPx) * 4];
+        const bool cursorLine = cursorHere && line >= kCursorFirstLine && line <= kCursorLastLine;
+        const uint8_t bits = glyph[line];
+        for (int x = 0; x < kGlyphWidth; ++x) put(dst + x * 4, cursorLine || glyphPixelSet(bits, x) ? fg : bg);
+        const bool ninth = cursorLine || (repeatsEighthDot(cell.character) && glyphPixelSet(bits, 7));
+        put(dst + kGlyphWidth * 4, ninth ? fg : bg);
+    }
+}
+
 void composeText(const Machine& pc, bool cursorOn, PageScreen& out) {
     out.widthPx = kTextWidthPx;
     out.heightPx = kTextHeightPx;
     out.rgba.resize(static_cast<size_t>(kTextWidthPx) * kTextHeightPx * 4);
-    for (int row = 0; row < kTextRows; ++row) {
-        for (int column = 0; column < kTextColumns; ++column) {
-            const TextCell& cell = pc.text[row][column];
-            // Bit 7 is the blink bit of the firmware's default; nothing sets
-            // it, and the cell is drawn steady.
-            const Rgb fg = textColour(cell.attribute & 0x0F);
-            const Rgb bg = textColour((cell.attribute >> 4) & 0x07);
-            const uint8_t* glyph = kGlyphs8x16[cell.character];
-            const bool cursorHere = cursorOn && row == pc.cursorRow && column == pc.cursorColumn;
-            for (int line = 0; line < kCellHeightPx; ++line) {
-                uint8_t* dst = &out.rgba[(static_cast<size_t>(row * kCellHeightPx + line) * kTextWidthPx +
-                                          column * kCellWidthPx) * 4];
-                const bool cursorLine = cursorHere && line >= kCursorFirstLine && line <= kCursorLastLine;
-                const uint8_t bits = glyph[line];
-                for (int x = 0; x < kGlyphWidth; ++x) put(dst + x * 4, cursorLine || glyphPixelSet(bits, x) ? fg : bg);
-                const bool ninth = cursorLine || (repeatsEighthDot(cell.character) && glyphPixelSet(bits, 7));
-                put(dst + kGlyphWidth * 4, ninth ? fg : bg);
-            }
-        }
-    }
+    for (int row = 0; row < kTextRows; ++row)
+        for (int column = 0; column < kTextColumns; ++column) composeTextCell(pc, column, row, cursorOn, out);
 }
 
 void composeGraphics(const Machine& pc, PageScreen& out) {
@@ -97,7 +98,21 @@ void WebFrontEnd::present(const Machine& pc, bool cursorOn) {
     composeScreen(pc, cursorOn, screen_);
     shownVersion_ = pc.screenVersion;
     pageShowScreen(pc.mode == kModeGraphics, screen_.rgba.data(), screen_.widthPx, screen_.heightPx,
-                   screen_.rows.c_str(), pc.cursorColumn, pc.cursorRow);
+                   screen_.rows.c_str(), pc.cursorColumn, pc.cursorRow, 0, 0, screen_.widthPx, screen_.heightPx);
+}
+
+// A turn of the blink changes the cursor's cell alone, so only that cell is
+// drawn again and sent.
+void WebFrontEnd::blink(const Machine& pc, bool cursorOn) {
+    if (pc.mode == kModeGraphics || pc.screenVersion != shownVersion_ || screen_.widthPx != kTextWidthPx) {
+        present(pc, cursorOn);
+        return;
+    }
+    if (pc.cursorColumn >= kTextColumns || pc.cursorRow >= kTextRows) return;  // no cell to show it in
+    composeTextCell(pc, pc.cursorColumn, pc.cursorRow, cursorOn, screen_);
+    pageShowScreen(false, screen_.rgba.data(), screen_.widthPx, screen_.heightPx, nullptr, pc.cursorColumn,
+                   pc.cursorRow, pc.cursorColumn * kCellWidthPx, pc.cursorRow * kCellHeightPx, kCellWidthPx,
+                   kCellHeightPx);
 }
 
 // The page never runs out of keys: the wait lasts until a key comes, however

@@ -44,8 +44,10 @@ public:
     KeyWait awaitKey(Machine& pc) override;
     void finish(Machine& pc, int code, bool inputEnded) override;
 
-    // Shows the machine's screen again, with the cursor lit or not.
+    // Shows the machine's screen, with the cursor lit or not.
     void present(const Machine& pc, bool cursorOn);
+    // Shows the cursor lit or not: its cell alone when nothing else changed.
+    void blink(const Machine& pc, bool cursorOn);
 
 private:
     PageScreen screen_;

@@ -5,11 +5,12 @@
 
 extern "C" {
 
-// Draws a screen into the canvas: `rgba` holds widthPx x heightPx pixels;
-// `rows` is the screen's text, a line per row, for the page's text and its
-// live region; the cursor cell is 0-based.
+// Draws a screen into the canvas: `rgba` holds widthPx x heightPx pixels, of
+// which the rectangle at dirtyX, dirtyY (dirtyW x dirtyH) changed; `rows` is
+// the screen's text, a line per row, for the page's text and its live region,
+// or null when the text did not change; the cursor cell is 0-based.
 void pageShowScreen(int graphics, const uint8_t* rgba, int widthPx, int heightPx, const char* rows,
-                    int cursorColumn, int cursorRow);
+                    int cursorColumn, int cursorRow, int dirtyX, int dirtyY, int dirtyW, int dirtyH);
 
 // Suspends the program (Asyncify) until the page has put a key into the
 // machine's queue; gives back at once if one is waiting. The one import that

@@ -1,13 +1,15 @@
 // The imports of web_imports.h: what the program's front end asks of the page.
 // `Module.page` is the page's side (page.js), handed in when the module is made.
 mergeInto(LibraryManager.library, {
-  pageShowScreen: function (graphics, rgba, widthPx, heightPx, rows, cursorColumn, cursorRow) {
+  pageShowScreen: function (graphics, rgba, widthPx, heightPx, rows, cursorColumn, cursorRow,
+                           dirtyX, dirtyY, dirtyW, dirtyH) {
     Module['page'].showScreen({
       graphics: graphics !== 0,
       rgba: HEAPU8.subarray(rgba, rgba + widthPx * heightPx * 4),
       widthPx: widthPx,
       heightPx: heightPx,
-      rows: UTF8ToString(rows).split('\n').slice(0, -1),
+      dirty: { x: dirtyX, y: dirtyY, widthPx: dirtyW, heightPx: dirtyH },
+      rows: rows ? UTF8ToString(rows).split('\n').slice(0, -1) : null,
       cursorColumn: cursorColumn,
       cursorRow: cursorRow,
     });

@@ -67,9 +67,9 @@ EMSCRIPTEN_KEEPALIVE int webTypeCharacter(uint32_t codepoint) {
     return host::web::keyForCharacter(codepoint, pcKey) ? queue(pcKey) : 0;
 }
 
-// Draws the screen again, the text cursor lit or dark (its blink).
+// Draws the text cursor lit or dark (its blink).
 EMSCRIPTEN_KEEPALIVE void webRedraw(int cursorOn) {
-    if (machine) frontEnd.present(*machine, cursorOn != 0);
+    if (machine) frontEnd.blink(*machine, cursorOn != 0);
 }
 
 }  // extern "C"
