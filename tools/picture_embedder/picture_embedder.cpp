@@ -12,30 +12,22 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "picture_block.h"
 #include "platform/host/pc/picture_record.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using picture_block::Bytes;
+using picture_block::readWhole;
 
 constexpr size_t kBlockAlignment = 16;
-constexpr size_t kSmallestImage = 13 + 3 * 2 + 10 + 1 + 1 + 1;  // header, 2-colour table, descriptor, code size, terminator, trailer
 
 int fail(const std::string& message) {
     fprintf(stderr, "picture_embedder: %s\n", message.c_str());
     return 1;
-}
-
-bool readWhole(const char* path, Bytes& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 // Every place where the marker occurs.
@@ -58,12 +50,8 @@ int main(int argc, char** argv) {
 
     Bytes image;
     if (!readWhole(imagePath, image)) return fail(std::string("cannot read ") + imagePath);
-    if (image.size() < kSmallestImage ||
-        (memcmp(image.data(), "GIF87a", 6) != 0 && memcmp(image.data(), "GIF89a", 6) != 0)) {
-        return fail(std::string(imagePath) + " is not a GIF image");
-    }
     Bytes block = image;
-    memcpy(block.data(), host::kBlockSignature, host::kBlockSignatureBytes);
+    if (!picture_block::makeBlock(block)) return fail(std::string(imagePath) + " is not a GIF image");
 
     Bytes exe;
     if (!readWhole(exePath, exe)) return fail(std::string("cannot read ") + exePath);
@@ -93,11 +81,6 @@ int main(int argc, char** argv) {
     const uint32_t value = static_cast<uint32_t>(offset);
     memcpy(&exe[offsetAt], &value, sizeof value);
 
-    // Rewritten in place, so the file keeps its mode and owner.
-    std::ofstream out(exePath, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(std::string("cannot write ") + exePath);
-    out.write(reinterpret_cast<const char*>(exe.data()), static_cast<std::streamsize>(exe.size()));
-    out.close();
-    if (!out) return fail(std::string("writing ") + exePath + " failed");
+    if (!picture_block::writeWhole(exePath, exe)) return fail(std::string("cannot write ") + exePath);
     return 0;
 }

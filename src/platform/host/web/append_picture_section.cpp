@@ -14,33 +14,20 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "platform/host/pc/picture_record.h"
+#include "picture_block.h"
 #include "platform/host/web/module_sections.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using picture_block::Bytes;
+using picture_block::readWhole;
 using host::web::kPictureSectionName;
-
-// A GIF header, the smallest colour table, an image descriptor, the code
-// size, the terminator and the trailer.
-constexpr size_t kSmallestImage = 13 + 3 * 2 + 10 + 1 + 1 + 1;
 
 int fail(const std::string& message) {
     fprintf(stderr, "append_picture_section: %s\n", message.c_str());
     return 1;
-}
-
-bool readWhole(const char* path, Bytes& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 void appendLeb128(Bytes& out, size_t value) {
@@ -60,10 +47,7 @@ int main(int argc, char** argv) {
 
     Bytes image;
     if (!readWhole(imagePath, image)) return fail(std::string("cannot read ") + imagePath);
-    if (image.size() < kSmallestImage ||
-        (memcmp(image.data(), "GIF87a", 6) != 0 && memcmp(image.data(), "GIF89a", 6) != 0))
-        return fail(std::string(imagePath) + " is not a GIF image");
-    memcpy(image.data(), host::kBlockSignature, host::kBlockSignatureBytes);
+    if (!picture_block::makeBlock(image)) return fail(std::string(imagePath) + " is not a GIF image");
 
     Bytes module;
     if (!readWhole(modulePath, module)) return fail(std::string("cannot read ") + modulePath);
@@ -84,10 +68,6 @@ int main(int argc, char** argv) {
     module.insert(module.end(), payload.begin(), payload.end());
     if (module.size() > UINT32_MAX) return fail(std::string(modulePath) + " is too large for a 32-bit offset");
 
-    std::ofstream out(modulePath, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(std::string("cannot write ") + modulePath);
-    out.write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
-    out.close();
-    if (!out) return fail(std::string("writing ") + modulePath + " failed");
+    if (!picture_block::writeWhole(modulePath, module)) return fail(std::string("cannot write ") + modulePath);
     return 0;
 }
