@@ -25,7 +25,7 @@ void checkHardware(Machine& pc, Session& session) {
 }
 
 void openPictureOrStop(Machine& pc, Session& session) {
-    switch (picture::openPicture(pc, session.picture)) {
+    switch (picture::openPicture(pc, session.picture, kPictureChunkSize)) {
     case picture::OpenResult::Ready: return;
     case picture::OpenResult::FileAccessError: showFatalMessage(pc, kFileAccessMessage);
     case picture::OpenResult::ProgramDamaged: showFatalMessage(pc, kProgramDamagedMessage);

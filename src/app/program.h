@@ -22,6 +22,16 @@ inline constexpr uint8_t kEchoColour = 7;  // the line input's text colour
 inline constexpr uint8_t kReplyColour = 8;
 inline constexpr uint8_t kBlankingColour = 0;
 
+// The chunk size the picture is read in: the reader's kChunkSize where memory
+// holds two buffers of it; a build whose memory cannot (DOS, where both buffers
+// must share the program's one segment) names a smaller one, which gives the
+// same pixels.
+#ifdef CHATTERLODE_PICTURE_CHUNK_BYTES
+inline constexpr uint16_t kPictureChunkSize = CHATTERLODE_PICTURE_CHUNK_BYTES;
+#else
+inline constexpr uint16_t kPictureChunkSize = picture::kChunkSize;
+#endif
+
 // What lives for the whole run.
 struct Session {
     int32_t utteranceCount = 0;

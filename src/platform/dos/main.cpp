@@ -1,0 +1,52 @@
+// The program's entry on DOS, the picture's offset in CHATTER.COM, and the
+// three memory routines that the compiler calls on its own.
+#include "app/program.h"
+#include "platform/dos/machine.h"
+#include "platform/host/picture_record.h"
+
+namespace platform {
+
+namespace {
+
+// The embedder writes the block's offset here after linking (see
+// picture_record.h); volatile, so the 0 it is linked with is never folded in.
+[[gnu::used]] volatile const PictureRecord builtRecord = {CHATTERLODE_PICTURE_RECORD_MARKER, 0};
+
+// The one machine; constant-initialised, so the start-up runs no constructor.
+constinit Machine machine;
+
+}  // namespace
+
+uint32_t pictureOffset(Machine&) { return builtRecord.offset; }
+
+}  // namespace platform
+
+extern "C" {
+
+[[noreturn]] void dosMain() { app::programEntry(platform::machine); }
+
+void* memcpy(void* to, const void* from, size_t count) {
+    auto* d = static_cast<unsigned char*>(to);
+    auto* s = static_cast<const unsigned char*>(from);
+    while (count--) *d++ = *s++;
+    return to;
+}
+
+void* memmove(void* to, const void* from, size_t count) {
+    auto* d = static_cast<unsigned char*>(to);
+    auto* s = static_cast<const unsigned char*>(from);
+    if (d <= s) {
+        while (count--) *d++ = *s++;
+    } else {
+        while (count--) d[count] = s[count];
+    }
+    return to;
+}
+
+void* memset(void* to, int value, size_t count) {
+    auto* d = static_cast<unsigned char*>(to);
+    while (count--) *d++ = static_cast<unsigned char>(value);
+    return to;
+}
+
+}

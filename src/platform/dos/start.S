@@ -1,0 +1,156 @@
+/*
+ * The program's first instructions. DOS loads the .COM at offset 0x100 of one
+ * segment, with CS = DS = ES = SS and the PSP at offset 0.
+ *
+ * Everything up to `processorReady` is 8086 code (assembled as .code16, no
+ * operand-size prefixes): it tells the 8086 and the 80186/80286 from the 80386
+ * on by which of FLAGS bits 12-15 can be loaded, and turns both away with the
+ * title rows, the processor line and the refusal in colour 12, the form of a
+ * fatal message, reading the same texts as the program (refusalTexts in
+ * refusal_texts.cpp). The rest of the program is 386 code.
+ *
+ * Then, on a 386: the program's DOS block is cut to its image, data and stack
+ * (AH=4Ah; a .COM owns all memory until it does), the stack moves to the top
+ * of that block with the upper half of ESP zero (the compiler addresses locals
+ * through ESP), the data after the image is cleared, and the program runs.
+ */
+    .code16
+    .section .start, "ax"
+    .globl _start
+_start:
+    cld
+    pushf
+    pop     %ax
+    mov     %ax, %cx                /* the flags as found */
+    and     $0x0FFF, %ax
+    push    %ax
+    popf
+    pushf
+    pop     %ax
+    and     $0xF000, %ax
+    cmp     $0xF000, %ax
+    je      refuse8086              /* bits 12-15 stay set: an 8086 */
+    mov     %cx, %ax
+    or      $0xF000, %ax
+    push    %ax
+    popf
+    pushf
+    pop     %ax
+    push    %cx
+    popf
+    test    $0xF000, %ax
+    jz      refuse286               /* they stay clear: an 80186 or 80286 */
+
+processorReady:
+    mov     $__program_paragraphs, %bx
+    mov     $0x4A, %ah              /* resize the program's block, ES = PSP */
+    int     $0x21
+    jc      noMemory
+    movl    $__stack_top, %esp
+    mov     $__bss_start, %di
+    mov     $__bss_end, %cx
+    sub     %di, %cx
+    xor     %al, %al
+    rep stosb
+    calll   dosMain                 /* does not return */
+
+noMemory:
+    mov     $noMemoryReport, %dx
+    mov     $0x09, %ah
+    int     $0x21
+    mov     $0x4CCB, %ax            /* exit 203 */
+    int     $0x21
+
+/* The break handlers: return at once, so neither break ends the program. */
+    .globl ignoreBreak
+ignoreBreak:
+    iret
+
+/* --- The refusal, in 8086 code ------------------------------------------- */
+
+/* The rows of refusalTexts, 8 bytes each: a 32-bit pointer and a length. */
+    .set TITLE,     0 * 8
+    .set CREDIT,    1 * 8
+    .set WELCOME,   2 * 8
+    .set CPU_START, 3 * 8
+    .set CPU_END,   4 * 8
+    .set NAME_8086, 5 * 8
+    .set NAME_286,  6 * 8
+    .set MSG_8086,  7 * 8
+    .set MSG_286,   8 * 8
+
+refuse8086:
+    mov     $refusalTexts + NAME_8086, %si
+    mov     $refusalTexts + MSG_8086, %di
+    jmp     refuse
+refuse286:
+    mov     $refusalTexts + NAME_286, %si
+    mov     $refusalTexts + MSG_286, %di
+refuse:
+    push    %di
+    push    %si
+    mov     $0x0003, %ax            /* text mode 3, cleared, cursor home */
+    int     $0x10
+    call    newLine                                         /* row 1 */
+    mov     $9, %al
+    mov     $refusalTexts + TITLE, %si
+    call    line                                            /* 2 */
+    mov     $15, %al
+    mov     $refusalTexts + CREDIT, %si
+    call    line                                            /* 3 */
+    call    newLine                                         /* 4 */
+    mov     $13, %al
+    mov     $refusalTexts + WELCOME, %si
+    call    line                                            /* 5 */
+    mov     $14, %al
+    mov     $refusalTexts + CPU_START, %si
+    call    text                                            /* 6 */
+    pop     %si
+    call    text
+    mov     $refusalTexts + CPU_END, %si
+    call    line
+    mov     $12, %al
+    pop     %si
+    call    line                                            /* 7 */
+    mov     $0x4C00, %ax            /* exit 0 */
+    int     $0x21
+
+/* line: text, then newLine. */
+line:
+    call    text
+newLine:                            /* column 0 of the next row */
+    mov     $0x03, %ah
+    xor     %bh, %bh
+    int     $0x10
+    inc     %dh
+    xor     %dl, %dl
+    mov     $0x02, %ah
+    int     $0x10
+    ret
+
+/* text: the text whose row SI points at, from the cursor, in attribute AL. */
+text:
+    mov     %al, %bl
+    mov     4(%si), %cl
+    xor     %ch, %ch
+    mov     (%si), %si
+    jcxz    2f
+1:  push    %cx
+    mov     $0x03, %ah              /* DH, DL: the cursor */
+    xor     %bh, %bh
+    int     $0x10
+    lodsb
+    mov     $0x09, %ah              /* the character and attribute, once */
+    mov     $1, %cx
+    int     $0x10
+    inc     %dl
+    mov     $0x02, %ah
+    int     $0x10
+    pop     %cx
+    loop    1b
+2:  mov     %bl, %al
+    ret
+
+    .section .rodata
+noMemoryReport:
+    .ascii  "Runtime error 203: not enough memory for the program.\r\n$"

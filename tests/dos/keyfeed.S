@@ -1,0 +1,271 @@
+/*
+ * KEYFEED.COM: the key-feeding harness for the DOS program's tests. A resident
+ * program that serves the keys of a script file whenever a program asks the
+ * firmware for one (INT 16h AH=00h or 10h), and writes what the screen shows to
+ * files: at every marker in the script, when the script has no key left (the
+ * program is then ended with exit code 0xEE) and when a program exits
+ * (INT 21h AH=4Ch).
+ *
+ * usage: KEYFEED SCRIPT.KEY     (then run the program under test)
+ *
+ * The script: 16-bit little-endian words. A word is what INT 16h gives in AX
+ * (the scan code in AH, the character in AL); the word 0xFFFF is a marker.
+ *
+ * Each dump is a file SCRnn.BIN (nn from 00, in order) holding a 16-byte
+ * header: "KF", the kind (0 marker, 1 exit, 2 script ended), the exit code,
+ * the video mode (0040:0049), the cursor column and row of page 0 (0040:0050),
+ * then zeros; and after it, in the text mode the 4,000 bytes of B800:0000
+ * (character, attribute), in mode 13h the 64,000 bytes of A000:0000 and the 768
+ * bytes of the colour registers (red, green, blue, 6 bits each). At the start
+ * it writes FONT.BIN: the firmware's 8x8 font (INT 10h AX=1130h, BH=03h for
+ * characters 0-127, BH=04h for 128-255), 8 bytes a character.
+ *
+ * 8086 code throughout; it keeps every register a caller sees, but AX where a
+ * key is given.
+ */
+    .code16
+    .text
+    .globl _start
+_start:
+    jmp     install
+
+oldKeyboard:    .long 0
+oldDos:         .long 0
+scriptAt:       .word script
+scriptEnd:      .word script
+dumpNumber:     .byte 0
+header:         .ascii "KF"
+headerKind:     .byte 0
+headerExit:     .byte 0
+headerMode:     .byte 0
+headerColumn:   .byte 0
+headerRow:      .byte 0
+                .fill 9, 1, 0
+dumpName:       .ascii "SCR00.BIN"
+                .byte 0
+
+/* --- INT 16h ------------------------------------------------------------ */
+keyboard:
+    cmp     $0x00, %ah
+    je      1f
+    cmp     $0x10, %ah
+    je      1f
+    cs ljmp *oldKeyboard
+1:  push    %si
+2:  mov     %cs:scriptAt, %si
+    cmp     %cs:scriptEnd, %si
+    jae     scriptEnded
+    mov     %cs:(%si), %ax
+    add     $2, %si
+    mov     %si, %cs:scriptAt
+    cmp     $0xFFFF, %ax
+    jne     3f
+    mov     $0, %al                 /* kind: marker */
+    call    dump
+    jmp     2b
+3:  pop     %si
+    iret
+
+scriptEnded:
+    mov     $2, %al
+    call    dump
+    mov     $0x4CEE, %ax            /* end the program under test */
+    pushf
+    cs lcall *oldDos
+    /* not reached */
+
+/* --- INT 21h ------------------------------------------------------------ */
+dosCall:
+    cmp     $0x4C, %ah
+    jne     1f
+    push    %ax
+    mov     %al, %cs:headerExit
+    mov     $1, %al
+    call    dump
+    pop     %ax
+1:  cs ljmp *oldDos
+
+/* --- dump: the screen to the next SCRnn.BIN; AL = kind ---------------------- */
+dump:
+    push    %ax
+    push    %bx
+    push    %cx
+    push    %dx
+    push    %si
+    push    %di
+    push    %ds
+    push    %es
+    push    %cs
+    pop     %ds
+    mov     %al, headerKind
+    xor     %ax, %ax
+    mov     %ax, %es
+    mov     %es:0x449, %al
+    mov     %al, headerMode
+    mov     %es:0x450, %ax
+    mov     %al, headerColumn
+    mov     %ah, headerRow
+    mov     dumpNumber, %al         /* the name's two digits */
+    aam
+    add     $0x3030, %ax
+    mov     %ah, dumpName + 3
+    mov     %al, dumpName + 4
+    incb    dumpNumber
+    mov     $0x3C, %ah              /* create */
+    xor     %cx, %cx
+    mov     $dumpName, %dx
+    call    callDos
+    jc      9f
+    mov     %ax, %bx
+    mov     $16, %cx
+    mov     $header, %dx
+    call    writeHere
+    cmpb    $0x13, headerMode
+    je      5f
+    mov     $0xB800, %ax
+    mov     $4000, %cx
+    call    writeFar
+    jmp     8f
+5:  mov     $0xA000, %ax
+    mov     $64000, %cx
+    call    writeFar
+    mov     $0x3C7, %dx             /* colour registers from 0 */
+    xor     %al, %al
+    out     %al, %dx
+    mov     $0x3C9, %dx
+    mov     $dac, %di
+    push    %cs
+    pop     %es
+    mov     $768, %cx
+6:  in      %dx, %al
+    stosb
+    loop    6b
+    mov     $768, %cx
+    mov     $dac, %dx
+    call    writeHere
+8:  mov     $0x3E, %ah              /* close */
+    call    callDos
+9:  pop     %es
+    pop     %ds
+    pop     %di
+    pop     %si
+    pop     %dx
+    pop     %cx
+    pop     %bx
+    pop     %ax
+    ret
+
+/* writeFar: CX bytes from AX:0000 to handle BX. writeHere: from DS:DX. */
+writeFar:
+    push    %ds
+    mov     %ax, %ds
+    xor     %dx, %dx
+    mov     $0x40, %ah
+    call    callDos
+    pop     %ds
+    ret
+writeHere:
+    mov     $0x40, %ah
+callDos:                            /* DOS itself, past the hook */
+    pushf
+    cs lcall *oldDos
+    ret
+
+/* --- resident data ----------------------------------------------------------- */
+dac:    .fill 768, 1, 0
+script: .fill 4096, 1, 0
+scriptLimit:
+residentEnd:
+
+/* --- installation (not kept) ------------------------------------------------- */
+install:
+    mov     $0x81, %si              /* the command tail: skip spaces, end the name */
+1:  lodsb
+    cmp     $' ', %al
+    je      1b
+    dec     %si
+    mov     %si, %dx
+2:  lodsb
+    cmp     $' ', %al
+    jbe     3f
+    jmp     2b
+3:  movb    $0, -1(%si)
+    mov     $0x3D00, %ax            /* open the script */
+    int     $0x21
+    jc      failed
+    mov     %ax, %bx
+    mov     $0x3F, %ah
+    mov     $scriptLimit - script, %cx
+    mov     $script, %dx
+    int     $0x21
+    jc      failed
+    add     $script, %ax
+    mov     %ax, scriptEnd
+    mov     $0x3E, %ah
+    int     $0x21
+
+    mov     $0x3C, %ah              /* FONT.BIN */
+    xor     %cx, %cx
+    mov     $fontName, %dx
+    int     $0x21
+    jc      failed
+    mov     %ax, %bx
+    mov     $0x03, %dh
+    call    writeFont
+    mov     $0x04, %dh
+    call    writeFont
+    mov     $0x3E, %ah
+    int     $0x21
+
+    mov     $0x3516, %ax
+    int     $0x21
+    mov     %bx, oldKeyboard
+    mov     %es, oldKeyboard + 2
+    mov     $0x3521, %ax
+    int     $0x21
+    mov     %bx, oldDos
+    mov     %es, oldDos + 2
+    push    %cs
+    pop     %es
+    mov     $0x2516, %ax
+    mov     $keyboard, %dx
+    int     $0x21
+    mov     $0x2521, %ax
+    mov     $dosCall, %dx
+    int     $0x21
+    mov     $residentEnd + 15, %dx  /* stay resident */
+    mov     $4, %cl
+    shr     %cl, %dx
+    mov     $0x3100, %ax
+    int     $0x21
+
+/* writeFont: the 1,024 font bytes that AX=1130h with BH=DH points at. */
+writeFont:
+    push    %bx
+    push    %bp
+    mov     %dh, %bh
+    mov     $0x1130, %ax
+    int     $0x10                   /* ES:BP */
+    mov     %bp, %dx
+    pop     %bp
+    pop     %bx
+    push    %ds
+    push    %es
+    pop     %ds
+    mov     $0x40, %ah
+    mov     $1024, %cx
+    int     $0x21
+    pop     %ds
+    push    %cs
+    pop     %es
+    ret
+
+failed:
+    mov     $failedText, %dx
+    mov     $0x09, %ah
+    int     $0x21
+    mov     $0x4C01, %ax
+    int     $0x21
+
+fontName:   .asciz "FONT.BIN"
+failedText: .ascii "KEYFEED: cannot read the script or write FONT.BIN\r\n$"
