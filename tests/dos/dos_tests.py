@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""The DOS program (CHATTER.COM) in DOSBox against the host program.
+
+Every key script runs twice: in DOSBox with the key-feeding harness, which
+dumps the screen before every key the program asks for and at its exit, and
+on the host's headless front end cut short before the same key, whose last
+screen is the state at that point. Text screens must match cell for cell and
+attribute for attribute; in the graphics mode every cell that the host says
+was drawn must hold the firmware font's glyph of the same character in the
+same colour index on index 0, and every other cell the picture's own pixels.
+
+The pool reply is the one thing that differs: it is picked from the clock, so
+where the host shows a pool line the DOS screen may show any other, and only
+its shape is checked (printable characters in colour 8, then blanks).
+
+usage: dos_tests.py DOSBOX CHATTER.COM KEYFEED.COM HOST-PROGRAM PICTURE.GIF BUILD.TXT [unittest args]
+Exits 77 (skipped) when DOSBox is not installed.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "headless"))
+import dosbox_run  # noqa: E402
+from headless_tests import parse  # noqa: E402
+
+DOSBOX = PROGRAM = HARNESS = HOST = PICTURE = None
+BUILD = {}
+PROMPT = b'Now press space to start your conversation with Tovik. Tell him "Bye" to quit.'
+PROCESSOR_LINE = "Tovik has noticed that you use a(n) "
+KEYWORD_REPLIES = {
+    "Hey, why don't you say something?", "Vomel is a great guy!", "Hey, that's me!",
+    "Hi! You're Vomel S\u00f3wtek's friend!", "I don't like such words! Stop it!",
+    "Was it a dirty word? If yes, stop it!", "I don't speak Polish, but it's wrong!", "And hello to you!",
+    'Does it mean "hi" in Polish? Hello!',
+}
+
+# The host's headless scripts (tests/headless/headless_tests.py), and the line
+# editing and Polish-letter cases: one byte a key, 0 and a scan code for an
+# extended key.
+SCRIPTS = {
+    "whole_conversation": b" hello\r\rbye\r",
+    "swallowed_at_the_notices": b"xyz\x1b\x00\x48 bye\r",
+    "extended_and_control_keys": b" \x00\x48a\x00\x0d\x03\x02b\x00\x20\rbye\r",
+    "polish_letters": b" \xa5\x9d\rcze\x98\x86\rCZE\x97\x8F hej\rbye\r",
+    # Ctrl-D brings back one held character, Ctrl-F all; Backspace and Ctrl-S
+    # take one away, Esc and Ctrl-A all.
+    "held_line": b" hello there\r\x04\x04\x08\x06\r\x13\x13\x06x\r\x1b\x04\x01\x06\rbye\r",
+}
+
+
+def keys_of(script):
+    """The script's keys, an extended key (0 and its scan code) as one."""
+    keys, i = [], 0
+    while i < len(script):
+        keys.append(script[i:i + 2] if script[i] == 0 else script[i:i + 1])
+        i += len(keys[-1])
+    return keys
+
+
+def host_screen(keys):
+    """The host's last screen when its input ends after `keys`."""
+    result = subprocess.run([HOST], input=keys, capture_output=True, timeout=60,
+                            env={k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")})
+    screens, _ = parse(result.stdout.decode("utf-8"))
+    return screens[-1], result.returncode
+
+
+def glyph_pixels(font, character, colour):
+    rows = font[character * 8:character * 8 + 8]
+    return bytes(colour if bits & (0x80 >> x) else 0 for bits in rows for x in range(8))
+
+
+def cell_pixels(pixels, column, row):
+    return b"".join(pixels[(row * 8 + y) * 320 + column * 8:(row * 8 + y) * 320 + column * 8 + 8] for y in range(8))
+
+
+def reference_picture():
+    """The carried picture's pixels and colour table (6 bits a component), by
+    Pillow from the stored image."""
+    script = ("import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+              "sys.stdout.buffer.write(im.tobytes() + bytes(im.getpalette()[:768]))")
+    for python in ("/usr/bin/python3", sys.executable):
+        if os.path.exists(python):
+            out = subprocess.run([python, "-c", script, PICTURE], capture_output=True)
+            if out.returncode == 0:
+                return out.stdout[:64000], bytes(v >> 2 for v in out.stdout[64000:64768])
+    raise unittest.SkipTest("Pillow is needed to read the stored picture")
+
+
+class Comparison(unittest.TestCase):
+    picture = None
+    font = None
+
+    @classmethod
+    def setUpClass(cls):
+        if Comparison.picture is None:
+            Comparison.picture = reference_picture()
+
+    def run_dos(self, words, **options):
+        dumps, font = dosbox_run.DosBox(DOSBOX, HARNESS).run(PROGRAM, words, **options)
+        self.assertIsNotNone(font, "the harness wrote the firmware font")
+        Comparison.font = font
+        return dumps
+
+    def assert_text_screen(self, dump, host, processor=None, what=""):
+        self.assertEqual(host.mode, "text", what)
+        self.assertNotEqual(dump.mode, 0x13, what)
+        self.assertEqual((dump.column + 1, dump.row + 1), host.cursor, what)
+        for row in range(25):
+            expected = host.text[row]
+            if processor and expected.startswith(PROCESSOR_LINE):
+                expected = (PROCESSOR_LINE + processor + " CPU.").ljust(80)
+            self.assertEqual(dump.text_row(row), expected.encode("cp852"), f"{what}: row {row + 1}")
+            expected_attributes = [int(h, 16) for h in host.colours[row]]
+            if processor and host.text[row].startswith(PROCESSOR_LINE):
+                expected_attributes = [0x0E] * len(expected.rstrip()) + [0x07] * (80 - len(expected.rstrip()))
+            self.assertEqual(dump.attributes(row), expected_attributes, f"{what}: attributes of row {row + 1}")
+
+    def host_reply(self, host):
+        text = host.text[3][1:] + host.text[4][:2]
+        return text.rstrip("\u2591 ")
+
+    def assert_graphics_screen(self, dump, host, what=""):
+        self.assertEqual(host.mode, "graphics", what)
+        self.assertEqual(dump.mode, 0x13, what)
+        self.assertEqual((dump.column, dump.row), host.cursor, what)
+        pixels, palette = self.picture
+        decoded = BUILD.get("decoder") == "real"
+        self.assertEqual(dump.dac, palette, f"{what}: colour registers")
+        pool_reply = host.colours[3][1] == "08" and self.host_reply(host) not in KEYWORD_REPLIES
+        for row in range(25):
+            for column in range(40):
+                got = cell_pixels(dump.pixels, column, row)
+                where = f"{what}: cell ({column}, {row})"
+                colour = host.colours[row][column]
+                in_reply = (row == 3 and column >= 1) or (row == 4 and column < 2)
+                if pool_reply and in_reply and colour in ("08", "00"):
+                    shapes = [glyph_pixels(self.font, c, 8) for c in range(0x20, 0x7F)]
+                    self.assertIn(got, shapes, f"{where}: a pool reply's character or a blank")
+                elif colour != "..":
+                    character = host.text[row][column].encode("cp852")[0]
+                    self.assertEqual(got, glyph_pixels(self.font, character, int(colour, 16)),
+                                     f"{where}: {host.text[row][column]!r} in colour {colour}")
+                elif decoded:
+                    self.assertEqual(got, cell_pixels(pixels, column, row), f"{where}: the picture")
+                else:
+                    self.assertEqual(got, bytes(64), f"{where}: black until the decoder runs here")
+
+    def assert_same_run(self, script, processor="80486", **options):
+        keys = keys_of(script)
+        words = []
+        for key in keys:
+            words.append(None)
+            words.extend(key)
+        dumps = self.run_dos(dosbox_run.host_keys_to_words(words), **options)
+        self.assertEqual(len(dumps), len(keys) + 1, "a dump before every key and one at the exit")
+        for i, dump in enumerate(dumps[:-1]):
+            self.assertEqual(dump.kind, dosbox_run.KIND_MARKER)
+            host, _ = host_screen(b"".join(keys[:i]))
+            self.compare(dump, host, processor, f"before key {i} {keys[i]!r}")
+        host, code = host_screen(script)
+        self.assertEqual((dumps[-1].kind, dumps[-1].exit_code), (dosbox_run.KIND_EXIT, code))
+        self.compare(dumps[-1], host, processor, "at the exit")
+
+    def compare(self, dump, host, processor, what):
+        if host.mode == "text":
+            self.assert_text_screen(dump, host, processor, what)
+        else:
+            self.assert_graphics_screen(dump, host, what)
+
+
+class SameScreens(Comparison):
+    pass
+
+
+def add_script_test(name, script):
+    setattr(SameScreens, "test_" + name, lambda self: self.assert_same_run(script))
+
+
+for script_name, script_keys in SCRIPTS.items():
+    add_script_test(script_name, script_keys)
+
+
+class Machines(Comparison):
+    def title_and_exit(self, **options):
+        dumps = self.run_dos(dosbox_run.host_keys_to_words([None] + list(b" bye\r")), **options)
+        return dumps[0], dumps[-1]
+
+    def test_processor_line_under_each_cputype(self):
+        for cputype, name in (("pentium_slow", "Pentium"), ("486_slow", "80486"), ("386", "80486"),
+                              ("auto", "80486")):
+            with self.subTest(cputype=cputype):
+                title, end = self.title_and_exit(cputype=cputype)
+                self.assertEqual(title.text_row(5).rstrip(), (PROCESSOR_LINE + name + " CPU.").encode())
+                self.assertEqual((end.kind, end.exit_code, end.mode), (dosbox_run.KIND_EXIT, 0, 3))
+
+    def test_no_vga(self):
+        for machine in ("ega", "cga"):
+            with self.subTest(machine=machine):
+                _, end = self.title_and_exit(machine=machine)
+                self.assertEqual((end.kind, end.exit_code), (dosbox_run.KIND_EXIT, 0))
+                self.assertEqual(end.text_row(6).rstrip(), b"Tovik says you should upgrade to a VGA!")
+                self.assertEqual(end.attributes(6)[0], 0x0C)
+                self.assertEqual((end.column, end.row), (0, 7))
+                self.assertEqual(end.text_row(7).strip(), b"")
+
+
+class DamagedCopy(Comparison):
+    def test_damaged_signature_and_colour_table(self):
+        offset = int(BUILD["picture_offset"])
+        with open(PROGRAM, "rb") as f:
+            original = f.read()
+        self.assertEqual(original[offset:offset + 6], b"Vomel!", "the picture block stands at its offset")
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        for change, message in ((lambda d: d.__setitem__(offset, ord("v")), b"Tovik says this program is damaged!"),
+                                (lambda d: d.__setitem__(offset + 10, d[offset + 10] & 0x7F),
+                                 b"Tovik says his picture is damaged!"),
+                                (lambda d: d.__delitem__(slice(offset + 3, None)), b"Tovik says this program is damaged!")):
+            with self.subTest(message=message):
+                data = bytearray(original)
+                change(data)
+                damaged = os.path.join(folder, "CHATTER.COM")
+                with open(damaged, "wb") as f:
+                    f.write(data)
+                dumps, _ = dosbox_run.DosBox(DOSBOX, HARNESS).run(damaged, dosbox_run.host_keys_to_words(b" bye\r"))
+                end = dumps[-1]
+                self.assertEqual((end.kind, end.exit_code, end.mode), (dosbox_run.KIND_EXIT, 0, 3))
+                self.assertEqual(end.text_row(22).rstrip(), PROMPT, "scrolled up by the message's line end")
+                self.assertEqual(end.text_row(23).rstrip(), message)
+                self.assertEqual(end.attributes(23)[0], 0x0C)
+                self.assertEqual((end.column, end.row), (0, 24))
+
+
+def main():
+    global DOSBOX, PROGRAM, HARNESS, HOST, PICTURE
+    DOSBOX, PROGRAM, HARNESS, HOST, PICTURE, build_info = sys.argv[1:7]
+    del sys.argv[1:7]
+    if not shutil.which(DOSBOX):
+        print("dosbox is not installed: the DOS program's tests are skipped (tools/install_deps.sh test installs it)")
+        sys.exit(77)
+    with open(build_info) as f:
+        BUILD.update(line.strip().split("=", 1) for line in f if "=" in line)
+    unittest.main(verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
