@@ -102,10 +102,10 @@ class Comparison(unittest.TestCase):
             Comparison.picture = reference_picture()
 
     def run_dos(self, words, **options):
-        dumps, font = dosbox_run.DosBox(DOSBOX, HARNESS).run(PROGRAM, words, **options)
-        self.assertIsNotNone(font, "the harness wrote the firmware font")
-        Comparison.font = font
-        return dumps
+        run = dosbox_run.DosBox(DOSBOX, HARNESS).run(PROGRAM, words, **options)
+        self.assertIsNotNone(run.font, "the harness wrote the firmware font")
+        Comparison.font = run.font
+        return run.dumps
 
     def assert_text_screen(self, dump, host, processor=None, what=""):
         self.assertEqual(host.mode, "text", what)
@@ -228,8 +228,8 @@ class DamagedCopy(Comparison):
                 damaged = os.path.join(folder, "CHATTER.COM")
                 with open(damaged, "wb") as f:
                     f.write(data)
-                dumps, _ = dosbox_run.DosBox(DOSBOX, HARNESS).run(damaged, dosbox_run.host_keys_to_words(b" bye\r"))
-                end = dumps[-1]
+                run = dosbox_run.DosBox(DOSBOX, HARNESS).run(damaged, dosbox_run.host_keys_to_words(b" bye\r"))
+                end = run.dumps[-1]
                 self.assertEqual((end.kind, end.exit_code, end.mode), (dosbox_run.KIND_EXIT, 0, 3))
                 self.assertEqual(end.text_row(22).rstrip(), PROMPT, "scrolled up by the message's line end")
                 self.assertEqual(end.text_row(23).rstrip(), message)

@@ -3,7 +3,8 @@
 DOSBox gets SDL's dummy video and audio drivers (no X), its own temporary
 folder as HOME and as drive C:, and a configuration of its own; the folder goes
 away with the run. The harness (KEYFEED.COM) serves the script's keys and
-leaves one dump per marker and at the exit, which come back parsed.
+leaves one dump per marker and at the exit, which come back parsed, with the
+firmware font and the program's segment as it exited.
 """
 import os
 import shutil
@@ -34,6 +35,20 @@ class Dump:
 
     def attributes(self, row):
         return [a for _, a in self.cells[row * 80:(row + 1) * 80]]
+
+
+class Run:
+    def __init__(self, dumps, font, memory):
+        self.dumps = dumps      # in order: the markers', then the exit's
+        self.font = font        # 256 characters of 8 bytes, or None
+        self.memory = memory    # the program's segment at its exit, or None
+
+
+def read_if_there(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
 
 
 def host_keys_to_words(keys):
@@ -81,11 +96,8 @@ class DosBox:
             for name in names:
                 with open(os.path.join(drive, name), "rb") as f:
                     dumps.append(Dump(f.read()))
-            font = None
-            if os.path.exists(os.path.join(drive, "FONT.BIN")):
-                with open(os.path.join(drive, "FONT.BIN"), "rb") as f:
-                    font = f.read()
-            return dumps, font
+            return Run(dumps, read_if_there(os.path.join(drive, "FONT.BIN")),
+                       read_if_there(os.path.join(drive, "MEM.BIN")))
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 

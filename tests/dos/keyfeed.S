@@ -4,7 +4,8 @@
  * firmware for one (INT 16h AH=00h or 10h), and writes what the screen shows to
  * files: at every marker in the script, when the script has no key left (the
  * program is then ended with exit code 0xEE) and when a program exits
- * (INT 21h AH=4Ch).
+ * (INT 21h AH=4Ch). At the exit it also writes MEM.BIN, the 65,536 bytes of
+ * the exiting program's segment (from its PSP), for the stack's high-water mark.
  *
  * usage: KEYFEED SCRIPT.KEY     (then run the program under test)
  *
@@ -82,6 +83,7 @@ dosCall:
     mov     %al, %cs:headerExit
     mov     $1, %al
     call    dump
+    call    dumpSegment
     pop     %ax
 1:  cs ljmp *oldDos
 
@@ -154,6 +156,42 @@ dump:
     pop     %bx
     pop     %ax
     ret
+
+/* dumpSegment: the exiting program's 64 KiB segment (its PSP's) to MEM.BIN. */
+dumpSegment:
+    push    %bx
+    push    %cx
+    push    %dx
+    push    %ds
+    push    %cs
+    pop     %ds
+    mov     $0x62, %ah              /* BX: the current PSP */
+    call    callDos
+    push    %bx
+    mov     $0x3C, %ah
+    xor     %cx, %cx
+    mov     $memName, %dx
+    call    callDos
+    pop     %dx                     /* the segment */
+    jc      9f
+    mov     %ax, %bx
+    mov     %dx, %ax
+    push    %ax
+    mov     $0x8000, %cx
+    call    writeFar
+    pop     %ax
+    add     $0x800, %ax
+    mov     $0x8000, %cx
+    call    writeFar
+    mov     $0x3E, %ah
+    call    callDos
+9:  pop     %ds
+    pop     %dx
+    pop     %cx
+    pop     %bx
+    ret
+
+memName:    .asciz "MEM.BIN"
 
 /* writeFar: CX bytes from AX:0000 to handle BX. writeHere: from DS:DX. */
 writeFar:

@@ -12,7 +12,8 @@
  * Then, on a 386: the program's DOS block is cut to its image, data and stack
  * (AH=4Ah; a .COM owns all memory until it does), the stack moves to the top
  * of that block with the upper half of ESP zero (the compiler addresses locals
- * through ESP), the data after the image is cleared, and the program runs.
+ * through ESP), the data after the image and the stack are cleared, and the
+ * program runs.
  */
     .code16
     .section .start, "ax"
@@ -47,8 +48,8 @@ processorReady:
     int     $0x21
     jc      noMemory
     movl    $__stack_top, %esp
-    mov     $__bss_start, %di
-    mov     $__bss_end, %cx
+    mov     $__bss_start, %di       /* the stack too: its untouched part stays 0 */
+    mov     $__stack_top, %cx
     sub     %di, %cx
     xor     %al, %al
     rep stosb
