@@ -176,6 +176,87 @@ constexpr Rows buildRows() {
 
 constexpr Rows kRows = buildRows();
 
+// The rules as the program carries them. The rows above cost 20 bytes each in
+// 16-bit code, besides their texts; here each entry is two bytes and its
+// pattern, end to end in one string: the pattern's length, its kind and reply
+// (kind << 4 | reply), then the pattern's bytes. A Word entry stands for both
+// of its rows, which give the same reply and never both match one line.
+constexpr TextRef kReplies[] = {
+    kEmptyLineReply, kAuthorReply,    kPersonaReply,   kFriendReply,         kRudeWordReply,
+    kDirtyWordReply, kWrongWordReply, kGreetingReply,  kPolishGreetingReply,
+};
+
+constexpr bool sameText(TextRef a, TextRef b) {
+    if (a.length != b.length) return false;
+    for (uint8_t i = 0; i < a.length; ++i)
+        if (a.at(i) != b.at(i)) return false;
+    return true;
+}
+
+constexpr uint8_t replyNumber(TextRef reply) {
+    for (uint8_t i = 0; i < sizeof kReplies / sizeof kReplies[0]; ++i)
+        if (sameText(kReplies[i], reply)) return i;
+    return 0xFF;
+}
+
+constexpr uint16_t packedBytes() {
+    uint16_t total = 0;
+    for (const Entry& entry : kEntries) total = static_cast<uint16_t>(total + 2 + entry.text.length);
+    return total;
+}
+
+struct PackedRules {
+    uint8_t bytes[packedBytes()];
+};
+
+constexpr PackedRules packRules() {
+    PackedRules packed{};
+    uint16_t at = 0;
+    for (const Entry& entry : kEntries) {
+        packed.bytes[at++] = entry.text.length;
+        packed.bytes[at++] = static_cast<uint8_t>(static_cast<uint8_t>(entry.kind) << 4 | replyNumber(entry.reply));
+        for (uint8_t i = 0; i < entry.text.length; ++i) packed.bytes[at++] = entry.text.at(i);
+    }
+    return packed;
+}
+
+constexpr bool everyReplyNumbered() {
+    for (const Entry& entry : kEntries)
+        if (replyNumber(entry.reply) == 0xFF) return false;
+    return true;
+}
+static_assert(everyReplyNumbered(), "every entry's reply stands in kReplies");
+
+// The replies likewise end to end, so that no literal of this file is left
+// for the program to carry.
+constexpr uint8_t kReplyCount = sizeof kReplies / sizeof kReplies[0];
+
+constexpr uint16_t replyBytes() {
+    uint16_t total = 0;
+    for (const TextRef& reply : kReplies) total = static_cast<uint16_t>(total + reply.length);
+    return total;
+}
+
+struct PackedReplies {
+    uint16_t starts[kReplyCount + 1];
+    char bytes[replyBytes()];
+};
+
+constexpr PackedReplies packReplies() {
+    PackedReplies packed{};
+    uint16_t at = 0;
+    for (uint8_t i = 0; i < kReplyCount; ++i) {
+        packed.starts[i] = at;
+        for (uint8_t k = 0; k < kReplies[i].length; ++k) packed.bytes[at++] = kReplies[i].chars[k];
+    }
+    packed.starts[kReplyCount] = at;
+    return packed;
+}
+
+constexpr PackedRules kPackedRules = packRules();
+constexpr PackedReplies kPackedReplies = packReplies();
+constexpr uint8_t kEntryCount = sizeof kEntries / sizeof kEntries[0];
+
 }  // namespace
 
 const KeywordRule (&KeywordTable)[kKeywordRuleCount] = kRows.rows;
@@ -192,8 +273,26 @@ bool ruleMatches(const KeywordRule& rule, const Text255& InputLine) {
 }
 
 void applyKeywordRules(const Text255& InputLine, Text255& CurrentReply) {
-    for (const KeywordRule& rule : KeywordTable)
-        if (ruleMatches(rule, InputLine)) text::assign(CurrentReply, rule.reply);
+    const uint8_t* entry = kPackedRules.bytes;
+    for (uint8_t e = 0; e < kEntryCount; ++e) {
+        const TextRef pattern{reinterpret_cast<const char*>(entry + 2), entry[0]};
+        const auto kind = static_cast<EntryKind>(entry[1] >> 4);
+        bool match;
+        if (kind == EntryKind::Line)
+            match = text::equals(InputLine, pattern);
+        else if (kind == EntryKind::Stem)
+            match = text::startsWith(InputLine, pattern);
+        else  // the WholeLine row without the space, then the FirstWord row with it
+            match = text::equals(InputLine, TextRef{pattern.chars, static_cast<uint8_t>(pattern.length - 1)}) ||
+                    text::startsWith(InputLine, pattern);
+        if (match) {
+            const uint8_t reply = entry[1] & 0x0F;
+            const uint16_t start = kPackedReplies.starts[reply];
+            text::assign(CurrentReply, TextRef{kPackedReplies.bytes + start,
+                                               static_cast<uint8_t>(kPackedReplies.starts[reply + 1] - start)});
+        }
+        entry += 2 + entry[0];
+    }
 }
 
 }  // namespace replies

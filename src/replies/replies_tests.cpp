@@ -117,6 +117,12 @@ TEST(ReplyPool, FixedLinesStandAtTheirIndexes) {
     for (const FixedLine& fixed : kFixedLines) EXPECT_EQ(textString(ReplyPool[fixed.index]), fixed.text) << "index " << fixed.index;
 }
 
+// The program picks from the packed copy: every line, both ends included.
+TEST(ReplyPool, PackedLinesAreTheTableRows) {
+    for (int i = 0; i < kPoolSize; ++i)
+        EXPECT_EQ(textString(poolLine(static_cast<uint8_t>(i))), textString(ReplyPool[i])) << "index " << i;
+}
+
 // Our own lines are held to the same shape as the fixed ones, and to one
 // sentence each (a few fixed lines are two short ones).
 TEST(ReplyPool, EveryLineIsOneShortPrintableSentence) {
@@ -404,6 +410,25 @@ TEST(KeywordReplies, TypedLinesGetTheirAnswers) {
         normaliseInputLine(line);
         applyKeywordRules(line, reply);
         EXPECT_EQ(textString(reply), c.reply ? c.reply : poolLine) << "typed \"" << c.typed << "\"";
+    }
+}
+
+// The program tests the packed entries; the rows are the table as it is
+// specified. Lines made from every pattern (whole, cut short, lengthened) get
+// the same answer from both.
+TEST(KeywordReplies, PackedEntriesAnswerAsTheRows) {
+    const std::string poolLine = "A pool line.";
+    for (const KeywordRule& row : KeywordTable) {
+        const std::string pattern = textString(row.pattern);
+        for (const std::string& typed : {pattern, pattern + "X", pattern + " X", pattern.substr(0, pattern.size() / 2)}) {
+            const Text255 line = textOf(typed);
+            std::string expected = poolLine;
+            for (const KeywordRule& other : KeywordTable)
+                if (ruleMatches(other, line)) expected = textString(other.reply);
+            Text255 reply = textOf(poolLine);
+            applyKeywordRules(line, reply);
+            EXPECT_EQ(textString(reply), expected) << "line \"" << typed << "\"";
+        }
     }
 }
 

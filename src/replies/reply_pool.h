@@ -17,6 +17,9 @@ extern const TextRef ReplyPool[kPoolSize];
 // index equally likely over the readings of a day.
 uint8_t poolIndexFor(platform::ClockReading reading);
 
+// Line `index` (0 to 201) of the pool as the program carries it packed.
+TextRef poolLine(uint8_t index);
+
 // Reads the clock and puts the entry it draws into CurrentReply, whole.
 void pickPoolReply(platform::Machine& pc, Text255& CurrentReply);
 

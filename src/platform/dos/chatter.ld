@@ -10,7 +10,7 @@
  *
  * PICTURE_OFFSET, STACK_BYTES and CHUNK_BYTES come from the build (--defsym).
  */
-OUTPUT_FORMAT(binary)
+OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
 SECTIONS
