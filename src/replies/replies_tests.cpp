@@ -119,8 +119,11 @@ TEST(ReplyPool, FixedLinesStandAtTheirIndexes) {
 
 // The program picks from the packed copy: every line, both ends included.
 TEST(ReplyPool, PackedLinesAreTheTableRows) {
-    for (int i = 0; i < kPoolSize; ++i)
-        EXPECT_EQ(textString(poolLine(static_cast<uint8_t>(i))), textString(ReplyPool[i])) << "index " << i;
+    Text255 line = textOf("A longer line than any in the pool, left over from before it.");
+    for (int i = 0; i < kPoolSize; ++i) {
+        poolLine(static_cast<uint8_t>(i), line);
+        EXPECT_EQ(textString(line), textString(ReplyPool[i])) << "index " << i;
+    }
 }
 
 // Our own lines are held to the same shape as the fixed ones, and to one

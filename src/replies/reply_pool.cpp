@@ -6,6 +6,8 @@
 // each line is its index. Everything named in the lines is made up.
 #include "replies/reply_pool.h"
 
+#include "replies/reply_pool_packed.h"
+
 namespace replies {
 
 constexpr TextRef ReplyPool[kPoolSize] = {
@@ -269,46 +271,18 @@ uint8_t poolIndexFor(platform::ClockReading reading) {
     return static_cast<uint8_t>(state % kPoolSize);
 }
 
-namespace {
-
-// The pool as the program carries it: the lines end to end in one blob, each
-// found by its 16-bit offset. A table of TextRef rows costs 8 bytes a line in
-// 16-bit code and a terminator a literal; an offset costs 2. ReplyPool itself
-// stays for the table's tests and is left out of a build that links only what
-// it calls.
-constexpr uint16_t poolBytes() {
-    uint16_t total = 0;
-    for (const TextRef& line : ReplyPool) total = static_cast<uint16_t>(total + line.length);
-    return total;
-}
-
-struct PackedPool {
-    uint16_t starts[kPoolSize + 1];  // line i is bytes[starts[i]] up to bytes[starts[i + 1]]
-    char bytes[poolBytes()];
-};
-
-constexpr PackedPool packPool() {
-    PackedPool packed{};
-    uint16_t at = 0;
-    for (uint8_t i = 0; i < kPoolSize; ++i) {
-        packed.starts[i] = at;
-        for (uint8_t k = 0; k < ReplyPool[i].length; ++k) packed.bytes[at++] = ReplyPool[i].chars[k];
-    }
-    packed.starts[kPoolSize] = at;
-    return packed;
-}
-
-constexpr PackedPool kPackedPool = packPool();
-
-}  // namespace
-
-TextRef poolLine(uint8_t index) {
-    const uint16_t start = kPackedPool.starts[index];
-    return TextRef{kPackedPool.bytes + start, static_cast<uint8_t>(kPackedPool.starts[index + 1] - start)};
+// The pool as the program carries it: packed by byte pairs into
+// reply_pool_packed.h, each line found by its 16-bit start: about half the
+// bytes of the lines, and 2 bytes a line where a TextRef row costs 8 in 16-bit
+// code.
+// ReplyPool itself stays for the table's tests and is left out of a build that
+// links only what it calls.
+void poolLine(uint8_t index, Text255& to) {
+    packing::unpack(packed_pool::kStarts, packed_pool::kPairs, packed_pool::kBytes, index, to);
 }
 
 void pickPoolReply(platform::Machine& pc, Text255& CurrentReply) {
-    text::assign(CurrentReply, poolLine(poolIndexFor(platform::readClock(pc))));
+    poolLine(poolIndexFor(platform::readClock(pc)), CurrentReply);
 }
 
 }  // namespace replies

@@ -17,8 +17,9 @@ extern const TextRef ReplyPool[kPoolSize];
 // index equally likely over the readings of a day.
 uint8_t poolIndexFor(platform::ClockReading reading);
 
-// Line `index` (0 to 201) of the pool as the program carries it packed.
-TextRef poolLine(uint8_t index);
+// Line `index` (0 to 201) of the pool, unpacked from the program's packed copy
+// into `to`, whole.
+void poolLine(uint8_t index, Text255& to);
 
 // Reads the clock and puts the entry it draws into CurrentReply, whole.
 void pickPoolReply(platform::Machine& pc, Text255& CurrentReply);
