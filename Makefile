@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test bench web deps-build deps-test deps-web clean
+.PHONY: all run test bench web dos dist-dos deps-build deps-test deps-web clean
 
 all: deps-build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=OFF
@@ -20,6 +20,7 @@ test: deps-test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCHATTERLODE_TESTS=ON -DCHATTERLODE_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
+	@if [ -f $(BUILD)/dos/segment.txt ]; then cat $(BUILD)/dos/segment.txt; fi
 
 bench: deps-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=ON
@@ -30,6 +31,15 @@ bench: deps-test
 # build/web/chatterlode-single.html, which also works from a disk.
 web: deps-web
 	src/platform/host/web/build_page.sh $(BUILD) $(JOBS)
+
+# The DOS program, $(BUILD)/dos/CHATTER.COM, and its archive with a README and
+# a DOSBox configuration, $(BUILD)/dos/chatterlode-dos.zip.
+dos: deps-build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target dos_program
+
+dist-dos: dos
+	cmake --build $(BUILD) --target dist_dos
 
 deps-build:
 	@tools/install_deps.sh build

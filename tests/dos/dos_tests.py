@@ -22,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "headless"))
@@ -237,11 +238,37 @@ class DamagedCopy(Comparison):
                 self.assertEqual((end.column, end.row), (0, 24))
 
 
+class Distribution(unittest.TestCase):
+    def test_archive(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        archive = os.path.join(folder, "dist.zip")
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+        subprocess.run([sys.executable, "-B", os.path.join(source, "tools", "dos", "make_dist.py"), PROGRAM,
+                        os.path.join(source, "src", "platform", "dos", "dist"), archive],
+                       check=True, capture_output=True)
+        with zipfile.ZipFile(archive) as z:
+            self.assertEqual(sorted(z.namelist()), ["CHATTER.COM", "DOSBOX.CONF", "README.TXT"])
+            with open(PROGRAM, "rb") as f:
+                self.assertEqual(z.read("CHATTER.COM"), f.read())
+            for name in ("README.TXT", "DOSBOX.CONF"):
+                text = z.read(name)
+                self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), f"{name}: CR LF line ends")
+                self.assertNotIn(b"\r\r", text)
+            readme = z.read("README.TXT")
+            self.assertIn(b"S\xa2wtek", readme, "README.TXT in code page 852")
+            self.assertIn(b"dosbox -conf DOSBOX.CONF", readme)
+            conf = z.read("DOSBOX.CONF").decode("ascii")
+            self.assertRegex(conf, r"(?m)^mount c \.\r$")
+            self.assertRegex(conf, r"(?m)^CHATTER\.COM\r$")
+
+
 def main():
     global DOSBOX, PROGRAM, HARNESS, HOST, PICTURE
     DOSBOX, PROGRAM, HARNESS, HOST, PICTURE, build_info = sys.argv[1:7]
     del sys.argv[1:7]
-    if not shutil.which(DOSBOX):
+    groups = [a for a in sys.argv[1:] if not a.startswith("-")]
+    if not shutil.which(DOSBOX) and groups != ["Distribution"]:
         print("dosbox is not installed: the DOS program's tests are skipped (tools/install_deps.sh test installs it)")
         sys.exit(77)
     with open(build_info) as f:
