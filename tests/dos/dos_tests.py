@@ -211,6 +211,33 @@ class Machines(Comparison):
                 self.assertEqual(end.text_row(7).strip(), b"")
 
 
+class OlderProcessors(Comparison):
+    """The start-up's own refusal, in 8086 code, of CPU0.COM and CPU1.COM: the
+    program with a start-up that takes the processor for an 8086 or an 80286."""
+
+    def test_refused_in_the_form_of_a_fatal_message(self):
+        title, _ = host_screen(b"")
+        folder = os.path.dirname(PROGRAM)
+        for variant, name, message in (("CPU0.COM", "8086", "Tovik says you should upgrade to an 80286!"),
+                                       ("CPU1.COM", "80186 or 80286", "Tovik says you should upgrade to an 80386!")):
+            with self.subTest(name=name):
+                run = dosbox_run.DosBox(DOSBOX, HARNESS).run(os.path.join(folder, variant), [])
+                self.assertEqual(len(run.dumps), 1)
+                end = run.dumps[0]
+                self.assertEqual((end.kind, end.exit_code, end.mode), (dosbox_run.KIND_EXIT, 0, 3))
+                for row in range(5):
+                    self.assertEqual(end.text_row(row), title.text[row].encode("cp852"), f"row {row + 1}")
+                    self.assertEqual(end.attributes(row), [int(h, 16) for h in title.colours[row]])
+                line = PROCESSOR_LINE + name + " CPU."
+                self.assertEqual(end.text_row(5), line.ljust(80).encode())
+                self.assertEqual(end.attributes(5), [0x0E] * len(line) + [0x07] * (80 - len(line)))
+                self.assertEqual(end.text_row(6), message.ljust(80).encode())
+                self.assertEqual(end.attributes(6), [0x0C] * len(message) + [0x07] * (80 - len(message)))
+                self.assertEqual((end.column, end.row), (0, 7))
+                for row in range(7, 25):
+                    self.assertEqual(end.text_row(row).strip(), b"", f"row {row + 1}")
+
+
 class DamagedCopy(Comparison):
     def test_damaged_signature_and_colour_table(self):
         offset = int(BUILD["picture_offset"])

@@ -20,6 +20,14 @@
     .globl _start
 _start:
     cld
+#ifdef CHATTERLODE_PRETEND_CPU_CLASS
+    /* Tests only: DOSBox emulates no processor older than the 80386. */
+#if CHATTERLODE_PRETEND_CPU_CLASS == 0
+    jmp     refuse8086
+#else
+    jmp     refuse286
+#endif
+#endif
     pushf
     pop     %ax
     mov     %ax, %cx                /* the flags as found */
