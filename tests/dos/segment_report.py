@@ -20,6 +20,7 @@ import dosbox_run  # noqa: E402
 PICTURE_GOAL = 13520
 PARAGRAPH = 16
 ARENA_HEADER = 16  # DOS's memory control block ahead of every block
+STACK_MARGIN = 256  # untouched stack below this means it nearly overflowed
 
 
 def read_map(path):
@@ -80,6 +81,8 @@ def main():
             area = run.memory[stack_bottom:stack_top]
             used = len(area) - next((i for i, b in enumerate(area) if b), len(area))
             lines.append(f"Deepest stack use in a conversation: {used} of {stack} bytes.")
+            if stack - used < STACK_MARGIN:
+                lines.append(f"FAULT: less than {STACK_MARGIN} bytes of the stack were left untouched")
         else:
             lines.append("The run in DOSBox left no memory dump: the stack's use is not measured.")
     else:
@@ -91,6 +94,8 @@ def main():
     sys.stdout.write(text)
     if image[offset:offset + 6] != b"Vomel!":
         sys.exit("CHATTER.COM: the picture block does not begin at its offset")
+    if any(line.startswith("FAULT") for line in lines):
+        sys.exit("CHATTER.COM: the stack is too small")
     if free < 0:
         sys.exit("CHATTER.COM: the buffers do not fit in the segment")
 
