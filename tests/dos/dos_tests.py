@@ -238,6 +238,25 @@ class OlderProcessors(Comparison):
                     self.assertEqual(end.text_row(row).strip(), b"", f"row {row + 1}")
 
 
+class Memory(unittest.TestCase):
+    def test_a_buffer_that_does_not_fit_ends_the_run_with_203_and_its_report(self):
+        # Enough memory to load the file, too little for the chunk buffer above
+        # the program's data and stack.
+        load = (os.path.getsize(PROGRAM) + 256 + 15) // 16
+        program_end = (256 + int(BUILD["picture_offset"]) + int(BUILD["stack_bytes"]) + 15) // 16
+        needed = program_end + 1 + (int(BUILD["chunk_bytes"]) + 15) // 16
+        self.assertLess(load + 32, needed, "the file loads in less than the program needs")
+        run = dosbox_run.DosBox(DOSBOX, HARNESS).run(PROGRAM, dosbox_run.host_keys_to_words(b" bye\r"),
+                                                     free_paragraphs=(load + needed) // 2)
+        self.assertTrue(run.dumps, "the program was loaded")
+        end = run.dumps[-1]
+        self.assertEqual((end.kind, end.exit_code, end.mode), (dosbox_run.KIND_EXIT, 203, 3))
+        self.assertEqual(end.text_row(22).rstrip(), PROMPT)
+        report = f"Runtime error 203: not enough memory for a buffer of {BUILD['chunk_bytes']} bytes."
+        self.assertEqual(end.text_row(23).rstrip(), report.encode())
+        self.assertEqual((end.column, end.row), (0, 24))
+
+
 class DamagedCopy(Comparison):
     def test_damaged_signature_and_colour_table(self):
         offset = int(BUILD["picture_offset"])

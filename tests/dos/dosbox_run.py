@@ -74,7 +74,7 @@ class DosBox:
         self.harness = harness
 
     def run(self, program, words, machine="svga_s3", cputype="auto", core="normal", timeout=60,
-            program_name="CHATTER.COM"):
+            program_name="CHATTER.COM", free_paragraphs=None):
         folder = tempfile.mkdtemp(prefix="dostest-")
         try:
             drive = os.path.join(folder, "c")
@@ -86,7 +86,8 @@ class DosBox:
             conf = os.path.join(folder, "dosbox.conf")
             with open(conf, "w") as f:
                 f.write(CONFIG.format(machine=machine, cputype=cputype, core=core, drive=drive,
-                                      program=program_name))
+                                      program=program_name,
+                                      free="" if free_paragraphs is None else f" {free_paragraphs}"))
             env = dict(os.environ, HOME=folder, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
             env.pop("DISPLAY", None)
             subprocess.run([self.dosbox, "-conf", conf], cwd=folder, env=env, timeout=timeout,
@@ -139,7 +140,7 @@ ipx=false
 [autoexec]
 mount c "{drive}"
 c:
-KEYFEED.COM SCRIPT.KEY
+KEYFEED.COM SCRIPT.KEY{free}
 {program}
 exit
 """

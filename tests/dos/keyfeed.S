@@ -7,7 +7,10 @@
  * (INT 21h AH=4Ch). At the exit it also writes MEM.BIN, the 65,536 bytes of
  * the exiting program's segment (from its PSP), for the stack's high-water mark.
  *
- * usage: KEYFEED SCRIPT.KEY     (then run the program under test)
+ * usage: KEYFEED SCRIPT.KEY [FREE]     (then run the program under test)
+ *
+ * With FREE (a decimal count of 16-byte paragraphs), it holds all memory but
+ * that much, so the next program has only FREE paragraphs to load and run in.
  *
  * The script: 16-bit little-endian words. A word is what INT 16h gives in AX
  * (the scan code in AH, the character in AL); the word 0xFFFF is a marker.
@@ -228,6 +231,28 @@ install:
     jbe     3f
     jmp     2b
 3:  movb    $0, -1(%si)
+    dec     %si                     /* on the NUL, or past it on a space */
+    xor     %bp, %bp                /* FREE: decimal digits after spaces */
+4:  inc     %si
+    mov     (%si), %al
+    cmp     $' ', %al
+    je      4b
+5:  mov     (%si), %al
+    sub     $'0', %al
+    cmp     $9, %al
+    ja      6f
+    cbw
+    mov     %ax, %cx
+    mov     %bp, %ax
+    mov     $10, %bx
+    push    %dx
+    mul     %bx
+    pop     %dx
+    add     %cx, %ax
+    mov     %ax, %bp
+    inc     %si
+    jmp     5b
+6:  mov     %bp, freeParagraphs
     mov     $0x3D00, %ax            /* open the script */
     int     $0x21
     jc      failed
@@ -271,10 +296,25 @@ install:
     mov     $0x2521, %ax
     mov     $dosCall, %dx
     int     $0x21
-    mov     $residentEnd + 15, %dx  /* stay resident */
+    mov     $residentEnd + 15, %bx  /* the resident size, in paragraphs */
     mov     $4, %cl
-    shr     %cl, %dx
-    mov     $0x3100, %ax
+    shr     %cl, %bx
+    push    %bx
+    cmpw    $0, freeParagraphs
+    je      7f
+    mov     $0x4A, %ah              /* shrink to it, then hold all but FREE */
+    int     $0x21
+    mov     $0xFFFF, %bx
+    mov     $0x48, %ah
+    int     $0x21                   /* fails; BX = the largest block */
+    sub     freeParagraphs, %bx
+    jbe     7f
+    dec     %bx                     /* the next block's header */
+    jz      7f
+    mov     $0x48, %ah
+    int     $0x21
+7:  pop     %dx
+    mov     $0x3100, %ax            /* stay resident */
     int     $0x21
 
 /* writeFont: the 1,024 font bytes that AX=1130h with BH=DH points at. */
@@ -305,5 +345,6 @@ failed:
     mov     $0x4C01, %ax
     int     $0x21
 
+freeParagraphs: .word 0
 fontName:   .asciz "FONT.BIN"
 failedText: .ascii "KEYFEED: cannot read the script or write FONT.BIN\r\n$"

@@ -147,18 +147,29 @@ void closeFile(Machine&, FileHandle handle) { dos::dos(0x3E00, handle); }
 
 // The start-up has shrunk the program's block to its image, data and stack, so
 // DOS hands out the memory above it. A block is usable only where it lies
-// wholly inside the program's segment: every pointer is an offset from DS.
+// wholly inside the program's segment: every pointer is an offset from DS. A
+// block elsewhere (a hole below the program, say) is held while DOS is asked
+// again, a few times, and then given back.
 uint8_t* obtainBuffer(Machine& pc, uint16_t size) {
+    constexpr uint8_t kTries = 4;
     const uint16_t paragraphs = static_cast<uint16_t>((static_cast<uint32_t>(size) + 15) / dos::kParagraphBytes);
-    Registers r{0x4800, paragraphs, 0, 0};  // AH=48h: AX the block's segment
-    if (!dos::dos(r)) refuseMemory(pc, size);
     const uint16_t own = dos::dataSegment();
-    const uint32_t offset = static_cast<uint32_t>(static_cast<uint16_t>(r.ax - own)) * dos::kParagraphBytes;
-    if (r.ax < own || offset + size > 0x10000u) {
-        dos::freeBlock(r.ax);
-        refuseMemory(pc, size);
+    uint16_t outside[kTries];
+    uint8_t held = 0;
+    uint8_t* buffer = nullptr;
+    while (held < kTries) {
+        Registers r{0x4800, paragraphs, 0, 0};  // AH=48h: AX the block's segment
+        if (!dos::dos(r)) break;
+        const uint32_t offset = static_cast<uint32_t>(static_cast<uint16_t>(r.ax - own)) * dos::kParagraphBytes;
+        if (r.ax > own && offset + size <= 0x10000u) {
+            buffer = reinterpret_cast<uint8_t*>(offset);
+            break;
+        }
+        outside[held++] = r.ax;
     }
-    return reinterpret_cast<uint8_t*>(offset);
+    while (held > 0) dos::freeBlock(outside[--held]);
+    if (!buffer) refuseMemory(pc, size);
+    return buffer;
 }
 
 void releaseBuffer(Machine&, uint8_t* buffer, uint16_t) {
