@@ -4,9 +4,9 @@
 // one `rep movsb` and put back right after. g++ has no far pointers in C++
 // (it rejects __seg_fs there), hence these few accessors in inline assembly.
 //
-// The code is 32-bit code in a 16-bit segment: string instructions take ESI,
-// EDI and ECX, and an offset past 0xFFFF faults on a real processor. Every
-// caller keeps offset + count within 65,536.
+// The string instructions here have 16-bit addresses (SI, DI, CX), so DI
+// wraps at 65,536 as the window does; the callers split a copy there all the
+// same, so that no piece depends on the wrap.
 #pragma once
 
 #include <stdint.h>

@@ -2,6 +2,7 @@
 // three memory routines that the compiler calls on its own.
 #include "app/program.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/start.h"
 #include "platform/host/pc/picture_record.h"
 
 namespace platform {
@@ -23,7 +24,10 @@ uint32_t pictureOffset(Machine&) { return builtRecord.offset; }
 
 extern "C" {
 
-[[noreturn]] void dosMain() { app::programEntry(platform::machine); }
+[[noreturn]] void dosMain() {
+    platform::dos::takeCriticalErrors();
+    app::programEntry(platform::machine);
+}
 
 void* memcpy(void* to, const void* from, size_t count) {
     auto* d = static_cast<unsigned char*>(to);

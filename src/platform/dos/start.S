@@ -75,6 +75,14 @@ noMemory:
 ignoreBreak:
     iret
 
+/* The critical-error handler: the DOS call fails (AL = 3) rather than ask
+   "Abort, Retry, Fail?" over the screen; a file that cannot be read then
+   shows as the program's own file access message. */
+    .globl failCriticalError
+failCriticalError:
+    mov     $3, %al
+    iret
+
 /* --- The refusal, in 8086 code ------------------------------------------- */
 
 /* The rows of refusalTexts, 8 bytes each: a 32-bit pointer and a length. */

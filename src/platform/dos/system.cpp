@@ -14,6 +14,7 @@ using dos::Registers;
 constexpr uint16_t kEnvironmentWord = 0x2C;  // PSP: segment of the environment block
 constexpr uint8_t kBreakInterrupt = 0x1B;     // the firmware's Ctrl-Break
 constexpr uint8_t kDosBreakInterrupt = 0x23;  // DOS's Ctrl-C; DOS restores it at the exit
+constexpr uint8_t kCriticalErrorInterrupt = 0x24;  // likewise restored by DOS
 constexpr uint16_t kStandardError = 2;
 
 uint16_t near(const void* pointer) { return static_cast<uint16_t>(reinterpret_cast<uint32_t>(pointer)); }
@@ -30,24 +31,22 @@ void setVector(uint8_t number, uint16_t segment, uint16_t offset) {
                  : "memory", "cc");
 }
 
+uint16_t handlerOffset(void (*handler)()) { return static_cast<uint16_t>(reinterpret_cast<uint32_t>(handler)); }
+
 // The one-line report of a refused block, on the standard error, then exit 203.
 [[noreturn]] void refuseMemory(Machine& pc, uint16_t size) {
     static constexpr char kStart[] = "Runtime error 203: not enough memory for a buffer of ";
     static constexpr char kEnd[] = " bytes.\r\n";
-    char line[sizeof kStart + 5 + sizeof kEnd];
-    uint16_t n = 0;
-    for (char c : kStart)
-        if (c) line[n++] = c;
     char digits[5];
-    uint8_t count = 0;
+    uint8_t at = sizeof digits;
     do {
-        digits[count++] = static_cast<char>('0' + size % 10);
+        digits[--at] = static_cast<char>('0' + size % 10);
         size = static_cast<uint16_t>(size / 10);
     } while (size != 0);
-    while (count > 0) line[n++] = digits[--count];
-    for (char c : kEnd)
-        if (c) line[n++] = c;
-    dos::dos(0x4000, kStandardError, n, near(line));  // AH=40h: write to a handle
+    // AH=40h: write to a handle, three pieces.
+    dos::dos(0x4000, kStandardError, sizeof kStart - 1, near(kStart));
+    dos::dos(0x4000, kStandardError, static_cast<uint16_t>(sizeof digits - at), near(digits + at));
+    dos::dos(0x4000, kStandardError, sizeof kEnd - 1, near(kEnd));
     exitProgram(pc, kOutOfMemoryExitCode);
 }
 
@@ -66,9 +65,13 @@ void disableBreak(Machine& pc) {
                  : "a"(r.ax)
                  : "memory", "cc");
     pc.savedBreakVector = static_cast<uint32_t>(segment) << 16 | r.bx;
-    const uint16_t handler = static_cast<uint16_t>(reinterpret_cast<uint32_t>(&dos::ignoreBreak));
+    const uint16_t handler = handlerOffset(&dos::ignoreBreak);
     setVector(kDosBreakInterrupt, dos::dataSegment(), handler);
     setVector(kBreakInterrupt, dos::dataSegment(), handler);
+}
+
+void dos::takeCriticalErrors() {
+    setVector(kCriticalErrorInterrupt, dos::dataSegment(), handlerOffset(&dos::failCriticalError));
 }
 
 uint8_t readKey(Machine& pc) {
