@@ -211,6 +211,21 @@ class Machines(Comparison):
                 self.assertEqual(end.text_row(7).strip(), b"")
 
 
+class Break(Comparison):
+    def test_ctrl_break_neither_ends_nor_changes_the_run(self):
+        # Ctrl-Break while typing: both break handlers return at once, and the
+        # key 0000h it leaves is an extended key, which types nothing.
+        words = dosbox_run.host_keys_to_words(list(b" hel")) + [dosbox_run.BREAK] + \
+            dosbox_run.host_keys_to_words([None] + list(b"lo\rbye\r"))
+        dumps = self.run_dos(words)
+        self.assertEqual(len(dumps), 2)
+        host, _ = host_screen(b" hel")
+        self.assert_graphics_screen(dumps[0], host, "after the break")
+        self.assertEqual((dumps[-1].kind, dumps[-1].exit_code), (dosbox_run.KIND_EXIT, 0))
+        host, _ = host_screen(b" hello\rbye\r")
+        self.assert_text_screen(dumps[-1], host, "80486", "at the exit")
+
+
 class OlderProcessors(Comparison):
     """The start-up's own refusal, in 8086 code, of CPU0.COM and CPU1.COM: the
     program with a start-up that takes the processor for an 8086 or an 80286."""

@@ -13,6 +13,7 @@ import subprocess
 import tempfile
 
 MARKER = 0xFFFF
+BREAK = 0xFFFE  # Ctrl-Break: INT 1Bh, INT 23h, then the key 0000h
 SCRIPT_ENDED_EXIT = 0xEE
 KIND_MARKER, KIND_EXIT, KIND_SCRIPT_ENDED = 0, 1, 2
 
@@ -73,7 +74,7 @@ class DosBox:
         self.dosbox = dosbox
         self.harness = harness
 
-    def run(self, program, words, machine="svga_s3", cputype="auto", core="normal", timeout=60,
+    def run(self, program, words, machine="svga_s3", cputype="auto", core="normal", timeout=30,
             program_name="CHATTER.COM", free_paragraphs=None):
         folder = tempfile.mkdtemp(prefix="dostest-")
         try:

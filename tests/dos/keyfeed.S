@@ -14,6 +14,9 @@
  *
  * The script: 16-bit little-endian words. A word is what INT 16h gives in AX
  * (the scan code in AH, the character in AL); the word 0xFFFF is a marker.
+ * The word 0xFFFE is Ctrl-Break as the firmware and DOS see it: INT 1Bh (the
+ * firmware's break call), INT 23h (what DOS calls on a break it has noticed),
+ * then the key 0000h that the firmware leaves in the buffer.
  *
  * Each dump is a file SCRnn.BIN (nn from 00, in order) holding a 16-byte
  * header: "KF", the kind (0 marker, 1 exit, 2 script ended), the exit code,
@@ -62,7 +65,13 @@ keyboard:
     mov     %cs:(%si), %ax
     add     $2, %si
     mov     %si, %cs:scriptAt
-    cmp     $0xFFFF, %ax
+    cmp     $0xFFFE, %ax
+    jne     4f
+    int     $0x1B
+    int     $0x23
+    xor     %ax, %ax
+    jmp     3f
+4:  cmp     $0xFFFF, %ax
     jne     3f
     mov     $0, %al                 /* kind: marker */
     call    dump
