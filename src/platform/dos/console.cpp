@@ -123,6 +123,10 @@ void storeFramebufferByte(Machine&, uint16_t offset, uint8_t value) {
     dos::writeFarByte(dos::kFramebufferSegment, offset, value);
 }
 
+uint8_t readFramebufferByte(Machine&, uint16_t offset) {
+    return dos::readFarByte(dos::kFramebufferSegment, offset);
+}
+
 void setCursorCell(Machine&, uint8_t column, uint8_t row) {
     video(0x0200, 0, 0, static_cast<uint16_t>(row << 8 | column));  // page 0
 }
