@@ -1,7 +1,9 @@
 // The keyword rules: the table of fixed answers, and the normalisation that
 // every typed line goes through before the rules see it.
 //
-// The table is written as entries, each giving one or two rows. To add a rule,
+// The table is written as entries, each giving one or two rows; the rules run
+// on the entries packed into one byte string (kPackedRules), and the rows stay
+// for the table's tests. To add a rule,
 // add an entry where its row belongs and raise kKeywordRuleCount; the table
 // tests then check that no typed line matches two rows. Patterns are upper
 // case, since they are compared with the normalised line. Bytes from 0x80 on
