@@ -3,9 +3,9 @@
 //
 // The table is written as entries, each giving one or two rows; the rules run
 // on the entries packed into one byte string (kPackedRules), and the rows stay
-// for the table's tests. To add a rule,
-// add an entry where its row belongs and raise kKeywordRuleCount; the table
-// tests then check that no typed line matches two rows. Patterns are upper
+// for the table's tests. To add a rule, add an entry where its row belongs and
+// raise kKeywordRuleCount; the table tests then check that no typed line
+// matches two rows. Patterns are upper
 // case, since they are compared with the normalised line. Bytes from 0x80 on
 // are the Polish letters of three code pages, which normalisation leaves as
 // typed, so each letter comes in every byte form that can reach the rules:
