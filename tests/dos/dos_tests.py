@@ -200,6 +200,10 @@ class Machines(Comparison):
                 self.assertEqual(title.text_row(5).rstrip(), (PROCESSOR_LINE + name + " CPU.").encode())
                 self.assertEqual((end.kind, end.exit_code, end.mode), (dosbox_run.KIND_EXIT, 0, 3))
 
+    def test_dynamic_core(self):
+        # DOSBox's own default: the recompiling core where it can.
+        self.assert_same_run(SCRIPTS["whole_conversation"], core="dynamic")
+
     def test_no_vga(self):
         for machine in ("ega", "cga"):
             with self.subTest(machine=machine):
