@@ -35,7 +35,7 @@ web: deps-web
 # The DOS program, $(BUILD)/dos/CHATTER.COM, and its archive with a README and
 # a DOSBox configuration, $(BUILD)/dos/chatterlode-dos.zip.
 dos: deps-build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target dos_program
 
 dist-dos: dos
