@@ -326,6 +326,16 @@ class Distribution(unittest.TestCase):
             conf = z.read("DOSBOX.CONF").decode("ascii")
             self.assertRegex(conf, r"(?m)^mount c \.\r$")
             self.assertRegex(conf, r"(?m)^CHATTER\.COM\r$")
+            unpacked = os.path.join(folder, "unpacked")
+            z.extractall(unpacked)
+        if not shutil.which(DOSBOX):
+            self.skipTest("dosbox is not installed: the archive's configuration is not run")
+        # Its own autoexec lines, from the unpacked folder, start the program.
+        autoexec = conf.split("[autoexec]", 1)[1].replace("\r", "").strip().split("\n")
+        run = dosbox_run.DosBox(DOSBOX, HARNESS).run(None, dosbox_run.host_keys_to_words(b" bye\r"),
+                                                     autoexec=autoexec, drive=unpacked)
+        self.assertEqual([(d.kind, d.exit_code) for d in run.dumps], [(dosbox_run.KIND_EXIT, 0)])
+        self.assertEqual(run.dumps[0].text_row(4).rstrip(), b"And a nice good bye to you too!")
 
 
 def main():

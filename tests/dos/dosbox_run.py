@@ -75,23 +75,35 @@ class DosBox:
         self.harness = harness
 
     def run(self, program, words, machine="svga_s3", cputype="auto", core="normal", timeout=30,
-            program_name="CHATTER.COM", free_paragraphs=None):
+            program_name="CHATTER.COM", free_paragraphs=None, autoexec=None, drive=None):
+        """Runs `program` as C:\\`program_name` after the harness. `autoexec`
+        replaces the lines that start it (DOSBox's working folder is then
+        `drive`, which holds the program): the harness goes in before the line
+        that names the program."""
         folder = tempfile.mkdtemp(prefix="dostest-")
         try:
-            drive = os.path.join(folder, "c")
-            os.mkdir(drive)
-            shutil.copy(program, os.path.join(drive, program_name))
-            shutil.copy(self.harness, os.path.join(drive, "KEYFEED.COM"))
-            with open(os.path.join(drive, "SCRIPT.KEY"), "wb") as f:
+            harness = os.path.join(folder, "k")
+            os.mkdir(harness)
+            shutil.copy(self.harness, os.path.join(harness, "KEYFEED.COM"))
+            with open(os.path.join(harness, "SCRIPT.KEY"), "wb") as f:
                 f.write(b"".join(struct.pack("<H", w) for w in words))
+            feed = "K:\\KEYFEED.COM K:\\SCRIPT.KEY" + ("" if free_paragraphs is None else f" {free_paragraphs}")
+            if autoexec is None:
+                drive = os.path.join(folder, "c")
+                os.mkdir(drive)
+                shutil.copy(program, os.path.join(drive, program_name))
+                autoexec = [f'mount c "{drive}"', "c:", program_name]
+            lines = [f'mount k "{harness}"']
+            for line in autoexec:
+                if line.strip().upper() == program_name:
+                    lines.append(feed)
+                lines.append(line)
             conf = os.path.join(folder, "dosbox.conf")
             with open(conf, "w") as f:
-                f.write(CONFIG.format(machine=machine, cputype=cputype, core=core, drive=drive,
-                                      program=program_name,
-                                      free="" if free_paragraphs is None else f" {free_paragraphs}"))
+                f.write(CONFIG.format(machine=machine, cputype=cputype, core=core, autoexec="\n".join(lines)))
             env = dict(os.environ, HOME=folder, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
             env.pop("DISPLAY", None)
-            subprocess.run([self.dosbox, "-conf", conf], cwd=folder, env=env, timeout=timeout,
+            subprocess.run([self.dosbox, "-conf", conf], cwd=drive, env=env, timeout=timeout,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
             names = sorted(n for n in os.listdir(drive) if n.upper().startswith("SCR") and n.upper().endswith(".BIN"))
             dumps = []
@@ -139,9 +151,6 @@ serial4=disabled
 [ipx]
 ipx=false
 [autoexec]
-mount c "{drive}"
-c:
-KEYFEED.COM SCRIPT.KEY{free}
-{program}
+{autoexec}
 exit
 """
