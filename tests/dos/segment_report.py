@@ -21,6 +21,7 @@ PICTURE_GOAL = 13520
 PARAGRAPH = 16
 ARENA_HEADER = 16  # DOS's memory control block ahead of every block
 STACK_MARGIN = 256  # untouched stack below this means it nearly overflowed
+INTERRUPT_STACK = 256  # what the firmware's and DOS's interrupt handlers may push on the program's stack
 
 
 def read_map(path):
@@ -74,6 +75,25 @@ def main():
         f"(from 0x{bss_start:04X}), stack {stack} (to 0x{stack_top:04X}), "
         f"two picture buffers of {chunk} bytes with their DOS headers {buffers}, free {free}.",
     ]
+    # The compiler's frame sizes (-fstack-usage): the three largest, as if on
+    # one call path, and the firmware's and DOS's interrupts on top.
+    frames = []
+    objects = os.path.join(os.path.dirname(map_path), "objects")
+    for name in sorted(os.listdir(objects)) if os.path.isdir(objects) else []:
+        if name.endswith(".su"):
+            for line in open(os.path.join(objects, name)):
+                fields = line.rstrip("\n").split("\t")
+                if len(fields) >= 2 and fields[1].isdigit():
+                    where = re.match(r"^.*?:\d+:\d+:(.*)$", fields[0])
+                    function = (where.group(1) if where else fields[0]).split("(")[0].split()[-1]
+                    frames.append((int(fields[1]), function))
+    frames.sort(reverse=True)
+    if frames:
+        bound = sum(size for size, _ in frames[:3]) + INTERRUPT_STACK
+        lines.append("Largest stack frames: " + ", ".join(f"{name} {size}" for size, name in frames[:3]) +
+                     f"; with {INTERRUPT_STACK} for interrupts at most {bound} of {stack} bytes.")
+        if bound > stack:
+            lines.append("FAULT: the largest frames may not fit on the stack")
     if shutil.which(dosbox):
         keys = dosbox_run.host_keys_to_words(b" hello\rbye\r")
         run = dosbox_run.DosBox(dosbox, harness).run(program, keys)
