@@ -25,7 +25,8 @@ GOODBYE_LINE = "And a nice good bye to you too!"
 SHORT_TALK_LINE = "You didn't talk very much in this conversation, did you?"
 EMPTY_LINE_REPLY = "Hey, why don't you say something?"
 AUTHOR_REPLY = "Vomel is a great guy!"
-TOO_SMALL = "make the terminal at least 80x25"
+TOO_SMALL = "needs a terminal of at least 80x24"
+LEAVE_HINT = "press Ctrl-C to leave"
 SHELL_PROMPT = "ready$ "
 WAIT_SECONDS = 15
 
@@ -153,10 +154,10 @@ def expect(condition, what):
         raise Failure(what)
 
 
-def cells(line, width=2):
-    """The text in the graphics mode's cells, one per `width` columns; the
-    picture's half blocks count as blanks."""
-    return line[::width].replace("\u2580", " ")
+def words(line, left=2):
+    """The text over the picture from terminal column `left` on (where graphics
+    column 1 begins at 80 columns); the picture's half blocks count as blanks."""
+    return line[left:].replace("\u2580", " ")
 
 
 def wait_for_title(pane, top=0, left=0):
@@ -187,12 +188,12 @@ def case_conversation(pane):
     pane.type("q")
     pane.keys("Up", "Enter")
     pane.type(" ")
-    pane.wait_for(lambda: cells(pane.row(2))[1:].startswith(GREETING), "the greeting over the picture")
+    pane.wait_for(lambda: words(pane.row(2)).startswith(GREETING), "the greeting over the picture")
     expect(pane.flag("cursor_flag") == "0", "no cursor over the picture")
-    expect(not cells(pane.row(4)).strip(), "the swallowed keys left nothing in the line")
+    expect(not words(pane.row(4), 0).strip(), "the swallowed keys left nothing in the line")
 
-    echo = lambda: cells(pane.row(4))[1:].rstrip()
-    reply = lambda: cells(pane.row(3))[1:].rstrip()
+    echo = lambda: words(pane.row(4)).rstrip()
+    reply = lambda: words(pane.row(3)).rstrip()
 
     # Cursor and function keys are extended keys, which the line input
     # ignores: none may turn into an Esc (which clears) or into characters.
@@ -215,7 +216,7 @@ def case_conversation(pane):
     pane.type("Vomelius Sówtek")                                             # line 3
     pane.keys("Enter")
     pane.wait_for(lambda: reply() == AUTHOR_REPLY, "the reply to the name with ó")
-    expect(cells(pane.row(2))[1:].startswith(GREETING), "the greeting stays")
+    expect(words(pane.row(2)).startswith(GREETING), "the greeting stays")
 
     pane.type("bYe")                                                         # line 4
     pane.keys("Enter")
@@ -234,9 +235,9 @@ def case_larger_pane(pane):
     expect("\x1b[38;5;63m" in title_colours, f"title in light blue of the 256: {title_colours!r}")
     pane.type(" ")
     # The picture fills the width: 4 columns and 2 rows a graphics cell.
-    pane.wait_for(lambda: cells(pane.row(4), 4)[1:].startswith(GREETING), "the greeting at the scaled cells")
+    pane.wait_for(lambda: words(pane.row(5), 4).startswith(GREETING), "the greeting at the scaled cells")
     pane.type("bye")
-    pane.wait_for(lambda: cells(pane.row(8), 4)[1:].rstrip() == "bye", "the echo at the scaled cells")
+    pane.wait_for(lambda: words(pane.row(9), 4).rstrip() == "bye", "the echo at the scaled cells")
     pane.keys("Enter")
     pane.wait_for_exit(0)
     expect(SHORT_TALK_LINE in pane.text(), "the farewell for a single line")
@@ -259,7 +260,7 @@ def case_colour_depths(pane):
         line = pane.lines(colours=True)[1]
         expect(expected in line, f"{settings}: title line {line!r} lacks {expected!r}")
         pane.type(" ")
-        pane.wait_for(lambda: GREETING[:3] in cells(pane.row(2)), f"{settings}: the greeting")
+        pane.wait_for(lambda: GREETING[:3] in words(pane.row(2)), f"{settings}: the greeting")
         pane.type("bye")
         pane.keys("Enter")
         pane.wait_for_exit(0)
@@ -283,7 +284,7 @@ def case_too_small(pane):
     pane.tmux("resize-window", "-t", "t", "-x", "60", "-y", "20")
     pane.wait_for(lambda: TOO_SMALL in pane.text().replace("\n", " "), "the message in the graphics mode")
     pane.tmux("resize-window", "-t", "t", "-x", "80", "-y", "25")
-    pane.wait_for(lambda: cells(pane.row(2))[1:].startswith(GREETING), "the greeting at 80x25 again")
+    pane.wait_for(lambda: words(pane.row(2)).startswith(GREETING), "the greeting at 80x25 again")
     pane.type("bye")
     pane.keys("Enter")
     pane.wait_for_exit(0)
@@ -298,7 +299,7 @@ def case_signals(pane):
         wait_for_title(pane)
         if in_graphics:
             pane.type(" x")
-            pane.wait_for(lambda: cells(pane.row(4))[1:].startswith("x"), "the echo")
+            pane.wait_for(lambda: words(pane.row(4)).startswith("x"), "the echo")
         os.kill(pid, getattr(signal, "SIG" + name))
         pane.wait_for_exit(status)
         pane.check_restored()
@@ -357,7 +358,7 @@ def case_hangup_ignored(pane):
     pid = pane.start(prologue="trap '' HUP")
     wait_for_title(pane)
     pane.type(" hello")
-    pane.wait_for(lambda: cells(pane.row(4))[1:].startswith("hello"), "the echo")
+    pane.wait_for(lambda: words(pane.row(4)).startswith("hello"), "the echo")
     pane.tmux("kill-session", "-t", "t")  # the terminal hangs up
     deadline = time.monotonic() + WAIT_SECONDS
     while time.monotonic() < deadline and not (os.path.exists(pane.rc_file) and open(pane.rc_file).read().strip()):
@@ -486,7 +487,7 @@ def case_idle(pane):
     pid = pane.start()
     wait_for_title(pane)
     pane.type(" ")
-    pane.wait_for(lambda: cells(pane.row(2))[1:].startswith(GREETING), "the greeting")
+    pane.wait_for(lambda: words(pane.row(2)).startswith(GREETING), "the greeting")
 
     def cpu_ticks_and_state():
         with open(f"/proc/{pid}/stat") as stat:

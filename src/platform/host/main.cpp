@@ -1,6 +1,7 @@
 // The program on a modern host: an emulated PC, shown by the front end that
 // fits where it runs: a window where there is a display, else the terminal
-// where standard input and output are terminals, else the headless protocol.
+// where standard input and output are terminals, else the headless protocol
+// (with a terminal on standard input read raw as its keyboard).
 #include <stdio.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ int main() {
 
     std::unique_ptr<host::FrontEnd> frontEnd = host::makeWindowFrontEnd();
     if (!frontEnd) frontEnd = host::makeTerminalFrontEnd();
+    if (!frontEnd) frontEnd = host::makeTerminalKeyboardFrontEnd();
     if (!frontEnd) frontEnd = std::make_unique<host::HeadlessFrontEnd>(STDIN_FILENO, stdout);
     return host::runProgramOn(*pc, *frontEnd, entry);
 }

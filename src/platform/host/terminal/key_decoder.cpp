@@ -1,13 +1,12 @@
 #include "platform/host/terminal/key_decoder.h"
 
 #include "platform/host/pc/cp852.h"
-#include "platform/host/pc/font.h"
+#include "platform/host/pc/key_codes.h"
 
 namespace host {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kMaxSequenceBytes = 32;  // longer than any key sends
 
 void emit(KeyDecoder::Keys& out, uint8_t code, uint8_t scanCode = 0) {
@@ -52,20 +51,21 @@ uint8_t letterKeyScan(uint8_t final) {
 }  // namespace
 
 void KeyDecoder::ground(uint8_t byte, Keys& out) {
-    if (byte == kEsc) {
+    if (byte == key::kEscape) {
         state_ = State::Escape;
     } else if (byte == '\r' || byte == '\n') {
-        emit(out, 13);
+        emit(out, key::kEnter);
     } else if (byte == 0x7F || byte == 0x08) {
-        emit(out, 8);
+        emit(out, key::kBackspace);
     } else if (byte == 0) {
         emitExtended(out, scan::kCtrl2);  // code 0 alone would read as an extended key
     } else if (byte < 0x80) {
         emit(out, byte);  // printable ASCII and the other control codes, Ctrl-C (3) included
     } else if (byte >= 0xC2 && byte <= 0xF4) {
-        continuations_ = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
-        smallest_ = continuations_ == 1 ? 0x80 : continuations_ == 2 ? 0x800 : 0x10000;
-        codepoint_ = byte & (0x3Fu >> continuations_);
+        // A lead byte: gathered with its continuation bytes, then decoded whole.
+        utf8_[0] = byte;
+        utf8Length_ = 1;
+        utf8Expected_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
         state_ = State::Utf8;
     }
     // Other bytes cannot begin a UTF-8 character: ignored.
@@ -91,9 +91,13 @@ KeyDecoder::Keys KeyDecoder::feed(uint8_t byte) {
             length_ = 0;
         } else if (byte == 'O') {
             state_ = State::Ss3;
+        } else if (uint8_t alt = altScan(static_cast<char>(byte)); alt != 0) {
+            // ESC and a letter or digit at once: the terminal's way of sending Alt with it.
+            state_ = State::Ground;
+            emitExtended(out, alt);
         } else {
             // ESC and another key at once: the Esc key, then that key.
-            emit(out, 27);
+            emit(out, key::kEscape);
             state_ = State::Ground;
             ground(byte, out);
         }
@@ -133,7 +137,7 @@ KeyDecoder::Keys KeyDecoder::feed(uint8_t byte) {
     case State::Ss3:
         state_ = State::Ground;
         if (byte == 'M') {
-            emit(out, 13);  // keypad Enter
+            emit(out, key::kEnter);  // keypad Enter
         } else if (uint8_t scanCode = letterKeyScan(byte); scanCode != 0 && byte != 'Z') {
             emitExtended(out, scanCode);
         } else if (byte < 0x20) {
@@ -147,11 +151,12 @@ KeyDecoder::Keys KeyDecoder::feed(uint8_t byte) {
             ground(byte, out);
             break;
         }
-        codepoint_ = (codepoint_ << 6) | (byte & 0x3F);
-        if (--continuations_ == 0) {
+        utf8_[utf8Length_++] = byte;
+        if (utf8Length_ == utf8Expected_) {
             state_ = State::Ground;
-            // An overlong form is not the character it seems to be.
-            int cp852 = codepoint_ >= smallest_ ? unicodeToCp852(codepoint_) : -1;
+            size_t used = 0;
+            int32_t codepoint = decodeUtf8(utf8_, utf8Length_, used);  // -1 for an overlong form
+            int cp852 = codepoint >= 0 ? unicodeToCp852(static_cast<uint32_t>(codepoint)) : -1;
             if (cp852 >= 0) emit(out, static_cast<uint8_t>(cp852));
         }
         break;
@@ -171,7 +176,7 @@ int KeyDecoder::timeoutMs() const {
 
 KeyDecoder::Keys KeyDecoder::timedOut() {
     Keys out;
-    if (state_ == State::Escape) emit(out, 27);
+    if (state_ == State::Escape) emit(out, key::kEscape);
     if (state_ != State::Utf8) state_ = State::Ground;
     return out;
 }

@@ -3,9 +3,12 @@
 // escape sequences of cursor and function keys as extended keys (code 0 and
 // the BIOS scan code).
 //
-// A lone ESC byte is the Esc key only once no further byte has come for a
-// short while; the front end asks for that with escapeTimedOut() after
-// kEscapeTimeoutMs of silence. A sequence that has begun (ESC [ or ESC O) but
+// A lone ESC byte is the Esc key only once no further byte has come for
+// kEscapeTimeoutMs; ESC followed by a letter or digit within that time is Alt
+// with that key, an extended key as the PC's keyboard gives it. The wait is
+// 100 ms: long enough that a sequence whose bytes arrive 30 ms apart over a
+// slow link (or a loaded machine) is still one key, short enough that Esc
+// alone still feels at once. A sequence that has begun (ESC [ or ESC O) but
 // stays incomplete for kSequenceTimeoutMs is dropped whole.
 #pragma once
 
@@ -16,9 +19,8 @@
 
 namespace host {
 
-inline constexpr int kEscapeTimeoutMs = 50;
+inline constexpr int kEscapeTimeoutMs = 100;
 inline constexpr int kSequenceTimeoutMs = 500;
-
 
 class KeyDecoder {
 public:
@@ -53,10 +55,10 @@ private:
     bool inFirstParam_ = true;
     bool foreign_ = false;
     uint8_t length_ = 0;  // parameter bytes so far, to bound a runaway sequence
-    // UTF-8: the code point so far and the continuation bytes still due.
-    uint32_t codepoint_ = 0;
-    uint8_t continuations_ = 0;
-    uint32_t smallest_ = 0;  // the least code point that needs this many bytes
+    // UTF-8: the bytes of the character so far, and how many it has.
+    uint8_t utf8_[4] = {};
+    uint8_t utf8Length_ = 0;
+    uint8_t utf8Expected_ = 0;
 };
 
 }  // namespace host

@@ -1,27 +1,37 @@
 // The terminal front end: the PC's screens on the alternate screen of the
-// terminal that the program runs in, its keyboard from the terminal in raw mode.
+// terminal that the program runs in, its keyboard from the terminal in raw
+// mode; and the terminal keyboard alone, for a run whose output goes elsewhere.
 //
 // Whatever is changed on the terminal (its settings, the alternate screen,
 // the hidden cursor, colours, auto-wrap) is given back on every way out: the
 // program's end through finish(), and the signals that end a process, whose
 // handlers restore with async-signal-safe calls only and then die of the
-// signal so the parent sees the usual status. Between keys the program
-// sleeps in poll(); resizes reach it through a self-pipe.
+// signal so the parent sees the usual status. The terminal is touched only
+// while the program's process group is the terminal's foreground group: a
+// run in the background or stopped leaves the terminal to the shell, and
+// takes it (again) when it is continued in the foreground. On leaving, the
+// leave sequence is drained to the terminal before the settings change, and
+// the keys that raise signals (Ctrl-C, Ctrl-\, Ctrl-Z) stay plain keys until
+// the program is stopped or done. Between keys the program sleeps in poll();
+// resizes and continues reach it through a self-pipe.
 #include "platform/host/pc/keyboard.h"
 #include "platform/host/terminal/terminal_front_end.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <string>
-#include <vector>
+#include <thread>
 
+#include "platform/host/headless/headless_front_end.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_screen.h"
 
@@ -35,9 +45,11 @@ namespace {
 struct TerminalState {
     int inputFd = STDIN_FILENO;
     int outputFd = STDOUT_FILENO;
+    bool screen = false;  // the output is the terminal too: the alternate screen is ours
     termios original{};
     termios raw{};
-    volatile sig_atomic_t changed = 0;
+    volatile sig_atomic_t wanted = 0;   // the front end runs and wants the terminal
+    volatile sig_atomic_t changed = 0;  // the terminal has our settings now
 };
 
 TerminalState gTerminal;
@@ -50,6 +62,8 @@ constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b
 constexpr char kLeaveSequence[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// The signals that the terminal's keys raise once the original settings are back.
+constexpr int kKeySignals[] = {SIGINT, SIGQUIT};
 
 // write() until done; gives up on an error (a terminal that has gone away).
 bool writeAll(int fd, const char* data, size_t size) {
@@ -63,31 +77,62 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-void enterTerminal() {
-    gTerminal.changed = 1;  // first, so a signal from here on restores
-    tcsetattr(gTerminal.inputFd, TCSANOW, &gTerminal.raw);
-    writeAll(gTerminal.outputFd, kEnterSequence, sizeof kEnterSequence - 1);
+// Whether the terminal is ours to use: our process group is its foreground
+// group. A terminal that is not the controlling one (no job control on it)
+// is always ours.
+bool inForeground() {
+    pid_t group = tcgetpgrp(gTerminal.inputFd);
+    if (group < 0) return errno == ENOTTY;
+    return group == getpgrp();
 }
 
-// Async-signal-safe: write() and tcsetattr() only. The flag is cleared last,
-// so a signal that cuts in restores in full (twice does no harm).
-void restoreTerminal() {
+// Async-signal-safe. In the background it does nothing: the terminal is the
+// shell's, and touching it would stop the process (SIGTTOU).
+bool enterTerminal() {
+    if (!gTerminal.wanted || !inForeground()) return false;
+    gTerminal.changed = 1;  // first, so a signal from here on restores
+    tcsetattr(gTerminal.inputFd, TCSANOW, &gTerminal.raw);
+    if (gTerminal.screen) writeAll(gTerminal.outputFd, kEnterSequence, sizeof kEnterSequence - 1);
+    return true;
+}
+
+// Async-signal-safe: write(), tcdrain() and tcsetattr() only. `before` is
+// written after the leave sequence (the last screen's transcript). The flag
+// is cleared last, so a signal that cuts in restores in full (twice does no
+// harm). A run that has lost the foreground leaves the terminal to the shell,
+// which has put its own settings back.
+void restoreTerminal(const char* before = nullptr, size_t size = 0) {
     if (!gTerminal.changed) return;
-    writeAll(gTerminal.outputFd, kLeaveSequence, sizeof kLeaveSequence - 1);
-    tcsetattr(gTerminal.inputFd, TCSANOW, &gTerminal.original);
+    if (inForeground()) {
+        if (gTerminal.screen) {
+            writeAll(gTerminal.outputFd, kLeaveSequence, sizeof kLeaveSequence - 1);
+            if (before) writeAll(gTerminal.outputFd, before, size);
+        }
+        // Out to the terminal before the settings change, so that no flush
+        // of the line discipline can throw the leave sequence away.
+        tcdrain(gTerminal.screen ? gTerminal.outputFd : gTerminal.inputFd);
+        tcsetattr(gTerminal.inputFd, TCSADRAIN, &gTerminal.original);
+    }
     gTerminal.changed = 0;
 }
 
 void wake() {
+    if (gWakePipe[1] < 0) return;
     char byte = 'w';
     ssize_t ignored = write(gWakePipe[1], &byte, 1);  // a full pipe already holds a wake-up
     (void)ignored;
 }
 
+// Every handler blocks all the others while it runs: none can cut into
+// another's restore.
 void setHandler(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
+    for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+    sigaddset(&action.sa_mask, SIGTSTP);
+    sigaddset(&action.sa_mask, SIGCONT);
+    sigaddset(&action.sa_mask, SIGWINCH);
     action.sa_flags = SA_RESTART;
     sigaction(signal, &action, nullptr);
 }
@@ -119,38 +164,105 @@ void onResize(int) {
     errno = savedErrno;
 }
 
+bool gKeySignalCaught[sizeof kKeySignals / sizeof kKeySignals[0]] = {};
+
+// From the moment the original settings are back, Ctrl-C and Ctrl-\ raise
+// signals; until the process is really stopped or done they must not end it.
+void ignoreKeySignals() {
+    for (int signal : kKeySignals) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(signal, &ignore, nullptr);
+    }
+}
+
+void catchKeySignals() {
+    for (size_t i = 0; i < sizeof kKeySignals / sizeof kKeySignals[0]; ++i)
+        if (gKeySignalCaught[i]) setHandler(kKeySignals[i], onEndingSignal);
+}
+
 // Stopped from outside (Ctrl-Z is a key in raw mode): the shell gets its
-// terminal back while we are stopped, and we take it again on continuing.
+// terminal back while we are stopped. Taking it again is the continue's job.
 void onStop(int signal) {
     int savedErrno = errno;
-    bool wasChanged = gTerminal.changed;
+    ignoreKeySignals();
     restoreTerminal();
     actAsDefault(signal);  // stops here until SIGCONT
     setHandler(signal, onStop);
-    if (wasChanged) {
-        enterTerminal();
-        wake();
-    }
+    catchKeySignals();
     errno = savedErrno;
 }
 
-// Continued after a stop that we could not see (SIGSTOP): the shell may have
-// set the terminal to its liking meanwhile, so take it again and redraw.
+// Continued: after our own stop, or after one we could not see (SIGSTOP, when
+// the shell may have set the terminal to its liking). In the foreground the
+// terminal is taken again and redrawn; in the background it is left alone.
 void onContinue(int) {
     int savedErrno = errno;
-    if (gTerminal.changed) {
-        enterTerminal();
-        wake();
-    }
+    if (gTerminal.wanted && enterTerminal()) wake();
     errno = savedErrno;
 }
 
 // A signal ignored from the start (nohup, a shell's background job) stays
 // ignored, as it would be without us.
-void catchUnlessIgnored(int signal, void (*handler)(int)) {
+bool catchUnlessIgnored(int signal, void (*handler)(int)) {
     struct sigaction previous {};
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return false;
     setHandler(signal, handler);
+    return true;
+}
+
+// Takes the terminal on standard input: raw mode, the handlers, and (with
+// `screen`) the alternate screen on standard output. False when standard
+// input is no terminal.
+bool takeTerminal(bool screen) {
+    if (!isatty(STDIN_FILENO)) return false;
+    if (tcgetattr(STDIN_FILENO, &gTerminal.original) != 0) return false;
+    if (gWakePipe[0] < 0 && pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    gTerminal.screen = screen;
+
+    // Raw mode: bytes as typed, one at a time; no echo, no line editing, no
+    // signals from keys (Ctrl-C, Ctrl-Z and Ctrl-\ arrive as codes), no flow
+    // control (Ctrl-S and Ctrl-Q are keys), no CR/LF translation either way.
+    termios raw = gTerminal.original;
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cflag |= CS8;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    gTerminal.raw = raw;
+
+    for (int signal : kEndingSignals) {
+        bool caught = catchUnlessIgnored(signal, onEndingSignal);
+        for (size_t i = 0; i < sizeof kKeySignals / sizeof kKeySignals[0]; ++i)
+            if (kKeySignals[i] == signal) gKeySignalCaught[i] = caught;
+    }
+    catchUnlessIgnored(SIGTSTP, onStop);
+    setHandler(SIGWINCH, onResize);
+    setHandler(SIGCONT, onContinue);
+    gTerminal.wanted = 1;
+    enterTerminal();  // or, started in the background, once continued in the foreground
+    return true;
+}
+
+// The last of the terminal: `transcript` after the leave sequence, and the
+// original settings, with nothing that could end the run between the two.
+void giveTerminalBack(const std::string& transcript = std::string()) {
+    sigset_t all;
+    sigemptyset(&all);
+    for (int s : kEndingSignals) sigaddset(&all, s);
+    sigaddset(&all, SIGTSTP);
+    sigaddset(&all, SIGCONT);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    gTerminal.wanted = 0;
+    // The program is done: a Ctrl-C, Ctrl-\ or Ctrl-Z that the restored
+    // settings turn into a signal from here on is the shell's business.
+    ignoreKeySignals();
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGTSTP, &ignore, nullptr);
+    restoreTerminal(transcript.data(), transcript.size());
+    sigprocmask(SIG_UNBLOCK, &all, nullptr);
 }
 
 // --- The front end --------------------------------------------------------------
@@ -158,12 +270,13 @@ void catchUnlessIgnored(int signal, void (*handler)(int)) {
 class TerminalFrontEnd final : public FrontEnd {
 public:
     explicit TerminalFrontEnd(ColourDepth depth) : depth_(depth) { measure(); }
-    ~TerminalFrontEnd() override { restoreTerminal(); }
+    ~TerminalFrontEnd() override { giveTerminalBack(); }
 
     KeyWait awaitKey(Machine& pc) override {
         // With keys typed ahead, the program is not waiting yet: show the
         // screen once it has caught up.
         while (pc.keys.count == 0) {
+            if (leave_) return KeyWait::Closed;
             present(pc);
             if (!readInput(pc)) return KeyWait::InputEnded;
         }
@@ -171,19 +284,18 @@ public:
     }
 
     void finish(Machine& pc, int, bool inputEnded) override {
-        restoreTerminal();
         // The last text screen stays on the normal screen, as the PC's did
-        // after a program ended; a terminal that went away is left alone.
-        if (!inputEnded && pc.mode == kModeText) {
-            std::string transcript = textTranscript(pc, depth_);
-            writeAll(gTerminal.outputFd, transcript.data(), transcript.size());
-        }
+        // after a program ended; a terminal that went away is left alone, and
+        // so is one left from the too-small message.
+        std::string transcript;
+        if (!inputEnded && !leave_ && pc.mode == kModeText) transcript = textTranscript(pc, depth_);
+        giveTerminalBack(transcript);
     }
 
 private:
     void measure() {
         winsize size{};
-        uint16_t columns = kMinTerminalColumns, rows = kMinTerminalRows;
+        uint16_t columns = kMinTerminalColumns, rows = 25;
         if (ioctl(gTerminal.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
             // Beyond any real screen, a reported size only costs memory: the
             // part past these bounds stays blank.
@@ -197,62 +309,80 @@ private:
     }
 
     void present(const Machine& pc) {
+        if (!gTerminal.changed) {  // in the background: drawn in full once back
+            redrawAll_ = true;
+            return;
+        }
         if (!redrawAll_ && pc.screenVersion == shownVersion_) return;
         shownVersion_ = pc.screenVersion;
-        composeScreen(pc, columns_, rows_, screen_);
+        composeScreen(pc, columns_, rows_, depth_, screen_);
 
         std::string out;
-        bool hideCursor = cursorShown_;  // no cursor flying about while rows are drawn
         if (redrawAll_) {
             out += "\x1b[0m\x1b[H\x1b[2J";
-            shownRows_.assign(rows_, std::string());
-            hideCursor = true;
+            blankScreen(columns_, rows_, depth_, shown_);
+            pen_ = TerminalPen{0, 0, true, true, kTerminalDefault, kTerminalDefault};
             cursorShown_ = false;
             redrawAll_ = false;
         }
-        std::string rows;
-        for (uint16_t row = 0; row < rows_; ++row) {
-            std::string encoded = encodeRow(screen_, row, depth_);
-            if (encoded == shownRows_[row]) continue;
-            rows += encoded;
-            shownRows_[row] = std::move(encoded);
+        std::string cells = encodeChanges(shown_, screen_, pen_);
+        std::swap(shown_, screen_);
+        const TerminalScreen& now = shown_;
+        bool cursorMoved = now.cursorVisible != cursorShown_ ||
+                           (now.cursorVisible && (now.cursorColumn != pen_.column || now.cursorRow != pen_.row));
+        if (cells.empty() && !cursorMoved && out.empty()) return;
+        // No cursor flying about while cells are drawn.
+        if (cursorShown_ && !cells.empty()) {
+            out += "\x1b[?25l";
+            cursorShown_ = false;
         }
-        bool cursorMoved = screen_.cursorVisible != cursorShown_ ||
-                           (screen_.cursorVisible && (screen_.cursorColumn != cursorColumn_ || screen_.cursorRow != cursorRow_));
-        if (rows.empty() && !cursorMoved && out.empty()) return;
-        if (hideCursor) out += "\x1b[?25l";
-        out += rows;
-        if (screen_.cursorVisible) {
-            out += "\x1b[" + std::to_string(screen_.cursorRow + 1) + ";" + std::to_string(screen_.cursorColumn + 1) +
-                   "H\x1b[?25h";
+        out += cells;
+        if (now.cursorVisible) {
+            if (now.cursorColumn != pen_.column || now.cursorRow != pen_.row) {
+                out += "\x1b[" + std::to_string(now.cursorRow + 1) + ";" + std::to_string(now.cursorColumn + 1) + "H";
+                pen_.column = now.cursorColumn;
+                pen_.row = now.cursorRow;
+            }
+            if (!cursorShown_) out += "\x1b[?25h";
+        } else if (cursorShown_) {
+            out += "\x1b[?25l";
         }
-        cursorShown_ = screen_.cursorVisible;
-        cursorColumn_ = screen_.cursorColumn;
-        cursorRow_ = screen_.cursorRow;
+        cursorShown_ = now.cursorVisible;
         writeAll(gTerminal.outputFd, out.data(), out.size());
     }
 
     void push(Machine& pc, const KeyDecoder::Keys& keys) {
-        for (int i = 0; i < keys.count; ++i) pushKey(pc.keys, keys.keys[i]);
+        for (int i = 0; i < keys.count; ++i) {
+            // While the terminal is too small to show the PC, its keys would be
+            // typed blind: they are dropped, and one of them leaves.
+            if (shown_.tooSmall) {
+                if (keys.keys[i].code == kLeaveWhileTooSmall) leave_ = true;
+                continue;
+            }
+            pushKey(pc.keys, keys.keys[i]);
+        }
     }
 
     // Sleeps until the terminal sends something, the screen must be redrawn,
     // or a pending Esc times out. False when no more input can come.
     bool readInput(Machine& pc) {
-        pollfd fds[2] = {{gTerminal.inputFd, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
-        int ready = poll(fds, 2, decoder_.timeoutMs());
+        // In the background the terminal's input is not ours: reading it would
+        // stop the process, so only a wake-up (continued, resized) is awaited.
+        const bool mine = gTerminal.changed;
+        pollfd fds[2] = {{gWakePipe[0], POLLIN, 0}, {gTerminal.inputFd, POLLIN, 0}};
+        int ready = poll(fds, mine ? 2 : 1, mine ? decoder_.timeoutMs() : -1);
         if (ready < 0) return errno == EINTR || errno == EAGAIN;
         if (ready == 0) {
             push(pc, decoder_.timedOut());
             return true;
         }
-        if (fds[1].revents & POLLIN) {
+        if (fds[0].revents & POLLIN) {
             char drain[64];
             while (read(gWakePipe[0], drain, sizeof drain) > 0) {
             }
             measure();
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+        if (mine && (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
             uint8_t bytes[512];
             ssize_t n = read(gTerminal.inputFd, bytes, sizeof bytes);
             if (n == 0) return false;  // end of input: the terminal hung up
@@ -267,39 +397,90 @@ private:
     uint16_t columns_ = 0;
     uint16_t rows_ = 0;
     bool redrawAll_ = true;
+    bool leave_ = false;
     uint32_t shownVersion_ = 0;
-    TerminalScreen screen_;
-    std::vector<std::string> shownRows_;  // each row's bytes as last drawn
+    TerminalScreen screen_;  // composed
+    TerminalScreen shown_;   // what the terminal shows
+    TerminalPen pen_;
     bool cursorShown_ = false;
-    uint16_t cursorColumn_ = 0;
-    uint16_t cursorRow_ = 0;
+};
+
+// --- The keyboard alone -----------------------------------------------------------
+// Output not a terminal: the headless protocol writes the screens, and the
+// terminal on standard input is read raw, decoded as the terminal front end
+// decodes it, and handed over as the protocol's key bytes through a pipe.
+
+void readKeyboard(int keysFd) {
+    // The handlers run on the program's thread. SIGTTIN stays open: a read in
+    // the background stops the process (as it would any program) instead of
+    // failing, until the shell brings it to the foreground.
+    sigset_t all;
+    sigfillset(&all);
+    sigdelset(&all, SIGTTIN);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    KeyDecoder decoder;
+    auto forward = [&](const KeyDecoder::Keys& keys) {
+        for (int i = 0; i < keys.count; ++i) {
+            char bytes[2] = {static_cast<char>(keys.keys[i].code), static_cast<char>(keys.keys[i].scan)};
+            if (!writeAll(keysFd, bytes, keys.keys[i].code == 0 ? 2 : 1)) return false;
+        }
+        return true;
+    };
+    for (;;) {
+        pollfd fd{gTerminal.inputFd, POLLIN, 0};
+        int ready = poll(&fd, 1, decoder.timeoutMs());
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) break;
+        if (ready == 0) {
+            if (!forward(decoder.timedOut())) break;
+            continue;
+        }
+        uint8_t bytes[512];
+        ssize_t n = read(gTerminal.inputFd, bytes, sizeof bytes);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;  // the terminal hung up
+        bool open = true;
+        for (ssize_t i = 0; i < n && open; ++i) open = forward(decoder.feed(bytes[i]));
+        if (!open) break;
+    }
+    close(keysFd);  // the end of input, for the headless side
+}
+
+class TerminalKeyboardFrontEnd final : public FrontEnd {
+public:
+    explicit TerminalKeyboardFrontEnd(int keysFd) : headless_(keysFd, stdout) {}
+    ~TerminalKeyboardFrontEnd() override { giveTerminalBack(); }
+
+    KeyWait awaitKey(Machine& pc) override { return headless_.awaitKey(pc); }
+
+    void finish(Machine& pc, int code, bool inputEnded) override {
+        headless_.finish(pc, code, inputEnded);
+        giveTerminalBack();
+    }
+
+private:
+    HeadlessFrontEnd headless_;
 };
 
 }  // namespace
 
 std::unique_ptr<FrontEnd> makeTerminalFrontEnd() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
-    if (tcgetattr(STDIN_FILENO, &gTerminal.original) != 0) return nullptr;
-    if (gWakePipe[0] < 0 && pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return nullptr;
-
-    // Raw mode: bytes as typed, one at a time; no echo, no line editing, no
-    // signals from keys (Ctrl-C, Ctrl-Z and Ctrl-\ arrive as codes), no flow
-    // control (Ctrl-S and Ctrl-Q are keys), no CR/LF translation either way.
-    termios raw = gTerminal.original;
-    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_cflag |= CS8;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    gTerminal.raw = raw;
-
-    for (int signal : kEndingSignals) catchUnlessIgnored(signal, onEndingSignal);
-    catchUnlessIgnored(SIGTSTP, onStop);
-    setHandler(SIGWINCH, onResize);
-    setHandler(SIGCONT, onContinue);
-    enterTerminal();
+    if (!takeTerminal(true)) return nullptr;
     return std::make_unique<TerminalFrontEnd>(colourDepthFor(getenv("COLORTERM"), getenv("TERM")));
+}
+
+std::unique_ptr<FrontEnd> makeTerminalKeyboardFrontEnd() {
+    if (!isatty(STDIN_FILENO) || isatty(STDOUT_FILENO)) return nullptr;
+    int keys[2];
+    if (pipe2(keys, O_CLOEXEC) != 0) return nullptr;
+    if (!takeTerminal(false)) {
+        close(keys[0]);
+        close(keys[1]);
+        return nullptr;
+    }
+    std::thread(readKeyboard, keys[1]).detach();
+    return std::make_unique<TerminalKeyboardFrontEnd>(keys[0]);
 }
 
 }  // namespace host

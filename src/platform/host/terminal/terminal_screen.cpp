@@ -1,5 +1,6 @@
 #include "platform/host/terminal/terminal_screen.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -13,18 +14,74 @@ namespace {
 constexpr uint32_t kUpperHalfBlock = 0x2580;  // ▀: foreground above, background below
 constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};  // xterm's colour cube
 
+// --- Colour ------------------------------------------------------------------------
+
+struct LinearTable {
+    float value[256];
+    LinearTable() {
+        for (int i = 0; i < 256; ++i) {
+            float v = static_cast<float>(i) / 255.0f;
+            value[i] = v <= 0.04045f ? v / 12.92f : powf((v + 0.055f) / 1.055f, 2.4f);
+        }
+    }
+};
+
+const LinearTable& linear() {
+    static const LinearTable table;
+    return table;
+}
+
+uint32_t packed(Rgb c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
+
+// Chroma (OKLab's a, b) from which a colour is clearly coloured, not grey.
+constexpr float kClearChroma = 0.08f;
+constexpr float kGreyPenalty = 0.4f;
+
+struct Palette256 {
+    Oklab lab[256];
+    bool neutral[256];
+    Palette256() {
+        for (int i = 16; i < 256; ++i) {
+            Rgb c = xtermColour(static_cast<uint8_t>(i));
+            lab[i] = toOklab(c);
+            neutral[i] = c.r == c.g && c.g == c.b;
+        }
+    }
+};
+
+const Palette256& palette256() {
+    static const Palette256 palette;
+    return palette;
+}
+
+struct Palette16 {
+    Oklab lab[16];
+    Palette16() {
+        for (int i = 0; i < 16; ++i) lab[i] = toOklab(textColour(static_cast<uint8_t>(i)));
+    }
+};
+
+const Palette16& palette16() {
+    static const Palette16 palette;
+    return palette;
+}
+
+// The search over the 240 is a few hundred operations; a picture has few
+// distinct averages, so the answers are kept in a small direct-mapped table.
+struct NearestCache {
+    uint32_t key[4096];  // 0x01RRGGBB when filled
+    uint8_t index[4096];
+    NearestCache() { memset(key, 0, sizeof key); }
+};
+
+NearestCache& nearestCache() {
+    static NearestCache cache;
+    return cache;
+}
+
+// --- Composition ---------------------------------------------------------------------
+
 int luminance(Rgb c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; }
-
-int distance(Rgb a, Rgb b) {
-    int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
-    return dr * dr + dg * dg + db * db;
-}
-
-Rgb dacColour(const Machine& pc, uint8_t index) {
-    // 6-bit DAC components to 8 bits: 63 becomes 255.
-    auto widen = [](uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); };
-    return Rgb{widen(pc.dac[index][0]), widen(pc.dac[index][1]), widen(pc.dac[index][2])};
-}
 
 // Text over the picture in a colour too close to the cell's background (the
 // DAC is all black until the picture's colours are loaded) is shown in the
@@ -34,27 +91,20 @@ Rgb readableForeground(Rgb wanted, Rgb background, uint8_t index) {
     auto contrast = [&](Rgb c) { return luminance(c) - luminance(background); };
     if (contrast(wanted) >= kLeastContrast || contrast(wanted) <= -kLeastContrast) return wanted;
     if (index < 16) {
-        Rgb standard = kVgaTextColours[index];
+        Rgb standard = textColour(index);
         if (contrast(standard) >= kLeastContrast || contrast(standard) <= -kLeastContrast) return standard;
     }
     return luminance(background) < 128 ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
 }
 
-void fill(TerminalScreen& screen, uint16_t columns, uint16_t rows) {
-    screen.columns = columns;
-    screen.rows = rows;
-    screen.cells.assign(size_t(columns) * rows, TerminalCell{});
-    screen.cursorVisible = false;
-    screen.cursorColumn = screen.cursorRow = 0;
-}
-
 // The too-small terminal: a message, broken at spaces to fit however narrow.
 void composeTooSmall(uint16_t columns, uint16_t rows, TerminalScreen& screen) {
-    char message[160];
+    char message[200];
     snprintf(message, sizeof message,
              "The Chatterlode ][ needs a terminal of at least %ux%u; this one is %ux%u. "
-             "Please make the terminal at least %ux%u.",
-             kMinTerminalColumns, kMinTerminalRows, columns, rows, kMinTerminalColumns, kMinTerminalRows);
+             "Make it larger, or press Ctrl-C to leave.",
+             kMinTerminalColumns, kMinTerminalRows, columns, rows);
+    screen.tooSmall = true;
     uint16_t column = 0, row = 0;
     const char* p = message;
     while (*p && row < rows) {
@@ -80,41 +130,50 @@ void composeTooSmall(uint16_t columns, uint16_t rows, TerminalScreen& screen) {
     }
 }
 
+uint32_t shownCodepoint(uint8_t character) {
+    uint32_t codepoint = kCp852ToUnicode[character];
+    return codepoint == 0 ? ' ' : codepoint;
+}
+
+// The 25 console rows, or on a 24-row terminal the 24 that hold the cursor's.
 void composeText(const Machine& pc, TerminalScreen& screen) {
-    uint16_t left = (screen.columns - kTextColumns) / 2;
-    uint16_t top = (screen.rows - kTextRows) / 2;
-    for (uint16_t r = 0; r < kTextRows; ++r) {
+    const ColourDepth depth = screen.depth;
+    const uint16_t shownRows = screen.rows < kTextRows ? screen.rows : kTextRows;
+    const uint16_t left = (screen.columns - kTextColumns) / 2;
+    const uint16_t top = (screen.rows - shownRows) / 2;
+    int first = 0;
+    if (shownRows < kTextRows && pc.cursorRow < kTextRows) first = pc.cursorRow - (shownRows - 1);
+    if (first < 0) first = 0;
+    if (first > kTextRows - shownRows) first = kTextRows - shownRows;
+    for (uint16_t r = 0; r < shownRows; ++r) {
         for (uint16_t c = 0; c < kTextColumns; ++c) {
-            const TextCell& cell = pc.text[r][c];
-            uint32_t codepoint = kCp852ToUnicode[cell.character];
+            const TextCell& cell = pc.text[first + r][c];
             // Background in bits 4-6; bit 7 is the VGA's blink, not shown.
-            screen.at(left + c, top + r) = TerminalCell{codepoint == 0 ? ' ' : codepoint,
-                                                        kVgaTextColours[cell.attribute & 0x0F],
-                                                        kVgaTextColours[(cell.attribute >> 4) & 0x07], false};
+            screen.at(left + c, top + r) =
+                TerminalCell{shownCodepoint(cell.character), terminalColour(textColour(cell.attribute & 0x0F), depth),
+                             terminalColour(textColour((cell.attribute >> 4) & 0x07), depth)};
         }
     }
-    if (pc.cursorColumn < kTextColumns && pc.cursorRow < kTextRows) {
+    if (pc.cursorColumn < kTextColumns && pc.cursorRow >= first && pc.cursorRow < first + shownRows) {
         screen.cursorVisible = true;
         screen.cursorColumn = left + pc.cursorColumn;
-        screen.cursorRow = top + pc.cursorRow;
+        screen.cursorRow = static_cast<uint16_t>(top + pc.cursorRow - first);
     }
 }
 
 void composeGraphics(const Machine& pc, TerminalScreen& screen) {
-    PictureLayout layout = pictureLayout(screen.columns, screen.rows);
+    const ColourDepth depth = screen.depth;
+    const PictureLayout layout = pictureLayout(screen.columns, screen.rows);
     Rgb palette[256];
-    for (int i = 0; i < 256; ++i) palette[i] = dacColour(pc, static_cast<uint8_t>(i));
-    bool text[kGraphicsRows][kGraphicsColumns];
-    for (uint8_t r = 0; r < kGraphicsRows; ++r)
-        for (uint8_t c = 0; c < kGraphicsColumns; ++c) text[r][c] = cellShowsText(pc, c, r);
+    for (int i = 0; i < 256; ++i) palette[i] = registerColour(pc, static_cast<uint8_t>(i));
 
     const uint16_t width = layout.widthCells, height = layout.heightHalfRows;
-    auto firstPixelColumn = [&](uint16_t x) { return uint32_t(x) * kScreenWidthPx / width; };
-    auto firstPixelRow = [&](uint16_t h) { return uint32_t(h) * kScreenHeightPx / height; };
+    auto firstPixelColumn = [&](uint32_t x) { return x * kScreenWidthPx / width; };
+    auto firstPixelRow = [&](uint32_t h) { return h * kScreenHeightPx / height; };
     // The mean colour of the pixels that output pixel (x, h) covers.
     auto average = [&](uint16_t x, uint16_t h) {
-        uint32_t x0 = firstPixelColumn(x), x1 = firstPixelColumn(x + 1);
-        uint32_t y0 = firstPixelRow(h), y1 = firstPixelRow(h + 1);
+        uint32_t x0 = firstPixelColumn(x), x1 = firstPixelColumn(x + 1u);
+        uint32_t y0 = firstPixelRow(h), y1 = firstPixelRow(h + 1u);
         if (x1 == x0) x1 = x0 + 1;
         if (y1 == y0) y1 = y0 + 1;
         uint32_t sum[3] = {0, 0, 0};
@@ -129,32 +188,73 @@ void composeGraphics(const Machine& pc, TerminalScreen& screen) {
         uint32_t n = (x1 - x0) * (y1 - y0);
         return Rgb{uint8_t(sum[0] / n), uint8_t(sum[1] / n), uint8_t(sum[2] / n)};
     };
+    auto pictureColour = [&](Rgb c, uint16_t x, uint16_t h) -> TerminalColour {
+        return depth == ColourDepth::Basic16 ? dithered16(c, x, h) : terminalColour(c, depth);
+    };
 
-    const uint16_t rows = static_cast<uint16_t>((height + 1) / 2);
-    for (uint16_t y = 0; y < rows; ++y) {
+    // The picture, in half blocks.
+    const uint16_t pictureRows = static_cast<uint16_t>((height + 1) / 2);
+    for (uint16_t y = 0; y < pictureRows; ++y) {
         uint16_t h = static_cast<uint16_t>(2 * y);
-        uint32_t cellRow = firstPixelRow(h) / 8;
-        bool firstRowOfCell = y == 0 || firstPixelRow(h - 2) / 8 != cellRow;
         for (uint16_t x = 0; x < width; ++x) {
-            uint32_t cellColumn = firstPixelColumn(x) / 8;
+            TerminalColour upper = pictureColour(average(x, h), x, h);
+            TerminalColour lower = h + 1 < height ? pictureColour(average(x, h + 1), x, h + 1) : terminalColour(Rgb{0, 0, 0}, depth);
             TerminalCell& out = screen.at(layout.left + x, layout.top + y);
-            out.plain = false;
-            if (text[cellRow][cellColumn]) {
-                // The cell's text: its character at the top left of the cell's
-                // area, on the cell's background colour (index 0).
-                const GraphicsCell& cell = pc.cells[cellRow][cellColumn];
-                bool anchor = firstRowOfCell && (x == 0 || firstPixelColumn(x - 1) / 8 != cellColumn);
-                out.background = palette[0];
-                out.foreground = readableForeground(palette[cell.colour], palette[0], cell.colour);
-                uint32_t codepoint = kCp852ToUnicode[cell.character];
-                out.codepoint = anchor && cell.colour != 0 && codepoint != 0 ? codepoint : ' ';
+            out = upper == lower ? TerminalCell{' ', lower, lower} : TerminalCell{kUpperHalfBlock, upper, lower};
+        }
+    }
+
+    // The text over it. Each graphics row of text is a band of terminal rows
+    // (those whose middle lies in its eight pixel rows); the text goes on the
+    // row that holds the band's middle, packed, and the rest of the band under
+    // its cells shows the background, so no row shows the letters cut.
+    bool text[kGraphicsRows][kGraphicsColumns];
+    bool rowHasText[kGraphicsRows] = {};
+    for (uint8_t r = 0; r < kGraphicsRows; ++r) {
+        for (uint8_t c = 0; c < kGraphicsColumns; ++c) {
+            text[r][c] = cellShowsText(pc, c, r);
+            rowHasText[r] = rowHasText[r] || text[r][c];
+        }
+    }
+    auto cellLeft = [&](uint32_t c) {  // the first terminal column of graphics column c
+        return static_cast<uint16_t>((c * 8 * width + kScreenWidthPx - 1) / kScreenWidthPx);
+    };
+    const TerminalColour background = terminalColour(palette[0], depth);
+    auto blankUnder = [&](uint8_t r, uint16_t y) {
+        for (uint8_t c = 0; c < kGraphicsColumns; ++c) {
+            if (!text[r][c]) continue;
+            for (uint16_t x = cellLeft(c); x < cellLeft(c + 1u) && x < width; ++x)
+                screen.at(layout.left + x, layout.top + y) = TerminalCell{' ', background, background};
+        }
+    };
+    for (uint16_t y = 0; y < pictureRows; ++y) {
+        uint32_t middle = firstPixelRow(2u * y + 1u);
+        uint32_t band = middle / 8 < kGraphicsRows ? middle / 8 : kGraphicsRows - 1;
+        if (rowHasText[band]) blankUnder(static_cast<uint8_t>(band), y);
+    }
+    int previous = -1;
+    for (uint8_t r = 0; r < kGraphicsRows; ++r) {
+        if (!rowHasText[r]) continue;
+        // Squeezed below 8 pixel rows a band, two bands may share a row: the
+        // later one moves down while there is room.
+        int y = static_cast<int>((uint32_t(8 * r + 4) * height / kScreenHeightPx) / 2);
+        if (y <= previous) y = previous + 1;
+        if (y >= pictureRows) y = pictureRows - 1;
+        previous = y;
+        blankUnder(r, static_cast<uint16_t>(y));
+        for (uint8_t c = 0; c < kGraphicsColumns;) {
+            if (!text[r][c]) {
+                ++c;
                 continue;
             }
-            Rgb upper = average(x, h);
-            Rgb lower = h + 1 < height ? average(x, h + 1) : Rgb{};
-            out.foreground = upper;
-            out.background = lower;
-            out.codepoint = upper == lower ? ' ' : kUpperHalfBlock;
+            uint16_t x = cellLeft(c);
+            for (; c < kGraphicsColumns && text[r][c]; ++c, ++x) {
+                const GraphicsCell& cell = pc.cells[r][c];
+                Rgb foreground = readableForeground(palette[cell.colour], palette[0], cell.colour);
+                uint32_t codepoint = cell.colour != 0 ? shownCodepoint(cell.character) : ' ';
+                TerminalCell& out = screen.at(layout.left + x, layout.top + static_cast<uint16_t>(y));
+                out = TerminalCell{codepoint, codepoint == ' ' ? background : terminalColour(foreground, depth), background};
+            }
         }
     }
 }
@@ -166,39 +266,40 @@ void appendNumber(std::string& out, unsigned value) {
 }
 
 // SGR parameters for one colour; `background` picks 48/40 over 38/30.
-void appendColour(std::string& out, Rgb colour, bool background, ColourDepth depth) {
+void appendColour(std::string& out, TerminalColour colour, bool background, ColourDepth depth) {
+    if (colour == kTerminalDefault) {
+        out += background ? "49" : "39";
+        return;
+    }
     switch (depth) {
     case ColourDepth::Direct24:
         out += background ? "48;2;" : "38;2;";
-        appendNumber(out, colour.r);
+        appendNumber(out, (colour >> 16) & 0xFF);
         out += ';';
-        appendNumber(out, colour.g);
+        appendNumber(out, (colour >> 8) & 0xFF);
         out += ';';
-        appendNumber(out, colour.b);
+        appendNumber(out, colour & 0xFF);
         break;
     case ColourDepth::Indexed256:
         out += background ? "48;5;" : "38;5;";
-        appendNumber(out, nearest256(colour));
+        appendNumber(out, colour);
         break;
     case ColourDepth::Basic16: {
-        uint8_t vga = nearest16(colour);
         // The VGA numbers blue as bit 0 and red as bit 2; the terminal the other way round.
-        unsigned ansi = ((vga & 1) << 2) | (vga & 2) | ((vga & 4) >> 2);
-        unsigned base = (vga & 8) ? (background ? 100 : 90) : (background ? 40 : 30);
+        unsigned ansi = ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2);
+        unsigned base = (colour & 8) ? (background ? 100 : 90) : (background ? 40 : 30);
         appendNumber(out, base + ansi);
         break;
     }
     }
 }
 
-}  // namespace
+void appendUtf8(std::string& out, uint32_t codepoint) {
+    char utf8[4];
+    out.append(utf8, static_cast<size_t>(encodeUtf8(codepoint, utf8)));
+}
 
-const Rgb kVgaTextColours[16] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
+}  // namespace
 
 ColourDepth colourDepthFor(const char* colorterm, const char* term) {
     if (colorterm && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0))
@@ -207,30 +308,127 @@ ColourDepth colourDepthFor(const char* colorterm, const char* term) {
     return ColourDepth::Basic16;
 }
 
+Oklab toOklab(Rgb colour) {
+    const LinearTable& lin = linear();
+    float r = lin.value[colour.r], g = lin.value[colour.g], b = lin.value[colour.b];
+    float l = cbrtf(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
+    float m = cbrtf(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
+    float s = cbrtf(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
+    return Oklab{0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
+                 1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
+                 0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+}
+
+float oklabDistance(Oklab x, Oklab y) {
+    float dl = x.l - y.l, da = x.a - y.a, db = x.b - y.b;
+    return sqrtf(dl * dl + da * da + db * db);
+}
+
+Rgb xtermColour(uint8_t index) {
+    if (index >= 232) {
+        uint8_t grey = static_cast<uint8_t>(8 + 10 * (index - 232));
+        return Rgb{grey, grey, grey};
+    }
+    if (index < 16) return textColour(index);  // themed by the terminal; the VGA's as a stand-in
+    int cube = index - 16;
+    return Rgb{kCubeLevels[cube / 36], kCubeLevels[(cube / 6) % 6], kCubeLevels[cube % 6]};
+}
+
 uint8_t nearest256(Rgb colour) {
-    auto level = [](uint8_t v) {
-        int best = 0;
-        for (int i = 1; i < 6; ++i)
-            if (__builtin_abs(kCubeLevels[i] - v) < __builtin_abs(kCubeLevels[best] - v)) best = i;
-        return best;
-    };
-    int r = level(colour.r), g = level(colour.g), b = level(colour.b);
-    Rgb cube{kCubeLevels[r], kCubeLevels[g], kCubeLevels[b]};
-    // Grey ramp 232-255: 8, 18, ..., 238.
-    int mean = (colour.r + colour.g + colour.b) / 3;
-    int step = mean < 8 ? 0 : (mean - 8 + 5) / 10;
-    if (step > 23) step = 23;
-    uint8_t greyLevel = static_cast<uint8_t>(8 + 10 * step);
-    Rgb grey{greyLevel, greyLevel, greyLevel};
-    if (distance(grey, colour) < distance(cube, colour)) return static_cast<uint8_t>(232 + step);
-    return static_cast<uint8_t>(16 + 36 * r + 6 * g + b);
+    NearestCache& cache = nearestCache();
+    const uint32_t key = 0x01000000u | packed(colour);
+    const uint32_t slot = (key * 2654435761u) >> 20;
+    if (cache.key[slot] == key) return cache.index[slot];
+    const Palette256& palette = palette256();
+    const Oklab lab = toOklab(colour);
+    // A clearly coloured one keeps a hue: the greys (the ramp, and the cube's
+    // diagonal) are left out for it, even where one is a little nearer, as
+    // for the dark, dull colours that the cube's coarse steps miss.
+    const float chroma = sqrtf(lab.a * lab.a + lab.b * lab.b);
+    const float greyPenalty = chroma >= kClearChroma ? 1e9f : kGreyPenalty * chroma;
+    uint8_t best = 0;
+    float bestDistance = 0;
+    for (int i = 16; i < 256; ++i) {
+        float d = oklabDistance(lab, palette.lab[i]) + (palette.neutral[i] ? greyPenalty : 0.0f);
+        if (best == 0 || d < bestDistance) {
+            bestDistance = d;
+            best = static_cast<uint8_t>(i);
+        }
+    }
+    cache.key[slot] = key;
+    cache.index[slot] = best;
+    return best;
 }
 
 uint8_t nearest16(Rgb colour) {
+    const Palette16& palette = palette16();
+    const Oklab lab = toOklab(colour);
     uint8_t best = 0;
-    for (uint8_t i = 1; i < 16; ++i)
-        if (distance(kVgaTextColours[i], colour) < distance(kVgaTextColours[best], colour)) best = i;
+    float bestDistance = oklabDistance(lab, palette.lab[0]);
+    for (uint8_t i = 1; i < 16; ++i) {
+        float d = oklabDistance(lab, palette.lab[i]);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
     return best;
+}
+
+uint8_t dithered16(Rgb colour, uint16_t x, uint16_t y) {
+    // The colour as a mix of two of the 16: the pair whose line (in OKLab)
+    // passes nearest to it, and where it stands on that line. That share of
+    // a 4x4 Bayer pattern's pixels takes the second colour of the pair. A
+    // colour of the palette stays itself. Kept per colour, as for the 256.
+    constexpr float kPairSpread = 0.1f;
+    static constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    struct Mix {
+        uint32_t key[4096];  // 0x01RRGGBB when filled
+        uint8_t first[4096], second[4096], share[4096];  // share in 256ths
+    };
+    static Mix* cache = [] {
+        static Mix mix;
+        memset(mix.key, 0, sizeof mix.key);
+        return &mix;
+    }();
+    const uint32_t key = 0x01000000u | packed(colour);
+    const uint32_t slot = (key * 2654435761u) >> 20;
+    if (cache->key[slot] != key) {
+        const Palette16& palette = palette16();
+        const Oklab c = toOklab(colour);
+        float bestDistance = 1e9f;
+        for (uint8_t i = 0; i < 16; ++i) {
+            for (uint8_t j = i; j < 16; ++j) {
+                const Oklab& a = palette.lab[i];
+                const Oklab& b = palette.lab[j];
+                float ab[3] = {b.l - a.l, b.a - a.a, b.b - a.b};
+                float length = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
+                float t = length > 0 ? (ab[0] * (c.l - a.l) + ab[1] * (c.a - a.a) + ab[2] * (c.b - a.b)) / length : 0;
+                t = t < 0 ? 0 : t > 1 ? 1 : t;
+                // Of pairs about as near, the closer pair: a finer pattern.
+                float d = oklabDistance(c, Oklab{a.l + t * ab[0], a.a + t * ab[1], a.b + t * ab[2]}) +
+                          kPairSpread * sqrtf(length);
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    cache->first[slot] = i;
+                    cache->second[slot] = j;
+                    cache->share[slot] = static_cast<uint8_t>(t * 255.0f + 0.5f);
+                }
+            }
+        }
+        cache->key[slot] = key;
+    }
+    const unsigned threshold = (kBayer[y & 3][x & 3] * 2u + 1u) * 255u / 32u;  // the middle of each 16th
+    return cache->share[slot] > threshold ? cache->second[slot] : cache->first[slot];
+}
+
+TerminalColour terminalColour(Rgb colour, ColourDepth depth) {
+    switch (depth) {
+    case ColourDepth::Direct24: return packed(colour);
+    case ColourDepth::Indexed256: return nearest256(colour);
+    case ColourDepth::Basic16: return nearest16(colour);
+    }
+    return packed(colour);
 }
 
 PictureLayout pictureLayout(uint16_t columns, uint16_t rows) {
@@ -252,12 +450,22 @@ bool cellShowsText(const Machine& pc, uint8_t column, uint8_t row) {
     const uint8_t* origin = pc.pixels + (row * 8) * kScreenWidthPx + column * 8;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            if (origin[y * kScreenWidthPx + x] != ((glyph[y] & (0x80 >> x)) ? cell.colour : 0)) return false;
+            if (origin[y * kScreenWidthPx + x] != (glyphPixelSet(glyph[y], x) ? cell.colour : 0)) return false;
     return true;
 }
 
-void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, TerminalScreen& screen) {
-    fill(screen, columns, rows);
+void blankScreen(uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen) {
+    screen.columns = columns;
+    screen.rows = rows;
+    screen.depth = depth;
+    screen.cells.assign(size_t(columns) * rows, TerminalCell{});
+    screen.cursorVisible = false;
+    screen.cursorColumn = screen.cursorRow = 0;
+    screen.tooSmall = false;
+}
+
+void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen) {
+    blankScreen(columns, rows, depth, screen);
     if (columns < kMinTerminalColumns || rows < kMinTerminalRows)
         composeTooSmall(columns, rows, screen);
     else if (pc.mode == kModeGraphics)
@@ -266,49 +474,57 @@ void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, TerminalS
         composeText(pc, screen);
 }
 
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::string encodeRow(const TerminalScreen& screen, uint16_t row, ColourDepth depth) {
-    std::string out = "\x1b[";
-    appendNumber(out, row + 1u);
-    out += ";1H\x1b[0m";
-    bool plain = true;  // what the terminal has now
-    Rgb foreground, background;
-    for (uint16_t column = 0; column < screen.columns; ++column) {
-        const TerminalCell& cell = screen.at(column, row);
-        if (cell.plain) {
-            if (!plain) out += "\x1b[0m";
-            plain = true;
-        } else {
-            bool newForeground = plain || cell.foreground != foreground;
-            bool newBackground = plain || cell.background != background;
-            // A blank shows no foreground: keep the one set, saving bytes.
-            if (cell.codepoint == ' ' && !plain) newForeground = false;
-            if (newForeground || newBackground) {
-                out += "\x1b[";
-                if (newForeground) appendColour(out, cell.foreground, false, depth);
-                if (newForeground && newBackground) out += ';';
-                if (newBackground) appendColour(out, cell.background, true, depth);
-                out += 'm';
+std::string encodeChanges(const TerminalScreen& shown, const TerminalScreen& next, TerminalPen& pen) {
+    // Writing over up to this many unchanged cells is cheaper than a cursor move.
+    constexpr uint16_t kLongestGap = 3;
+    std::string out;
+    const ColourDepth depth = next.depth;
+    for (uint16_t row = 0; row < next.rows; ++row) {
+        for (uint16_t column = 0; column < next.columns;) {
+            if (shown.at(column, row) == next.at(column, row)) {
+                ++column;
+                continue;
             }
-            if (newForeground) foreground = cell.foreground;
-            background = cell.background;
-            plain = false;
+            uint16_t last = column;
+            for (uint16_t j = column + 1; j < next.columns && j - last <= kLongestGap; ++j)
+                if (shown.at(j, row) != next.at(j, row)) last = j;
+            if (pen.row != row || pen.column != column) {
+                out += "\x1b[";
+                if (pen.row == row && pen.column >= 0) {
+                    appendNumber(out, column + 1u);
+                    out += 'G';
+                } else {
+                    appendNumber(out, row + 1u);
+                    out += ';';
+                    appendNumber(out, column + 1u);
+                    out += 'H';
+                }
+            }
+            for (; column <= last; ++column) {
+                const TerminalCell& cell = next.at(column, row);
+                // A blank shows no foreground: the one set is kept, saving bytes.
+                bool setForeground = cell.codepoint != ' ' && !(pen.foregroundKnown && pen.foreground == cell.foreground);
+                bool setBackground = !(pen.backgroundKnown && pen.background == cell.background);
+                if (setForeground || setBackground) {
+                    out += "\x1b[";
+                    if (setForeground) appendColour(out, cell.foreground, false, depth);
+                    if (setForeground && setBackground) out += ';';
+                    if (setBackground) appendColour(out, cell.background, true, depth);
+                    out += 'm';
+                }
+                if (setForeground) {
+                    pen.foreground = cell.foreground;
+                    pen.foregroundKnown = true;
+                }
+                pen.background = cell.background;
+                pen.backgroundKnown = true;
+                appendUtf8(out, cell.codepoint);
+            }
+            pen.row = row;
+            // Without auto-wrap the cursor stays on the last column once it is written.
+            pen.column = column < next.columns ? column : -1;
         }
-        appendUtf8(out, cell.codepoint);
     }
-    out += "\x1b[0m";
     return out;
 }
 
@@ -330,16 +546,15 @@ std::string textTranscript(const Machine& pc, ColourDepth depth) {
             if (cell.attribute != attribute) {
                 attribute = cell.attribute;
                 out += "\x1b[0;";
-                appendColour(out, kVgaTextColours[attribute & 0x0F], false, depth);
+                appendColour(out, terminalColour(textColour(attribute & 0x0F), depth), false, depth);
                 // Background 0 is left to the terminal, whose own may be light.
                 if (attribute & 0x70) {
                     out += ';';
-                    appendColour(out, kVgaTextColours[(attribute >> 4) & 0x07], true, depth);
+                    appendColour(out, terminalColour(textColour((attribute >> 4) & 0x07), depth), true, depth);
                 }
                 out += 'm';
             }
-            uint32_t codepoint = kCp852ToUnicode[cell.character];
-            appendUtf8(out, codepoint == 0 ? ' ' : codepoint);
+            appendUtf8(out, shownCodepoint(cell.character));
         }
         out += "\x1b[0m\r\n";
     }

@@ -1,13 +1,15 @@
 // What a text terminal shows of the emulated PC, cell by cell, and the escape
 // sequences that draw it.
 //
-// The text console is shown as its 80x25 cells in the VGA text colours. The
-// graphics mode's 320x200 picture is shown with upper-half-block characters,
-// two picture rows per terminal row, scaled to the largest size of the
-// picture's shape that the terminal holds (80x25 cells for 320x200 pixels at
-// the least). The cells where the firmware drew text are shown as that text,
-// one character at the top left of each cell's area, so it stays readable at
-// any size. A terminal smaller than 80x25 gets a message instead.
+// The text console is shown as its 80x25 cells in the VGA text colours; a
+// terminal of 24 rows shows 24 of them, the ones that keep the cursor's row
+// in sight. The graphics mode's 320x200 picture is shown with upper-half-block
+// characters, two picture rows per terminal row, scaled to the largest size
+// of the picture's shape that the terminal holds. Text that the firmware drew
+// over the picture is shown as words: the characters of a run of text cells
+// one terminal column each from the run's left edge, on one terminal row of
+// the text row's band, the rest of the band under the text in the
+// background colour. A terminal smaller than 80x24 gets a message instead.
 #pragma once
 
 #include <stdint.h>
@@ -16,11 +18,15 @@
 #include <vector>
 
 #include "platform/host/pc/machine.h"
+#include "platform/host/pc/vga.h"
 
 namespace host {
 
 inline constexpr uint16_t kMinTerminalColumns = 80;
-inline constexpr uint16_t kMinTerminalRows = 25;
+inline constexpr uint16_t kMinTerminalRows = 24;
+
+// While the terminal is too small, this key (Ctrl-C) ends the run at once.
+inline constexpr uint8_t kLeaveWhileTooSmall = 3;
 
 // How many colours the terminal takes: 16 (SGR 30-37, 90-97), the 256 of
 // xterm's palette, or any 24-bit colour.
@@ -30,42 +36,58 @@ enum class ColourDepth : uint8_t { Basic16, Indexed256, Direct24 };
 // TERM naming "256color" gives Indexed256, anything else Basic16. Null means unset.
 ColourDepth colourDepthFor(const char* colorterm, const char* term);
 
-struct Rgb {
-    uint8_t r = 0;
-    uint8_t g = 0;
-    uint8_t b = 0;
-    bool operator==(const Rgb&) const = default;
+// --- Colour matching, by distance in the OKLab space ----------------------------------
+
+struct Oklab {
+    float l, a, b;
 };
+Oklab toOklab(Rgb colour);
+float oklabDistance(Oklab x, Oklab y);
 
-// The 16 colours of the VGA text mode, in the console's numbering.
-extern const Rgb kVgaTextColours[16];
+// The colour that entry 16-255 of xterm's palette shows: the 6x6x6 cube, then
+// 24 greys. The first 16 are left out of every match: terminals theme them.
+Rgb xtermColour(uint8_t index);
 
-// The nearest colour of xterm's 6x6x6 cube and grey ramp (16-255; the first
-// 16 are left out because terminals theme them), and of the 16 VGA colours.
+// The perceptually nearest of the 240 (16-255), a clearly coloured colour's
+// nearest that is not a grey; and the nearest of the 16 VGA text colours (in
+// the console's numbering).
 uint8_t nearest256(Rgb colour);
 uint8_t nearest16(Rgb colour);
 
+// The 16-colour choice for picture pixel (x, y) of the output: ordered
+// (4x4 Bayer) dithering between the two nearest of the 16, so that an area
+// between two of them shows a pattern of both instead of the nearer one alone.
+uint8_t dithered16(Rgb colour, uint16_t x, uint16_t y);
+
+// A colour as the terminal is told it: 0xRRGGBB (Direct24), a palette index
+// 16-255 (Indexed256), or a VGA colour number 0-15 (Basic16); or the
+// terminal's own colour (outside the PC's screen).
+using TerminalColour = uint32_t;
+inline constexpr TerminalColour kTerminalDefault = 0xFF000000u;
+TerminalColour terminalColour(Rgb colour, ColourDepth depth);
+
 struct TerminalCell {
     uint32_t codepoint = ' ';
-    Rgb foreground;
-    Rgb background;
-    bool plain = true;  // the terminal's own colours, outside the PC's screen
+    TerminalColour foreground = kTerminalDefault;
+    TerminalColour background = kTerminalDefault;
     bool operator==(const TerminalCell&) const = default;
 };
 
 struct TerminalScreen {
     uint16_t columns = 0;
     uint16_t rows = 0;
+    ColourDepth depth = ColourDepth::Direct24;
     std::vector<TerminalCell> cells;  // row after row
     bool cursorVisible = false;
     uint16_t cursorColumn = 0;  // 0-based, in terminal cells
     uint16_t cursorRow = 0;
+    bool tooSmall = false;  // the message, not the PC's screen
 
     TerminalCell& at(uint16_t column, uint16_t row) { return cells[size_t(row) * columns + column]; }
     const TerminalCell& at(uint16_t column, uint16_t row) const { return cells[size_t(row) * columns + column]; }
 };
 
-// Where the picture stands on a terminal of at least 80x25: its top left cell,
+// Where the picture stands on a terminal of at least 80x24: its top left cell,
 // its width in cells and its height in half rows (picture rows of the output).
 struct PictureLayout {
     uint16_t left;
@@ -81,17 +103,32 @@ PictureLayout pictureLayout(uint16_t columns, uint16_t rows);
 bool cellShowsText(const Machine& pc, uint8_t column, uint8_t row);
 
 // Fills `screen` with what a terminal of `columns` x `rows` shows of `pc`.
-void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, TerminalScreen& screen);
+void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen);
 
-// The bytes that draw row `row` of `screen` in place: a cursor move, then the
-// row's cells with colour changes only where the colours change.
-std::string encodeRow(const TerminalScreen& screen, uint16_t row, ColourDepth depth);
+// What the terminal was last told: where its cursor stands and which colours
+// it writes with, so that a change is sent with no more bytes than it needs.
+// Unknown (a column of -1) after anything that the encoder did not write.
+struct TerminalPen {
+    int column = -1;
+    int row = -1;
+    bool foregroundKnown = false;
+    bool backgroundKnown = false;
+    TerminalColour foreground = kTerminalDefault;
+    TerminalColour background = kTerminalDefault;
+};
+
+// The bytes that turn the terminal's `shown` cells into `next`'s (same size
+// and depth): for each stretch of changed cells a cursor move where the cursor
+// is not already there, colour changes where the colours change, and the
+// characters. Short unchanged gaps are written over rather than jumped.
+std::string encodeChanges(const TerminalScreen& shown, const TerminalScreen& next, TerminalPen& pen);
+
+// A screen of blanks in the terminal's own colours: what a cleared terminal shows.
+void blankScreen(uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen);
 
 // The text console as lines to leave on the terminal's normal screen at the
 // end: rows up to the last one with text, each ended by CR LF, blanks at the
 // ends of rows left out, colours as on the console.
 std::string textTranscript(const Machine& pc, ColourDepth depth);
-
-void appendUtf8(std::string& out, uint32_t codepoint);
 
 }  // namespace host
