@@ -42,7 +42,7 @@ class Failure(Exception):
 class Pane:
     """A tmux server of our own with one pane that runs a plain shell."""
 
-    def __init__(self, program, name, columns=80, rows=25, env=None):
+    def __init__(self, program, name, columns=80, rows=25, env=None, shell=("sh",)):
         self.program = program
         self.socket = f"chatterlode-{name}-{os.getpid()}"
         self.dir = tempfile.mkdtemp(prefix="chatterlode-terminal-")
@@ -53,7 +53,7 @@ class Pane:
         # unless the case sets one.
         command = ["env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "COLORTERM", "-u", "TMUX"]
         command += [f"{key}={value}" for key, value in settings.items() if value is not None]
-        command += [f"PS1={SHELL_PROMPT}", "HOME=" + self.dir, "sh"]
+        command += [f"PS1={SHELL_PROMPT}", "HOME=" + self.dir, *shell]
         self.command = ["new-session", "-d", "-s", "t", "-x", str(columns), "-y", str(rows), *command]
 
     def open(self):
@@ -158,6 +158,17 @@ def words(line, left=2):
     """The text over the picture from terminal column `left` on (where graphics
     column 1 begins at 80 columns); the picture's half blocks count as blanks."""
     return line[left:].replace("\u2580", " ")
+
+
+def text_position(columns, rows, cell_column, cell_row):
+    """Where the text of graphics cell (cell_column, cell_row) begins: the
+    terminal row of its band's middle and its left edge's column."""
+    width = min(columns, rows * 2 * 320 // 200)
+    height = width * 200 // 320
+    left = (columns - width) // 2
+    top = (rows - (height + 1) // 2) // 2
+    row = ((8 * cell_row + 4) * height // 200) // 2
+    return top + row, left + -(-(cell_column * 8 * width) // 320)
 
 
 def wait_for_title(pane, top=0, left=0):
@@ -268,27 +279,216 @@ def case_colour_depths(pane):
         pane.wait_for(lambda: "rc=0" not in pane.text(), "the cleared pane")
 
 
+def too_small_shown(pane):
+    text = " ".join(pane.text().split())
+    return TOO_SMALL in text and LEAVE_HINT in text
+
+
 def case_too_small(pane):
-    """A pane below 80x25 gets the message; resized, the screen is drawn again."""
+    """A pane below 80x24 gets the message; resized, the screen is drawn again; Ctrl-C leaves at once."""
     pane.start()
-    pane.wait_for(lambda: TOO_SMALL in pane.text().replace("\n", " "), "the too-small message")
+    pane.wait_for(lambda: too_small_shown(pane), "the too-small message")
+    expect("this one is 70x20" in " ".join(pane.text().split()), "the message names the size")
     pane.tmux("resize-window", "-t", "t", "-x", "80", "-y", "25")
     wait_for_title(pane)
-    pane.tmux("resize-window", "-t", "t", "-x", "80", "-y", "24")
-    pane.wait_for(lambda: TOO_SMALL in pane.text().replace("\n", " "), "the message again")
+    pane.tmux("resize-window", "-t", "t", "-x", "79", "-y", "24")
+    pane.wait_for(lambda: too_small_shown(pane), "the message again")
     pane.tmux("resize-window", "-t", "t", "-x", "100", "-y", "31")
     wait_for_title(pane, top=3, left=10)
     pane.type(" ")
-    # 100x31: the picture is 96 columns wide from column 2; a cell is 2.4 columns.
-    pane.wait_for(lambda: GREETING.replace(" ", "") in pane.text().replace(" ", ""), "the greeting after the resizes")
+    greeting_at = text_position(100, 31, 1, 2)
+    pane.wait_for(lambda: words(pane.row(greeting_at[0]), greeting_at[1]).startswith(GREETING),
+                  "the greeting after the resizes")
     pane.tmux("resize-window", "-t", "t", "-x", "60", "-y", "20")
-    pane.wait_for(lambda: TOO_SMALL in pane.text().replace("\n", " "), "the message in the graphics mode")
+    pane.wait_for(lambda: too_small_shown(pane), "the message in the graphics mode")
+    pane.type("q")  # typed blind: dropped
     pane.tmux("resize-window", "-t", "t", "-x", "80", "-y", "25")
     pane.wait_for(lambda: words(pane.row(2)).startswith(GREETING), "the greeting at 80x25 again")
+    expect(not words(pane.row(4)).strip(), "the key typed while too small was dropped")
     pane.type("bye")
     pane.keys("Enter")
     pane.wait_for_exit(0)
     pane.check_restored()
+
+    # The key that leaves, at once, from a run that never had room.
+    pane.shell("clear")
+    pane.tmux("resize-window", "-t", "t", "-x", "50", "-y", "12")
+    pane.start()
+    pane.wait_for(lambda: too_small_shown(pane), "the message at 50x12")
+    pane.keys("C-c")
+    pane.wait_for_exit(0)
+    pane.check_restored()
+
+
+def case_size_80x24(pane):
+    """80x24 runs: the console through a 24-row view that keeps the cursor's row, the picture scaled to fit."""
+    pane.start()
+    wait_for_title(pane, top=-1)  # the view holds console rows 2-25: the cursor stands on the last
+    pane.type(" ")
+    greeting_row, left = text_position(80, 24, 1, 2)
+    echo_row, _ = text_position(80, 24, 1, 4)
+    reply_row, _ = text_position(80, 24, 1, 3)
+    pane.wait_for(lambda: words(pane.row(greeting_row), left).startswith(GREETING), "the greeting at 80x24")
+    pane.type("hello")
+    pane.wait_for(lambda: words(pane.row(echo_row), left).rstrip() == "hello", "the echo at 80x24")
+    pane.keys("Enter")
+    pane.wait_for(lambda: words(pane.row(reply_row), left).strip() and not words(pane.row(echo_row), left).strip(),
+                  "the reply at 80x24")
+    pane.type("bye")
+    pane.keys("Enter")
+    pane.wait_for_exit(0)
+    expect(count_line(2) in pane.text(), "the farewell stays")
+    pane.check_restored()
+
+
+def band_rows(columns, rows, cell_row):
+    """The terminal rows whose middle lies in graphics row `cell_row`."""
+    width = min(columns, rows * 2 * 320 // 200)
+    height = width * 200 // 320
+    top = (rows - (height + 1) // 2) // 2
+    return [top + r for r in range((height + 1) // 2) if (2 * r + 1) * 200 // height // 8 == cell_row]
+
+
+def case_packed_text(pane):
+    """Text over the picture reads as words at any size: one column a character, from the cell's left edge."""
+    pane.start()
+    wait_for_title(pane, top=2, left=10)
+    pane.type(" ")
+    for columns, rows in ((100, 30), (200, 60)):
+        pane.tmux("resize-window", "-t", "t", "-x", str(columns), "-y", str(rows))
+        row, left = text_position(columns, rows, 1, 2)
+        pane.wait_for(lambda: words(pane.row(row), left).startswith(GREETING), f"the greeting at {columns}x{rows}")
+        for other in band_rows(columns, rows, 2):
+            under = pane.row(other)[left:left + len(GREETING)]
+            expect(other == row or not under.strip(), f"{columns}x{rows}: row {other} of the band shows {under!r}")
+    pane.type("well said")
+    row, left = text_position(200, 60, 1, 4)
+    pane.wait_for(lambda: words(pane.row(row), left).rstrip() == "well said", "the echo at 200x60")
+    pane.keys("Enter")
+    pane.type("bye")
+    pane.keys("Enter")
+    pane.wait_for_exit(0)
+
+
+def case_split_escape(pane):
+    """A cursor key whose bytes come 30 ms apart is one key; Alt with a letter is ignored; Esc alone clears."""
+    pane.start()
+    wait_for_title(pane)
+    pane.type(" ab")
+    pane.wait_for(lambda: words(pane.row(4)).rstrip() == "ab", "ab in the echo")
+    for sequence in ("1b 5b 44", "1b 4f 41", "1b 5b 31 35 7e"):  # Left, Up (SS3), F5
+        for byte in sequence.split():
+            pane.tmux("send-keys", "-t", "t", "-H", byte)
+            time.sleep(0.03)
+    pane.keys("M-x", "M-7")
+    pane.type("c")
+    pane.wait_for(lambda: words(pane.row(4)).rstrip() == "abc", "abc in the echo, nothing else")
+    pane.keys("Escape")
+    pane.wait_for(lambda: words(pane.row(4)).rstrip() == "", "Esc alone to clear the line")
+    pane.type("bye")
+    pane.keys("Enter")
+    pane.wait_for_exit(0)
+    pane.check_restored()
+
+
+def case_keyboard_only(pane):
+    """Output to a file, keyboard on the terminal: raw keys (Enter 13, Backspace), and the terminal given back."""
+    log = os.path.join(pane.dir, "log.txt")
+    pane.shell(f"env -u DISPLAY -u WAYLAND_DISPLAY {pane.program} > {log}; echo rc=$?")
+    pane.wait_for(lambda: os.path.exists(log) and "== text" in open(log).read(), "the title in the log")
+    pane.type(" byx")
+    pane.keys("BSpace")
+    pane.type("e")
+    pane.keys("Enter")
+    pane.wait_for_exit(0)
+    transcript = open(log).read()
+    expect(transcript.rstrip().endswith("exit 0"), f"the log ends with exit 0: {transcript[-200:]!r}")
+    expect(SHORT_TALK_LINE in transcript, "the farewell for the one line")
+    pane.check_restored()
+
+
+def job_pid(pane):
+    """The pid of the interactive shell's one child."""
+    shell = pane.flag("pane_pid")
+    children = open(f"/proc/{shell}/task/{shell}/children").read().split()
+    expect(len(children) == 1, f"one job: {children}")
+    return int(children[0])
+
+
+def gone(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
+
+
+def case_kill_stopped(pane):
+    """In an interactive shell: a stopped or background run ends on `kill %1` and leaves the terminal to the shell."""
+    run = f"env -u DISPLAY -u WAYLAND_DISPLAY {pane.program}"
+    # Started in the background: it waits without touching the terminal.
+    pane.shell(f"{run} &")
+    pane.wait_for(lambda: os.path.exists(f"/proc/{job_pid(pane)}"), "the background job")
+    pid = job_pid(pane)
+    time.sleep(0.3)
+    expect(pane.flag("alternate_on") == "0", "a background run leaves the screen alone")
+    pane.shell("kill %1")
+    pane.wait_for(lambda: gone(pid), "the background run to end")
+    pane.shell("wait; clear")
+
+    for then in ("kill", "bg", "fg"):
+        pane.shell(run)
+        wait_for_title(pane)
+        pid = job_pid(pane)
+        os.kill(pid, signal.SIGTSTP)
+        pane.wait_for(lambda: "Stopped" in pane.text() and pane.flag("alternate_on") == "0", "the shell's job stopped")
+        if then == "bg":
+            pane.shell("bg")
+            time.sleep(0.3)
+            expect(pane.flag("alternate_on") == "0", "continued in the background, it leaves the screen alone")
+        if then == "fg":
+            pane.shell("fg")
+            pane.wait_for(lambda: pane.flag("alternate_on") == "1", "the alternate screen in the foreground again")
+            wait_for_title(pane)
+            pane.type(" bye")
+            pane.keys("Enter")
+            pane.wait_for(lambda: gone(pid), "the run to end after fg and bye")
+        else:
+            pane.shell("kill %1")
+            pane.wait_for(lambda: gone(pid), f"the {then} run to end on kill %1")
+        pane.shell("wait")
+        pane.check_restored()
+        pane.shell("clear")
+
+
+def case_ctrl_c_during_restore(program):
+    """Ctrl-C hammered right after "bye", and under a storm of stops and continues: never the end of the run."""
+    for attempt in range(10):
+        run = PtyProgram(program, controlling=True)
+        try:
+            run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
+            run.write(b" ")
+            run.read_until(lambda data: b"Tovik!" in data, "the greeting")
+            if attempt == 0:
+                # The storm: stopped and continued again and again while Ctrl-C is typed.
+                for _ in range(100):
+                    os.kill(run.child.pid, signal.SIGTSTP)
+                    run.pump(0.001, b"\x03")
+                    os.kill(run.child.pid, signal.SIGCONT)
+                    run.pump(0.001, b"\x03")
+                # A stop that came in after its continue is continued now.
+                time.sleep(0.2)
+                os.kill(run.child.pid, signal.SIGCONT)
+                expect(run.child.poll() is None, f"the storm ended the run: {run.child.returncode}")
+                run.read_until(lambda data: not run.settings_cooked(), "raw mode again", quiet_seconds=0.3)
+            run.write(b"\x01bye\r" + b"\x03" * 200)
+            status = run.wait()
+            expect(status == 0, f"attempt {attempt}: exit status {status}")
+            tail = bytes(run.received[-2000:])
+            expect(b"\x1b[?1049l" in tail and b"\x1b[?25h" in tail, f"attempt {attempt}: the leave sequence: {tail[-200:]!r}")
+            expect(run.settings_cooked(), f"attempt {attempt}: the settings given back")
+        finally:
+            run.close()
 
 
 def case_signals(pane):
@@ -373,7 +573,7 @@ class PtyProgram:
     """The program on a pty of the test's own, to see and time the bytes it
     writes; the output is drained while input is written, so neither side blocks."""
 
-    def __init__(self, program, columns=80, rows=25):
+    def __init__(self, program, columns=80, rows=25, controlling=False):
         import fcntl
         import pty
         import struct
@@ -383,8 +583,13 @@ class PtyProgram:
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM")}
         env["TERM"] = "xterm-256color"
+        def take_terminal():  # a session of its own, with the pty as its controlling terminal
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
         self.child = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=slave, env=env,
-                                      start_new_session=True)
+                                      start_new_session=not controlling,
+                                      preexec_fn=take_terminal if controlling else None)
         os.close(slave)
         os.set_blocking(self.master, False)
         self.received = bytearray()
@@ -409,6 +614,11 @@ class PtyProgram:
                 break
         return pending
 
+    def settings_cooked(self):
+        import termios
+        lflag = termios.tcgetattr(self.master)[3]
+        return all(lflag & flag for flag in (termios.ICANON, termios.ECHO, termios.ISIG))
+
     def write(self, data):
         deadline = time.monotonic() + WAIT_SECONDS
         while data and time.monotonic() < deadline:
@@ -431,6 +641,7 @@ class PtyProgram:
         while self.child.poll() is None and time.monotonic() < deadline:
             self.pump(0.05)
         expect(self.child.poll() is not None, "the program ends")
+        self.pump(0.5)  # what it wrote last and the test has not read yet
         return self.child.returncode
 
     def close(self):
@@ -441,18 +652,23 @@ class PtyProgram:
 
 
 def case_redraws_changed_rows(program):
-    """One key typed over the picture redraws the echo's row alone."""
+    """A key typed over the picture sends its cell alone: a move and its colour first, then the character only."""
     run = PtyProgram(program)
     try:
         run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
         run.write(b" ")
-        run.read_until(lambda data: b"T o v i k !" in data, "the greeting")
-        del run.received[:]
-        run.write(b"x")
-        run.read_until(lambda data: b"x" in data and data.endswith(b"\x1b[0m"), "the echo", quiet_seconds=0.3)
-        rows = re.findall(rb"\x1b\[(\d+);1H", bytes(run.received))
-        expect(rows == [b"5"], f"rows redrawn for one key: {rows} in {len(run.received)} bytes")
-        expect(len(run.received) < 2000, f"bytes for one key: {len(run.received)}")
+        run.read_until(lambda data: b"Tovik!" in data, "the greeting", quiet_seconds=0.3)
+        sent = []
+        for key in (b"x", b"y", b"z"):
+            del run.received[:]
+            run.write(key)
+            run.read_until(lambda data: key in data, "the echo", quiet_seconds=0.3)
+            sent.append(bytes(run.received))
+        # The first: a move, the colours, the character and the blank over the
+        # rest of its cell; the next ones follow on with no move and no colour.
+        expect(len(sent[0]) < 48 and sent[0].count(b"\x1b[") <= 2, f"bytes for the first key: {sent[0]!r}")
+        for key, data in zip((b"y", b"z"), sent[1:]):
+            expect(key in data and b"\x1b" not in data and len(data) <= 8, f"bytes for the next key: {data!r}")
         run.write(b"\rbye\r")
         expect(run.wait() == 0, "the program ends with 0")
     finally:
@@ -471,7 +687,7 @@ def case_random_input(program):
     try:
         run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
         run.write(b" ")
-        run.read_until(lambda data: b"T o v i k !" in data, "the greeting")
+        run.read_until(lambda data: b"Tovik!" in data, "the greeting")
         run.write(stream)
         run.write(b"\x01bye\r")  # Ctrl-A: whatever the line holds, it is cleared
         status = run.wait()
@@ -515,6 +731,12 @@ CASES = {
     "larger_pane": (case_larger_pane, 160, 50, {"TERM": "tmux-256color", "COLORTERM": None}),
     "colour_depths": (case_colour_depths, 80, 25, {}),
     "too_small": (case_too_small, 70, 20, {}),
+    "size_80x24": (case_size_80x24, 80, 24, {}),
+    "packed_text": (case_packed_text, 100, 30, {}),
+    "split_escape": (case_split_escape, 80, 25, {}),
+    "keyboard_only": (case_keyboard_only, 80, 25, {}),
+    "kill_stopped": (case_kill_stopped, 80, 25, {"shell": ("bash", "--norc", "--noprofile", "-i")}),
+    "ctrl_c_during_restore": (case_ctrl_c_during_restore, None, None, None),
     "signals": (case_signals, 80, 25, {}),
     "fatal_message": (case_fatal_message, 80, 25, {}),
     "stop_and_continue": (case_stop_and_continue, 80, 25, {}),
@@ -531,7 +753,9 @@ def main():
         return 2
     program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
     run, columns, rows, env = CASES[name]
-    pane = Pane(program, name, columns, rows, env) if columns else None
+    env = dict(env or {})
+    shell = env.pop("shell", ("sh",))
+    pane = Pane(program, name, columns, rows, env, shell) if columns else None
     try:
         if pane:
             pane.open()

@@ -176,7 +176,11 @@ void ignoreKeySignals() {
     }
 }
 
+// A SIGINT or SIGQUIT raised by a key while they were ignored but blocked
+// (inside a handler) is still pending: ignoring discards it, then the
+// handlers come back.
 void catchKeySignals() {
+    ignoreKeySignals();
     for (size_t i = 0; i < sizeof kKeySignals / sizeof kKeySignals[0]; ++i)
         if (gKeySignalCaught[i]) setHandler(kKeySignals[i], onEndingSignal);
 }
@@ -189,8 +193,7 @@ void onStop(int signal) {
     restoreTerminal();
     actAsDefault(signal);  // stops here until SIGCONT
     setHandler(signal, onStop);
-    catchKeySignals();
-    errno = savedErrno;
+    errno = savedErrno;  // the keys' signals are caught again once the keys are plain keys
 }
 
 // Continued: after our own stop, or after one we could not see (SIGSTOP, when
@@ -198,7 +201,12 @@ void onStop(int signal) {
 // terminal is taken again and redrawn; in the background it is left alone.
 void onContinue(int) {
     int savedErrno = errno;
-    if (gTerminal.wanted && enterTerminal()) wake();
+    if (gTerminal.wanted) {
+        if (enterTerminal()) wake();
+        // In raw mode, or in the background where the terminal's keys signal
+        // the shell, a SIGINT or SIGQUIT comes from kill alone: it ends the run.
+        catchKeySignals();
+    }
     errno = savedErrno;
 }
 
@@ -352,7 +360,7 @@ private:
     }
 
     void push(Machine& pc, const KeyDecoder::Keys& keys) {
-        for (int i = 0; i < keys.count; ++i) {
+        for (int i = 0; i < keys.count && i < 4; ++i) {
             // While the terminal is too small to show the PC, its keys would be
             // typed blind: they are dropped, and one of them leaves.
             if (shown_.tooSmall) {

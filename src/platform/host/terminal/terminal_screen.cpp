@@ -488,7 +488,9 @@ std::string encodeChanges(const TerminalScreen& shown, const TerminalScreen& nex
             uint16_t last = column;
             for (uint16_t j = column + 1; j < next.columns && j - last <= kLongestGap; ++j)
                 if (shown.at(j, row) != next.at(j, row)) last = j;
-            if (pen.row != row || pen.column != column) {
+            if (pen.row == row && pen.column > column && pen.column - column <= 3) {
+                out.append(size_t(pen.column - column), '\b');  // a step or three back
+            } else if (pen.row != row || pen.column != column) {
                 out += "\x1b[";
                 if (pen.row == row && pen.column >= 0) {
                     appendNumber(out, column + 1u);
