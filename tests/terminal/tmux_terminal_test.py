@@ -573,7 +573,7 @@ class PtyProgram:
     """The program on a pty of the test's own, to see and time the bytes it
     writes; the output is drained while input is written, so neither side blocks."""
 
-    def __init__(self, program, columns=80, rows=25, controlling=False):
+    def __init__(self, program, columns=80, rows=25, controlling=False, settings=None):
         import fcntl
         import pty
         import struct
@@ -583,6 +583,7 @@ class PtyProgram:
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM")}
         env["TERM"] = "xterm-256color"
+        env.update(settings or {})
         def take_terminal():  # a session of its own, with the pty as its controlling terminal
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
