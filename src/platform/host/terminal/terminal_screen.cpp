@@ -34,8 +34,8 @@ const LinearTable& linear() {
 uint32_t packed(Rgb c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
 
 // Chroma (OKLab's a, b) from which a colour is clearly coloured, not grey.
-constexpr float kClearChroma = 0.08f;
-constexpr float kGreyPenalty = 0.4f;
+constexpr float kClearChroma = 0.072f;
+constexpr float kGreyPenalty = 0.3f;
 
 struct Palette256 {
     Oklab lab[256];

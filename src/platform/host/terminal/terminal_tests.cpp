@@ -170,7 +170,7 @@ uint8_t bestOf240(Rgb colour) {
 
 // Chroma from which a colour is clearly coloured: the navy of a suit, a brown
 // wood, a sky blue are beyond it.
-constexpr float kClearlyColoured = 0.08f;
+constexpr float kClearlyColoured = 0.075f;
 
 bool neutral(Rgb c) { return c.r == c.g && c.g == c.b; }
 float chroma(Rgb c) {
