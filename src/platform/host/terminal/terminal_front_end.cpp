@@ -190,7 +190,9 @@ void catchKeySignals() {
 void onStop(int signal) {
     int savedErrno = errno;
     ignoreKeySignals();
+    alarm(2);  // a terminal that takes no output must not hold the process here
     restoreTerminal();
+    alarm(0);
     actAsDefault(signal);  // stops here until SIGCONT
     setHandler(signal, onStop);
     errno = savedErrno;  // the keys' signals are caught again once the keys are plain keys
@@ -269,7 +271,9 @@ void giveTerminalBack(const std::string& transcript = std::string()) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGTSTP, &ignore, nullptr);
+    alarm(5);  // a terminal that takes no output (stalled, not hung up) ends it by SIGALRM
     restoreTerminal(transcript.data(), transcript.size());
+    alarm(0);
     sigprocmask(SIG_UNBLOCK, &all, nullptr);
 }
 
