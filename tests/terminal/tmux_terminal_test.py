@@ -376,10 +376,12 @@ def case_split_escape(pane):
     wait_for_title(pane)
     pane.type(" ab")
     pane.wait_for(lambda: words(pane.row(4)).rstrip() == "ab", "ab in the echo")
-    for sequence in ("1b 5b 44", "1b 4f 41", "1b 5b 31 35 7e"):  # Left, Up (SS3), F5
+    # Left, Up (SS3) and F5, their bytes 30 ms apart, Up's 45 ms (more than a
+    # wait of 50 ms would take with tmux's own time added).
+    for sequence, gap in (("1b 5b 44", 0.03), ("1b 4f 41", 0.045), ("1b 5b 31 35 7e", 0.03)):
         for byte in sequence.split():
             pane.tmux("send-keys", "-t", "t", "-H", byte)
-            time.sleep(0.03)
+            time.sleep(gap)
     pane.keys("M-x", "M-7")
     pane.type("c")
     pane.wait_for(lambda: words(pane.row(4)).rstrip() == "abc", "abc in the echo, nothing else")
