@@ -376,8 +376,8 @@ def case_split_escape(pane):
     wait_for_title(pane)
     pane.type(" ab")
     pane.wait_for(lambda: words(pane.row(4)).rstrip() == "ab", "ab in the echo")
-    # Left, Up (SS3) and F5, their bytes 30 ms apart, Up's 60 ms (more than a
-    # wait of 50 ms would take with tmux's own time added).
+    # Left, Up (SS3) and F5, their bytes 30 ms apart, and Up's 60 ms: more
+    # than a wait of 50 ms would hold together.
     for sequence, gap in (("1b 5b 44", 0.03), ("1b 4f 41", 0.06), ("1b 5b 31 35 7e", 0.03)):
         for byte in sequence.split():
             pane.tmux("send-keys", "-t", "t", "-H", byte)
