@@ -18,7 +18,7 @@ it, types with xdotool and reads the window back from the server:
 
 Expected colours come from the VGA's text palette and, in the graphics mode,
 from the picture's own colour table (8-bit entries loaded into the 6-bit
-colour registers and widened back to 8 bits as v*255/63, rounded).
+colour registers and widened back to 8 bits by repeating their top bits).
 """
 
 import argparse
@@ -238,7 +238,7 @@ def prompt_shown(image):
 # --- The graphics mode ----------------------------------------------------------------
 
 def widen(v):
-    return (v * 255 + 31) // 63
+    return (v << 2) | (v >> 4)
 
 
 class Picture:

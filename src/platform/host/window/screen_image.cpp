@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "app/program.h"
 #include "platform/host/pc/font.h"
 
 namespace host::window {
-
-const uint32_t kTextColours[16] = {
-    0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
-    0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
-};
 
 namespace {
 
@@ -21,8 +17,8 @@ void drawTextCell(const Machine& pc, int column, int row, bool cursorOn, Image& 
     const TextCell& cell = pc.text[row][column];
     // Bit 7 is the blink bit of the firmware's default; nothing here sets it,
     // and the cell is drawn steady.
-    const uint32_t fg = kTextColours[cell.attribute & 0x0F];
-    const uint32_t bg = kTextColours[(cell.attribute >> 4) & 0x07];
+    const uint32_t fg = toPixel(textColour(cell.attribute & 0x0F));
+    const uint32_t bg = toPixel(textColour((cell.attribute >> 4) & 0x07));
     const uint8_t* glyph = kGlyphs8x16[cell.character];
     const bool ninth = repeatsEighthDot(cell.character);
     const bool cursorHere = cursorOn && row == pc.cursorRow && column == pc.cursorColumn;
@@ -34,8 +30,8 @@ void drawTextCell(const Machine& pc, int column, int row, bool cursorOn, Image& 
             continue;
         }
         const uint8_t bits = glyph[line];
-        for (int x = 0; x < 8; ++x) dst[x] = (bits & (0x80 >> x)) ? fg : bg;
-        dst[8] = (ninth && (bits & 1)) ? fg : bg;
+        for (int x = 0; x < kGlyphWidth; ++x) dst[x] = glyphPixelSet(bits, x) ? fg : bg;
+        dst[kGlyphWidth] = (ninth && glyphPixelSet(bits, kGlyphWidth - 1)) ? fg : bg;
     }
 }
 
@@ -47,17 +43,12 @@ void renderText(const Machine& pc, bool cursorOn, Image& out) {
         for (int column = 0; column < kTextColumns; ++column) drawTextCell(pc, column, row, cursorOn, out);
 }
 
-uint32_t dacColour(const Machine& pc, uint8_t index) {
-    const uint8_t* rgb = pc.dac[index];
-    return 0xFF000000u | (uint32_t{widenDac(rgb[0])} << 16) | (uint32_t{widenDac(rgb[1])} << 8) | widenDac(rgb[2]);
-}
-
 void renderGraphics(const Machine& pc, Image& out) {
     out.widthPx = kScreenWidthPx;
     out.heightPx = kScreenHeightPx;
     out.pixels.resize(kVisiblePixels);
     uint32_t palette[256];
-    for (int i = 0; i < 256; ++i) palette[i] = dacColour(pc, static_cast<uint8_t>(i));
+    for (int i = 0; i < 256; ++i) palette[i] = toPixel(registerColour(pc, static_cast<uint8_t>(i)));
     for (uint32_t i = 0; i < kVisiblePixels; ++i) out.pixels[i] = palette[pc.pixels[i]];
 }
 
@@ -202,11 +193,11 @@ bool pictureShown(const Machine& pc) {
 }
 
 void pictureIcon(const Machine& pc, int sizePx, Image& out) {
-    // Rows 16 to 63 hold the greeting, the echo and the blanked reply rows
-    // once the conversation has begun, so the icon takes the square below
-    // them: 136 rows, and 163 pixels across, since the pixels of the 4:3
-    // screen are 5:6.
-    constexpr int kTop = 64, kCropH = kScreenHeightPx - kTop, kCropW = kCropH * 6 / 5;
+    // The conversation writes its greeting, echo and replies on the rows down
+    // to the last it blanks, so the icon takes the square below them; the
+    // pixels of the 4:3 screen are 5:6, so it is 6/5 as wide as high.
+    constexpr int kTop = (app::kLastBlankedRow + 1) * kGlyphHeight8x8;
+    constexpr int kCropH = kScreenHeightPx - kTop, kCropW = kCropH * 6 / 5;
     constexpr int kLeft = (kScreenWidthPx - kCropW) / 2;
     out.widthPx = out.heightPx = sizePx;
     out.pixels.assign(static_cast<size_t>(sizePx) * sizePx, 0);
@@ -217,7 +208,7 @@ void pictureIcon(const Machine& pc, int sizePx, Image& out) {
             uint32_t r = 0, g = 0, b = 0, n = 0;
             for (int y = y0; y < y1; ++y) {
                 for (int x = x0; x < x1; ++x) {
-                    const uint32_t c = dacColour(pc, pc.pixels[(kTop + y) * kScreenWidthPx + kLeft + x]);
+                    const uint32_t c = toPixel(registerColour(pc, pc.pixels[(kTop + y) * kScreenWidthPx + kLeft + x]));
                     r += (c >> 16) & 0xFF;
                     g += (c >> 8) & 0xFF;
                     b += c & 0xFF;
@@ -234,13 +225,13 @@ void placeholderIcon(int sizePx, Image& out) {
     // "][" from the 8x16 glyphs: 16 by 16 dots, scaled to the icon.
     const uint8_t* glyphs[2] = {kGlyphs8x16[']'], kGlyphs8x16['[']};
     out.widthPx = out.heightPx = sizePx;
-    out.pixels.assign(static_cast<size_t>(sizePx) * sizePx, kTextColours[0]);
+    out.pixels.assign(static_cast<size_t>(sizePx) * sizePx, toPixel(textColour(0)));
     for (int y = 0; y < sizePx; ++y) {
         const int line = y * 16 / sizePx;
         for (int x = 0; x < sizePx; ++x) {
             const int dot = x * 16 / sizePx;
-            if (glyphs[dot / 8][line] & (0x80 >> (dot % 8)))
-                out.pixels[static_cast<size_t>(y) * sizePx + x] = kTextColours[9];
+            if (glyphPixelSet(glyphs[dot / kGlyphWidth][line], dot % kGlyphWidth))
+                out.pixels[static_cast<size_t>(y) * sizePx + x] = toPixel(textColour(9));
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/pc/machine.h"
+#include "platform/host/pc/vga.h"
 
 namespace host::window {
 
@@ -28,11 +29,8 @@ struct Image {
     std::vector<uint32_t> pixels;
 };
 
-// The 16 colours of the text mode as the VGA's default registers give them.
-extern const uint32_t kTextColours[16];
-
-// A 6-bit colour register component widened to 8 bits: v*255/63, rounded.
-constexpr uint8_t widenDac(uint8_t v) { return static_cast<uint8_t>(((v & 0x3F) * 255 + 31) / 63); }
+// A colour as a pixel of these images.
+constexpr uint32_t toPixel(Rgb c) { return 0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b; }
 
 // The screen of the machine's current mode; the cursor only when `cursorOn`
 // (the blink's visible half) and only in the text mode, where the firmware
@@ -91,7 +89,8 @@ private:
 };
 
 // The window's icon (square, `sizePx` on a side): the middle of the picture
-// in the graphics mode, at the monitor's shape, averaged down.
+// below the rows the conversation writes on, at the monitor's shape,
+// averaged down.
 void pictureIcon(const Machine& pc, int sizePx, Image& out);
 // The icon before the picture is on the screen: the title's "][" from the
 // text font, light blue on black.

@@ -5,22 +5,33 @@
 //
 // Drawing: the screen is composed at the VGA's own size (720x400 or 320x200)
 // and scaled on the CPU by the sharp scaler of screen_image.h straight into
-// the window's surface, in physical pixels. Only the part of the window that
+// the window's pixels, in physical pixels. Only the part of the window that
 // a change reaches is scaled again and sent to the display, so a typed
-// character or a blink of the cursor costs a cell's worth of pixels.
+// character or a blink of the cursor costs a cell's worth of pixels. On X11
+// those pixels are the front end's own image (x11_canvas.h), whose shared
+// memory no other user can reach; elsewhere they are SDL's window surface.
+//
+// A window destroyed by another client ends the run as a close does; a lost
+// connection to the X server ends it with kDisplayLostExitCode.
 #include "platform/host/pc/keyboard.h"
 #include "platform/host/window/window_front_end.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 
 #include <utility>
 #include <vector>
 
 #include "platform/host/window/keyboard_map.h"
 #include "platform/host/window/screen_image.h"
+#include "platform/host/window/x11_canvas.h"
 
 namespace host {
 
@@ -31,6 +42,8 @@ using window::Layout;
 using window::Span;
 
 constexpr char kTitle[] = "The Chatterlode ][";
+// Once the program has ended its last screen stays until a key.
+constexpr char kLastScreenTitle[] = "The Chatterlode ][ (press a key to close)";
 // The VGA's cursor blinks every 8 frames of its 70 Hz text mode.
 constexpr Uint32 kBlinkMs = 114;
 // After this long without a key or a change on the screen the cursor stops
@@ -57,6 +70,11 @@ Uint32 blinkTick(Uint32 interval, void* param) {
     return interval;
 }
 
+// The X11 window, for the error handler: requests that name it once it is
+// gone (destroyed by another client) fail with BadWindow or BadDrawable.
+Window xWindow = 0;
+bool xWindowGone = false;
+
 class WindowFrontEnd final : public FrontEnd {
 public:
     ~WindowFrontEnd() override;
@@ -74,8 +92,12 @@ private:
     bool wantBlink(const Machine& pc) const;
     void setIcon(const Image& icon);
     void closeWindow(Machine& pc);
+    bool gone() const { return closed_ || xWindowGone; }
+    void drawInto(uint8_t* origin, int pitchBytes, Uint32 format, const Span& area, const SDL_Rect& rect);
 
     SDL_Window* window_ = nullptr;
+    window::X11Canvas canvas_;  // the window's pixels on X11
+    bool ownPixels_ = false;    // drawn into canvas_, not SDL's surface
     // The window's surface as last drawn, in physical pixels: it keeps what was
     // drawn into it, so a change is scaled and sent only where it lands.
     SDL_Surface* surface_ = nullptr;
@@ -110,7 +132,9 @@ WindowFrontEnd::~WindowFrontEnd() {
     // window's event wait with a message sent to the window, and one sent
     // after the window is gone is an X error that ends the process with 1.
     SDL_QuitSubSystem(SDL_INIT_TIMER);
+    canvas_.close();
     if (window_) SDL_DestroyWindow(window_);
+    xWindow = 0;
     SDL_Quit();
 }
 
@@ -132,7 +156,20 @@ bool WindowFrontEnd::open() {
     if (!window_) return false;
     SDL_SetWindowMinimumSize(window_, 320, 240);
 
-    if (!SDL_GetWindowSurface(window_)) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        xWindow = info.info.x11.window;
+        // Its destruction by another client comes as the window's own X event.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        ownPixels_ = canvas_.open(info.info.x11.display, info.info.x11.window);
+    }
+    // SDL's surface where the front end keeps no pixels of its own; SDL may
+    // make the window anew for it.
+    if (!ownPixels_) {
+        if (!SDL_GetWindowSurface(window_)) return false;
+        if (xWindow && SDL_GetWindowWMInfo(window_, &info)) xWindow = info.info.x11.window;
+    }
     Image icon;
     window::placeholderIcon(kIconPx, icon);
     setIcon(icon);
@@ -196,41 +233,72 @@ void WindowFrontEnd::present(Machine& pc) {
         iconFromPicture_ = true;
     }
 
-    // In physical pixels: SDL sizes the surface so also on HiDPI screens. A
-    // resize gives a new surface, drawn whole.
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface || surface->w <= 0 || surface->h <= 0) return;
-    const bool whole = surface != surface_ || surface->w != surfaceW_ || surface->h != surfaceH_;
-    if (whole) {
+    // In physical pixels, also on HiDPI screens. A resize gives new pixels,
+    // drawn whole.
+    SDL_Surface* surface = nullptr;
+    int widthPx = 0, heightPx = 0;
+    bool whole = false;
+    if (ownPixels_) {
+        SDL_GetWindowSizeInPixels(window_, &widthPx, &heightPx);
+        whole = canvas_.resize(widthPx, heightPx);
+        if (!canvas_.pixels()) return;
+    } else {
+        surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->w <= 0 || surface->h <= 0) return;
+        widthPx = surface->w;
+        heightPx = surface->h;
+        whole = surface != surface_ || surface->w != surfaceW_ || surface->h != surfaceH_;
         surface_ = surface;
-        surfaceW_ = surface->w;
-        surfaceH_ = surface->h;
-        layout_ = window::computeLayout(surface->w, surface->h, screen_.widthPx, screen_.heightPx);
+    }
+    if (whole || widthPx != surfaceW_ || heightPx != surfaceH_) {
+        whole = true;
+        surfaceW_ = widthPx;
+        surfaceH_ = heightPx;
+        layout_ = window::computeLayout(widthPx, heightPx, screen_.widthPx, screen_.heightPx);
         scaler_.configure(screen_.widthPx, screen_.heightPx, layout_);
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars
         dirty = Span{0, 0, screen_.widthPx, screen_.heightPx};
     }
     const Span area = scaler_.affected(dirty);
     SDL_Rect rect{layout_.x + area.x0, layout_.y + area.y0, area.x1 - area.x0, area.y1 - area.y0};
+
+    if (ownPixels_) {
+        uint32_t* pixels = canvas_.pixels();
+        const int pitch = canvas_.pitchPx();
+        if (whole)  // the bars
+            for (int y = 0; y < heightPx; ++y) memset(pixels + static_cast<size_t>(y) * pitch, 0, widthPx * 4u);
+        if (!area.empty())
+            scaler_.draw(screen_, area, pixels + static_cast<size_t>(rect.y) * pitch + rect.x, pitch);
+        if (whole || area.empty())
+            canvas_.put(0, 0, widthPx, heightPx);  // exposed, resized: the whole window again
+        else
+            canvas_.put(rect.x, rect.y, rect.w, rect.h);
+        return;
+    }
+
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars
     if (!area.empty()) {
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        const Uint32 format = surface->format->format;
         auto* origin = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(rect.y) * surface->pitch +
                        static_cast<size_t>(rect.x) * surface->format->BytesPerPixel;
-        if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
-            scaler_.draw(screen_, area, reinterpret_cast<uint32_t*>(origin), surface->pitch / 4);
-        } else {
-            staging_.resize(static_cast<size_t>(rect.w) * rect.h);
-            scaler_.draw(screen_, area, staging_.data(), rect.w);
-            SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, staging_.data(), rect.w * 4, format, origin,
-                              surface->pitch);
-        }
+        drawInto(origin, surface->pitch, surface->format->format, area, rect);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     }
     if (whole || area.empty())
         SDL_UpdateWindowSurface(window_);  // exposed, resized: the whole window again
     else
         SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+}
+
+void WindowFrontEnd::drawInto(uint8_t* origin, int pitchBytes, Uint32 format, const Span& area,
+                              const SDL_Rect& rect) {
+    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+        scaler_.draw(screen_, area, reinterpret_cast<uint32_t*>(origin), pitchBytes / 4);
+        return;
+    }
+    staging_.resize(static_cast<size_t>(rect.w) * rect.h);
+    scaler_.draw(screen_, area, staging_.data(), rect.w);
+    SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, staging_.data(), rect.w * 4, format, origin,
+                      pitchBytes);
 }
 
 void WindowFrontEnd::paste(Machine& pc, bool primarySelection) {
@@ -298,6 +366,18 @@ void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_MIDDLE) paste(pc, true);
         return;
+    case SDL_SYSWMEVENT:
+        if (event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+            const XEvent& x = event.syswm.msg->msg.x11.event;
+            // SDL's own helper windows come and go at its start, and a
+            // server can hand their ids out again: whether the window is
+            // gone is asked of the server (a BadWindow marks it gone).
+            if (x.type == DestroyNotify && x.xdestroywindow.window == xWindow) {
+                XWindowAttributes attributes;
+                if (!XGetWindowAttributes(x.xany.display, xWindow, &attributes)) closeWindow(pc);
+            }
+        }
+        return;
     default:
         if (event.type == blinkEvent_) {
             const bool lit = cursorOn_;
@@ -311,8 +391,8 @@ void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
 KeyWait WindowFrontEnd::awaitKey(Machine& pc) {
     SDL_Event event;
     for (;;) {
-        while (!closed_ && SDL_PollEvent(&event)) handle(pc, event);
-        if (closed_) return KeyWait::Closed;
+        while (!gone() && SDL_PollEvent(&event)) handle(pc, event);
+        if (gone()) return KeyWait::Closed;
         const bool changed = redraw_ || pc.screenVersion != shownVersion_;
         if (pc.keys.count > 0) {
             // The program is taking typed-ahead keys: show its progress once a frame.
@@ -329,12 +409,13 @@ KeyWait WindowFrontEnd::awaitKey(Machine& pc) {
 // The last screen stays until the window is closed or a key is pressed, as
 // the screen of a machine stays after its program ended.
 void WindowFrontEnd::finish(Machine& pc, int, bool) {
-    if (closed_) return;
+    if (gone()) return;
     keyPressed_ = false;
+    SDL_SetWindowTitle(window_, kLastScreenTitle);
     SDL_Event event;
     for (;;) {
-        while (!closed_ && SDL_PollEvent(&event)) handle(pc, event);
-        if (keyPressed_ || closed_) break;
+        while (!gone() && SDL_PollEvent(&event)) handle(pc, event);
+        if (keyPressed_ || gone()) break;
         if (redraw_ || pc.screenVersion != shownVersion_) present(pc);
         runBlink(wantBlink(pc));
         if (SDL_WaitEvent(&event)) handle(pc, event);
@@ -345,8 +426,41 @@ void WindowFrontEnd::finish(Machine& pc, int, bool) {
 // The X server answers a request that named a window already gone with an
 // error, which Xlib's default handler turns into exit(1). SDL's wake-up
 // messages to the window can meet that at the end of a run, after the exit
-// code is decided; such an error changes nothing we show, so it is let pass.
-int passXError(Display*, XErrorEvent*) { return 0; }
+// code is decided; and a window destroyed by another client meets it at once.
+// Such an error changes nothing we show: it marks our window gone, and the
+// key wait then ends the run as a close does. A refused shared-memory segment
+// turns the canvas to plain images.
+int onXError(Display*, XErrorEvent* error) {
+    if (window::X11Canvas::noteError(*error)) return 0;
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && xWindow &&
+        error->resourceid == xWindow)
+        xWindowGone = true;
+    return 0;
+}
+
+// The connection to the X server is lost (the server ended or crashed): Xlib
+// would print its own line and exit with 1, the code of ended input. Nothing
+// can be shown any more, so the run ends here with a code of its own.
+int onXConnectionLost(Display*) {
+    static const char kMessage[] = "chatterlode: the connection to the display was lost\n";
+    ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    (void)written;
+    _exit(kDisplayLostExitCode);
+}
+
+// libdbus, asked for the session bus when none can be found, starts one
+// (dbus-launch), and SDL asks for it for its input methods. The window starts
+// no program: without a bus to find, the address names no transport, so that
+// the request fails at once and SDL goes on without D-Bus. A desktop's bus,
+// named in the environment or at its usual socket, is used as before.
+void keepFromStartingABus() {
+    if (getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+    if (const char* runtime = getenv("XDG_RUNTIME_DIR")) {
+        struct stat socket;
+        if (stat((std::string(runtime) + "/bus").c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode)) return;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
 
 }  // namespace
 
@@ -356,19 +470,20 @@ std::unique_ptr<FrontEnd> makeWindowFrontEnd() {
     if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY") && !getenv("SDL_VIDEODRIVER")) return nullptr;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    keepFromStartingABus();
     // Set before SDL starts, so SDL's own handler hands errors on to it.
-    if (getenv("DISPLAY")) XSetErrorHandler(passXError);
+    if (getenv("DISPLAY")) XSetErrorHandler(onXError);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return nullptr;
+    if (getenv("DISPLAY")) XSetIOErrorHandler(onXConnectionLost);
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!realVideoDriver(driver)) {
         SDL_Quit();
         return nullptr;
     }
-    // On X11 the window's own shared-memory image takes an update of a few
-    // cells as it is; SDL's default there, a texture drawn through OpenGL,
-    // sends the whole window for each. SDL_FRAMEBUFFER_ACCELERATION, when set,
-    // still decides.
-    if (strcmp(driver, "x11") == 0) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // On X11 the front end draws into its own image (x11_canvas.h) and needs
+    // no framebuffer of SDL's; should it fall back to SDL's surface (another
+    // visual), SDL's own choice stands: its unaccelerated X11 framebuffer is a
+    // shared segment every local user could attach to.
     auto frontEnd = std::make_unique<WindowFrontEnd>();
     if (!frontEnd->open()) return nullptr;  // its destructor gives SDL back
     return frontEnd;

@@ -9,6 +9,12 @@
 
 namespace host {
 
+// The run's exit code when the connection to the display is lost (the X
+// server ended): 69, "service unavailable" in the BSD convention of
+// <sysexits.h>. Distinct from 1, the code of ended input, which Xlib's own
+// handler would give.
+inline constexpr int kDisplayLostExitCode = 69;
+
 // Null when no display is available: SDL's video does not start, or starts
 // only with a driver that shows nothing (offscreen, dummy).
 std::unique_ptr<FrontEnd> makeWindowFrontEnd();

@@ -46,8 +46,8 @@ TEST(WindowTextImage, NinthColumnRepeatsTheEighthOnlyForTheLineDrawingBytes) {
         Image image;
         renderScreen(*pc, false, image);
         const int y = 3 * kCellHeightPx + line;
-        EXPECT_EQ(pixelAt(image, 5 * 9 + 7, y), kTextColours[15]) << std::hex << int(c.ch);
-        EXPECT_EQ(pixelAt(image, 5 * 9 + 8, y), c.repeats ? kTextColours[15] : kTextColours[0]) << std::hex << int(c.ch);
+        EXPECT_EQ(pixelAt(image, 5 * 9 + 7, y), toPixel(textColour(15))) << std::hex << int(c.ch);
+        EXPECT_EQ(pixelAt(image, 5 * 9 + 8, y), c.repeats ? toPixel(textColour(15)) : toPixel(textColour(0))) << std::hex << int(c.ch);
     }
 }
 
@@ -75,8 +75,8 @@ TEST(WindowTextImage, CursorIsAnUnderlineOnScanLines13And14InTheCellsColour) {
     for (int line = 0; line < 16; ++line) {
         const bool underline = line == 13 || line == 14;
         for (int x = 0; x < 9; ++x) {
-            EXPECT_EQ(pixelAt(lit, x, 24 * 16 + line), underline ? kTextColours[12] : kTextColours[0]) << line;
-            EXPECT_EQ(pixelAt(dark, x, 24 * 16 + line), kTextColours[0]);
+            EXPECT_EQ(pixelAt(lit, x, 24 * 16 + line), underline ? toPixel(textColour(12)) : toPixel(textColour(0))) << line;
+            EXPECT_EQ(pixelAt(dark, x, 24 * 16 + line), toPixel(textColour(0)));
         }
     }
     // Redrawing the cursor's cell alone gives the same image as a whole redraw.
@@ -85,12 +85,6 @@ TEST(WindowTextImage, CursorIsAnUnderlineOnScanLines13And14InTheCellsColour) {
 }
 
 TEST(WindowGraphicsImage, PixelsGoThroughTheColourRegistersWidenedTo8Bits) {
-    struct Case {
-        uint8_t six, eight;
-    };
-    for (Case c : {Case{0, 0}, Case{1, 4}, Case{21, 85}, Case{42, 170}, Case{62, 251}, Case{63, 255}})
-        EXPECT_EQ(widenDac(c.six), c.eight) << int(c.six);
-
     auto pc = freshMachine();
     setVideoMode(*pc, kModeGraphics);
     pc->dac[200][0] = 63;
@@ -104,7 +98,7 @@ TEST(WindowGraphicsImage, PixelsGoThroughTheColourRegistersWidenedTo8Bits) {
     ASSERT_EQ(image.widthPx, 320);
     ASSERT_EQ(image.heightPx, 200);
     EXPECT_EQ(pixelAt(image, 319, 0), 0xFFFFAA04u);
-    EXPECT_EQ(pixelAt(image, 0, 0), 0xFF000000u);  // no cursor in the graphics mode
+    EXPECT_EQ(pixelAt(image, 0, 0), toPixel(registerColour(*pc, 0)));  // no cursor in the graphics mode
     EXPECT_EQ(image.pixels.size(), size_t{kVisiblePixels});
 }
 
