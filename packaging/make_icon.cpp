@@ -21,7 +21,7 @@
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
 #include "platform/host/pc/picture_record.h"
-#include "platform/host/window/screen_image.h"
+#include "platform/host/window/icon.h"
 
 namespace {
 

@@ -6,11 +6,12 @@
 # Node.js (its package brings npm along, and Debian's npm would conflict).
 set -eu
 
-build_packages="cmake make g++ libsdl2-dev libx11-dev"
+build_packages="cmake make g++ libsdl2-dev libx11-dev libxext-dev"
 web_packages="cmake make emscripten nodejs"
 test_packages="$build_packages googletest libgtest-dev libgmock-dev libbenchmark-dev tmux
   libgif-dev libstb-dev imagemagick python3 python3-pil python3-numpy clang libclang-rt-dev xvfb xdotool strace
-  g++-aarch64-linux-gnu libx11-dev libxtst-dev x11-xkb-utils $web_packages chromium dosbox"
+  g++-aarch64-linux-gnu libx11-dev libxtst-dev x11-xkb-utils $web_packages chromium dosbox
+  lintian desktop-file-utils dbus-x11 file"
 
 case "${1:-build}" in
   build) wanted=$build_packages ;;

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """The installed program and its Debian package: `cmake --install` into a
 scratch prefix and `cpack -G DEB` into a scratch directory, then what each
-put there: the program with its picture, the desktop entry, the icons and the
-manual page.
+put there: the program with its picture, the window module, the desktop
+entry, the icons, the manual page, the copyright file and the changelog; the
+package stripped and passing lintian and desktop-file-validate, its program
+still carrying its picture.
 
   install_e2e.py BUILD_DIRECTORY
 """
@@ -16,11 +18,14 @@ import tempfile
 from PIL import Image
 
 FILES = [
-    "bin/chatterlode",
+    "games/chatterlode",
     "share/applications/chatterlode.desktop",
     "share/icons/hicolor/64x64/apps/chatterlode.png",
     "share/icons/hicolor/256x256/apps/chatterlode.png",
     "share/man/man6/chatterlode.6.gz",
+    "lib/games/chatterlode/chatterlode-window.so",
+    "share/doc/chatterlode/copyright",
+    "share/doc/chatterlode/changelog.gz",
 ]
 
 
@@ -46,7 +51,7 @@ def check_tree(prefix, what):
     # The program still carries its picture: headless, a space and "bye"
     # reach the graphics mode and the farewell.
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-    result = subprocess.run([os.path.join(prefix, "bin/chatterlode")], input=b" bye\r", capture_output=True,
+    result = subprocess.run([os.path.join(prefix, FILES[0])], input=b" bye\r", capture_output=True,
                             env=env, timeout=30)
     out = result.stdout.decode("utf-8", "replace")
     check(result.returncode == 0 and "== graphics" in out and "And a nice good bye to you too!" in out,
@@ -90,6 +95,11 @@ def main():
             debs = [f for f in os.listdir(packages) if f.endswith(".deb")]
             check(len(debs) == 1, f"cpack made {debs}")
             deb = os.path.join(packages, debs[0])
+            # Debian's checks, all of their tags shown: none may be given.
+            report = subprocess.run(["lintian", "--pedantic", "--display-info", deb],
+                                    capture_output=True, text=True, timeout=240)
+            tags = [line for line in report.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:")]
+            check(report.returncode == 0 and not tags, "lintian:\n" + "\n".join(tags) + report.stderr)
             fields = run("dpkg-deb", "-f", deb, "Package", "Section", "Depends")
             check("Package: chatterlode" in fields and "Section: games" in fields and "libsdl2" in fields,
                   f"package fields:\n{fields}")
@@ -99,6 +109,10 @@ def main():
             unpacked = os.path.join(scratch, "unpacked")
             run("dpkg-deb", "-x", deb, unpacked)
             check_tree(os.path.join(unpacked, "usr"), "the .deb")
+            for path in (FILES[0], FILES[5]):
+                described = run("file", "-b", os.path.join(unpacked, "usr", path))
+                check(", stripped" in described, f"the .deb's {path} is not stripped: {described}")
+            run("desktop-file-validate", os.path.join(unpacked, "usr", FILES[1]))
     except Failure as failure:
         print("FAIL:", failure, file=sys.stderr)
         return 1

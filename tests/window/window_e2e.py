@@ -14,6 +14,15 @@ it, types with xdotool and reads the window back from the server:
                  the clipboard, through the same CP852 table, line breaks as
                  Enter
   close          closing the window ends the program at once with code 0
+  destroyed      a window destroyed by another client (XDestroyWindow, as
+                 `xdotool windowclose` does) at the title, conversation and
+                 farewell screens ends the run with code 0
+  segment        every shared-memory segment the program makes is its own
+                 user's alone (mode 0600), read while the window shows
+  no_programs    the window starts no other program (strace -f, execve),
+                 with no D-Bus session bus to be found
+  server_lost    the X server killed under the window: exit code 69 and a
+                 line on standard error
   measure        not a test: prints idle CPU and input-to-screen latency
 
 Expected colours come from the VGA's text palette and, in the graphics mode,
@@ -121,14 +130,16 @@ class Desktop:
 
 
 class Program:
-    def __init__(self, desktop, program):
+    def __init__(self, desktop, program, prefix=(), env=None):
         self.desktop = desktop
-        self.process = subprocess.Popen([program], env=desktop.env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([*prefix, program], env=env or desktop.env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=die_with_parent)
         deadline = time.time() + 20
         self.window = None
         while time.time() < deadline and self.process.poll() is None:
-            found = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid), "--name", TITLE_PATTERN],
+            # Under a tracer the window's process is the tracer's child: by name.
+            by_pid = [] if prefix else ["--pid", str(self.process.pid)]
+            found = subprocess.run(["xdotool", "search", *by_pid, "--name", TITLE_PATTERN],
                                    env=desktop.env, capture_output=True, text=True).stdout.split()
             if found:
                 self.window = found[0]
@@ -459,6 +470,123 @@ def case_close(args):
         desktop.close()
 
 
+def farewell_shown(image):
+    return row_has_colour(image, 5, VGA_TEXT[13])
+
+
+def reach(program, phase):
+    """Brings a fresh program to the title screen, the conversation or the
+    farewell screen."""
+    program.settle(prompt_shown, what="the title screen")
+    if phase == "title screen":
+        return
+    program.key("space")
+    program.settle(lambda im: not prompt_shown(im), what="the picture")
+    if phase == "farewell":
+        program.type("bye")
+        program.key("Return")
+        program.settle(farewell_shown, what="the farewell screen")
+        check(program.process.poll() is None, "the farewell screen should stay until a key")
+
+
+def case_destroyed(args):
+    desktop = Desktop()
+    try:
+        for phase in ("title screen", "conversation", "farewell"):
+            program = Program(desktop, args.program)
+            try:
+                reach(program, phase)
+                start = time.time()
+                desktop.run("xdotool", "windowclose", program.window)
+                code = program.wait(timeout=5)
+                elapsed = time.time() - start
+                check(code == 0, f"destroying the window at the {phase}: exit code {code}")
+                check(elapsed < 2, f"destroying the window at the {phase}: the end took {elapsed:.1f} s")
+                err = program.process.stderr.read()
+                check(not err, f"destroying the window at the {phase} printed to stderr: {err[:300]!r}")
+            finally:
+                program.kill()
+    finally:
+        desktop.close()
+
+
+def segments_of(pid):
+    """The System V shared-memory segments that `pid` created: (id, mode)."""
+    found = []
+    with open("/proc/sysvipc/shm") as table:
+        names = table.readline().split()
+        for line in table:
+            row = dict(zip(names, line.split()))
+            if int(row["cpid"]) == pid:
+                found.append((int(row["shmid"]), int(row["perms"], 8) & 0o777))
+    return found
+
+
+def case_segment(args):
+    desktop = Desktop()
+    program = Program(desktop, args.program)
+    try:
+        for phase in ("title screen", "conversation"):
+            if phase == "title screen":
+                program.settle(prompt_shown, what="the title screen")
+            else:
+                program.key("space")
+                program.settle(lambda im: not prompt_shown(im), what="the picture")
+                program.type("secret")
+                time.sleep(0.5)
+            segments = segments_of(program.process.pid)
+            check(segments, f"at the {phase} the window uses no shared memory (the test would see nothing)")
+            wide = [(shmid, oct(mode)) for shmid, mode in segments if mode & 0o077]
+            check(not wide, f"at the {phase}, segments other users can reach: {wide}")
+    finally:
+        program.kill()
+        desktop.close()
+
+
+def case_no_programs(args):
+    desktop = Desktop()
+    with tempfile.TemporaryDirectory() as scratch:
+        trace = os.path.join(scratch, "trace")
+        runtime = os.path.join(scratch, "runtime")
+        os.mkdir(runtime, 0o700)
+        # No session bus anywhere: libdbus would start one (dbus-launch).
+        env = {k: v for k, v in desktop.env.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+        env["XDG_RUNTIME_DIR"] = runtime
+        env["HOME"] = scratch
+        program = Program(desktop, args.program, prefix=("strace", "-f", "-qq", "-e", "trace=execve", "-o", trace),
+                          env=env)
+        try:
+            reach(program, "farewell")
+            # Read while the program still runs: a daemon it started would
+            # keep the tracer, and so the run, from ending.
+            calls = [line for line in open(trace) if "execve(" in line]
+            check(len(calls) == 1 and args.program in calls[0],
+                  "programs started besides the program itself:\n" + "".join(calls[1:] or calls))
+            program.last_key("space")
+            code = program.wait()
+            check(code == 0, f"exit code {code}")
+        finally:
+            program.kill()
+            desktop.close()
+
+
+def case_server_lost(args):
+    desktop = Desktop()
+    program = Program(desktop, args.program)
+    try:
+        program.settle(prompt_shown, what="the title screen")
+        desktop.server.kill()
+        desktop.server.wait(timeout=10)
+        code = program.wait(timeout=10)
+        err = program.process.stderr.read()
+        check(code == 69, f"exit code {code} when the X server went away, not 69; stderr: {err[:300]!r}")
+        check(b"connection to the display was lost" in err, f"stderr: {err[:300]!r}")
+    finally:
+        program.kill()
+        if desktop.server.poll() is None:
+            desktop.close()
+
+
 def cpu_ticks(pid):
     fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])  # utime + stime
@@ -500,7 +628,8 @@ def case_measure(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["title_screen", "conversation", "paste", "close", "measure"])
+    parser.add_argument("case", choices=["title_screen", "conversation", "paste", "close", "destroyed", "segment",
+                                         "no_programs", "server_lost", "measure"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--gif-pixels", required=True)
     parser.add_argument("--probe", required=True)

@@ -13,7 +13,7 @@
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
 #include "platform/host/terminal/terminal_front_end.h"
-#include "platform/host/window/window_front_end.h"
+#include "platform/host/window/window_module.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ int main() {
     host::attachRunningImage(*pc);
     pc->pictureOffset = host::builtPictureOffset();
 
-    std::unique_ptr<host::FrontEnd> frontEnd = host::makeWindowFrontEnd();
+    std::unique_ptr<host::FrontEnd> frontEnd = host::loadWindowFrontEnd();
     if (!frontEnd) frontEnd = host::makeTerminalFrontEnd();
     if (!frontEnd) frontEnd = host::makeTerminalKeyboardFrontEnd();
     if (!frontEnd) frontEnd = std::make_unique<host::HeadlessFrontEnd>(STDIN_FILENO, stdout);

@@ -23,7 +23,7 @@ set_property(TARGET chatterlode APPEND PROPERTY LINK_DEPENDS
 # block again; for an unstripped copy that finds the block in place and changes
 # nothing.
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL install CODE "
-  set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/$<TARGET_FILE_NAME:chatterlode>\")
+  set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CHATTERLODE_INSTALL_GAMESDIR}/$<TARGET_FILE_NAME:chatterlode>\")
   if(EXISTS \"\${installed}\")
     execute_process(COMMAND \"$<TARGET_FILE:picture_embedder>\" \"\${installed}\" \"${CHATTERLODE_PICTURE}\"
                     RESULT_VARIABLE embedded)

@@ -1,7 +1,7 @@
 // What the window shows, as plain images: the machine's screen as the VGA
 // draws it (720x400 in the text mode, 320x200 in the graphics mode), where it
-// goes in the window, and the window's icon. Nothing here touches SDL, so the
-// tests run it without a display.
+// goes in the window. Nothing here touches SDL, so the tests run it without a
+// display.
 #pragma once
 
 #include <stdint.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/host/pc/machine.h"
-#include "platform/host/pc/vga.h"
+#include "platform/host/window/icon.h"
 
 namespace host::window {
 
@@ -22,15 +22,6 @@ inline constexpr int kTextHeightPx = kTextRows * kCellHeightPx;   // 400
 inline constexpr int kCursorFirstLine = 13;
 inline constexpr int kCursorLastLine = 14;
 
-// Pixels are 0xAARRGGBB, rows top to bottom.
-struct Image {
-    int widthPx = 0;
-    int heightPx = 0;
-    std::vector<uint32_t> pixels;
-};
-
-// A colour as a pixel of these images.
-constexpr uint32_t toPixel(Rgb c) { return 0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b; }
 
 // The screen of the machine's current mode; the cursor only when `cursorOn`
 // (the blink's visible half) and only in the text mode, where the firmware
@@ -87,16 +78,5 @@ private:
     static void makeTaps(std::vector<Tap>& taps, int sourcePx, int multiple, int destinationPx);
     std::vector<Tap> columns_, rows_;
 };
-
-// The window's icon (square, `sizePx` on a side): the middle of the picture
-// below the rows the conversation writes on, at the monitor's shape,
-// averaged down.
-void pictureIcon(const Machine& pc, int sizePx, Image& out);
-// The icon before the picture is on the screen: the title's "][" from the
-// text font, light blue on black.
-void placeholderIcon(int sizePx, Image& out);
-// Whether the machine shows the picture: the graphics mode with colour
-// registers loaded and something drawn.
-bool pictureShown(const Machine& pc);
 
 }  // namespace host::window
