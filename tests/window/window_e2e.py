@@ -23,6 +23,8 @@ it, types with xdotool and reads the window back from the server:
                  with no D-Bus session bus to be found
   server_lost    the X server killed under the window: exit code 69 and a
                  line on standard error
+  no_module      a copy of the program without its window module, with a
+                 display: a note on standard error, then the headless run
   measure        not a test: prints idle CPU and input-to-screen latency
 
 Expected colours come from the VGA's text palette and, in the graphics mode,
@@ -487,6 +489,8 @@ def reach(program, phase):
         program.key("Return")
         program.settle(farewell_shown, what="the farewell screen")
         check(program.process.poll() is None, "the farewell screen should stay until a key")
+        title = program.desktop.run("xdotool", "getwindowname", program.window).strip()
+        check(title == TITLE + " (press a key to close)", f"the last screen's title is {title!r}")
 
 
 def case_destroyed(args):
@@ -587,6 +591,21 @@ def case_server_lost(args):
             desktop.close()
 
 
+def case_no_module(args):
+    desktop = Desktop()
+    try:
+        with tempfile.TemporaryDirectory() as scratch:
+            alone = os.path.join(scratch, "chatterlode")
+            subprocess.run(["cp", args.program, alone], check=True)
+            result = subprocess.run([alone], input=b" bye\r", capture_output=True, env=desktop.env, timeout=30)
+        out, err = result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+        check(result.returncode == 0 and "And a nice good bye to you too!" in out and out.endswith("exit 0\n"),
+              f"the headless run did not end with the farewell (exit {result.returncode}):\n{out[-500:]}")
+        check(err.startswith("chatterlode: no window:") and "chatterlode-window.so" in err, f"stderr: {err!r}")
+    finally:
+        desktop.close()
+
+
 def cpu_ticks(pid):
     fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])  # utime + stime
@@ -629,7 +648,7 @@ def case_measure(args):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=["title_screen", "conversation", "paste", "close", "destroyed", "segment",
-                                         "no_programs", "server_lost", "measure"])
+                                         "no_programs", "server_lost", "no_module", "measure"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--gif-pixels", required=True)
     parser.add_argument("--probe", required=True)

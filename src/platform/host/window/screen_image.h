@@ -8,14 +8,16 @@
 
 #include <vector>
 
+#include "platform/host/pc/font.h"
 #include "platform/host/pc/machine.h"
 #include "platform/host/window/icon.h"
 
 namespace host::window {
 
-// Text mode: 80x25 cells of 9x16 dots; the VGA's ninth dot column.
-inline constexpr int kCellWidthPx = 9;
-inline constexpr int kCellHeightPx = 16;
+// Text mode: 80x25 cells of 9x16 dots: the 8x16 glyphs and the VGA's ninth
+// dot column.
+inline constexpr int kCellWidthPx = kGlyphWidth + 1;
+inline constexpr int kCellHeightPx = kGlyphHeight8x16;
 inline constexpr int kTextWidthPx = kTextColumns * kCellWidthPx;  // 720
 inline constexpr int kTextHeightPx = kTextRows * kCellHeightPx;   // 400
 // The firmware's underline cursor of mode 3: scan lines 13 and 14 of the cell.
