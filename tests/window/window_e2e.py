@@ -5,6 +5,7 @@ Each case starts its own X server on a free display, runs the real program in
 it, types with xdotool and reads the window back from the server:
 
   title_screen   the title screen's rows in their colours
+  title_screen_no_shm  the same from a server without MIT-SHM
   conversation   the picture pixel for pixel against giflib's decoding, the
                  greeting, echo and reply cells in their colour indexes, the
                  4:3 shape at two window sizes, a Polish letter typed through
@@ -103,11 +104,11 @@ def read_font(source):
 # --- X server, program, window ------------------------------------------------------
 
 class Desktop:
-    def __init__(self, width=1920, height=1200):
+    def __init__(self, width=1920, height=1200, options=()):
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
-             "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+             "-noreset", *options], pass_fds=(write_end,), stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         os.close(write_end)
         number = b""
         deadline = time.time() + 20
@@ -335,8 +336,8 @@ def check_shape(program, picture, width, height):
 
 # --- Cases -----------------------------------------------------------------------------
 
-def case_title_screen(args):
-    desktop = Desktop()
+def case_title_screen(args, options=()):
+    desktop = Desktop(options=options)
     program = Program(desktop, args.program)
     try:
         # 1440x1080: twice the width of the 720x400 text screen and 2.7 times
@@ -347,6 +348,12 @@ def case_title_screen(args):
     finally:
         program.kill()
         desktop.close()
+
+
+def case_title_screen_no_shm(args):
+    """A server without shared memory (a remote display): the pixels travel
+    in the requests, and the screen is the same."""
+    case_title_screen(args, options=("-extension", "MIT-SHM"))
 
 
 def case_conversation(args):
@@ -647,7 +654,7 @@ def case_measure(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["title_screen", "conversation", "paste", "close", "destroyed", "segment",
+    parser.add_argument("case", choices=["title_screen", "title_screen_no_shm", "conversation", "paste", "close", "destroyed", "segment",
                                          "no_programs", "server_lost", "no_module", "measure"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--gif-pixels", required=True)
