@@ -24,8 +24,10 @@ test: deps-test
 
 bench: deps-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=ON
-	cmake --build $(BUILD) -j $(JOBS) --target bench
+	cmake --build $(BUILD) -j $(JOBS) --target bench chatterlode
 	./$(BUILD)/bench
+	python3 tests/terminal/bytes_per_key_bench.py $(BUILD)/chatterlode
+	cmake --build $(BUILD) --target startup_measure
 
 # The page in the browser: build/web/ (index.html, its script and module) and
 # build/web/chatterlode-single.html, which also works from a disk.
