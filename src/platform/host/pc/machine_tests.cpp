@@ -4,8 +4,11 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/line_input.h"
 #include "platform/host/pc/cp852.h"
@@ -14,6 +17,7 @@
 #include "platform/host/pc/dos.h"
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
+#include "platform/host/pc/raster.h"
 #include "support/machine_fixture.h"
 
 namespace host {
@@ -312,6 +316,53 @@ TEST(Cp852, EveryByteHasAGlyphAndRoundTripsThroughUnicode) {
     EXPECT_EQ(unicodeToCp852(0x0105), 0xA5);  // ą
     EXPECT_EQ(unicodeToCp852(0x0141), 0x9D);  // Ł
     EXPECT_EQ(unicodeToCp852(0x20AC), -1);    // not in the code page
+}
+
+// The ninth dot column repeats the eighth dot for 0xC0-0xDF alone: the range's
+// ends and the bytes just outside it, with the eighth dot lit and dark.
+TEST(TextRaster, NinthDotRepeatsTheEighthOnlyForTheLineDrawingBytes) {
+    struct Case {
+        uint8_t character;
+        uint8_t glyphRow;
+        uint16_t dots;
+    };
+    for (Case c : {Case{0xC0, 0x81, 0x103}, Case{0xDF, 0x01, 0x003}, Case{0xC4, 0xFF, 0x1FF},
+                   Case{0xC0, 0xFE, 0x1FC}, Case{0xDF, 0x00, 0x000}, Case{0xBF, 0x81, 0x102},
+                   Case{0xE0, 0x01, 0x002}, Case{0x00, 0xFF, 0x1FE}, Case{0xFF, 0x01, 0x002}}) {
+        EXPECT_EQ(textLineDots(c.character, c.glyphRow), c.dots)
+            << std::hex << int(c.character) << " " << int(c.glyphRow);
+        EXPECT_EQ(textDotSet(c.dots, 8), (c.dots & 1) != 0);
+    }
+}
+
+// The cursor lights all nine dots of its lines, the ninth too, whatever the
+// character; a cell outside the 80x25 paints nothing.
+TEST(TextRaster, CursorLinesLightAllNineDotsAndCellsOffTheScreenPaintNothing) {
+    auto pc = std::make_unique<Machine>();
+    pc->text[2][3] = TextCell{'A', 0x1E};
+    pc->cursorColumn = 3;
+    pc->cursorRow = 2;
+    const TextCellDots lit = textCellDots(*pc, 3, 2, true);
+    const TextCellDots dark = textCellDots(*pc, 3, 2, false);
+    EXPECT_EQ(lit.foreground, textColour(0x0E));
+    EXPECT_EQ(lit.background, textColour(0x01));
+    for (int line = 0; line < kTextCellHeightPx; ++line) {
+        const bool cursorLine = line >= kCursorFirstLine && line <= kCursorLastLine;
+        EXPECT_EQ(lit.lines[line], cursorLine ? 0x1FF : textLineDots('A', kGlyphs8x16['A'][line])) << line;
+        EXPECT_EQ(dark.lines[line], textLineDots('A', kGlyphs8x16['A'][line])) << line;
+    }
+
+    std::vector<int> screen(static_cast<size_t>(kTextWidthPx) * kTextHeightPx, -1);
+    const auto index = [](Rgb c) { return c == textColour(0x0E) ? 1 : 0; };
+    for (auto [column, row] : {std::pair{-1, 0}, {kTextColumns, 0}, {0, -1}, {0, kTextRows}})
+        paintTextCell(*pc, column, row, true, screen.data(), index);
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), -1), static_cast<long>(screen.size()));
+    paintTextCell(*pc, 3, 2, true, screen.data(), index);
+    const int* cursorLine =
+        &screen[static_cast<size_t>(2 * kTextCellHeightPx + kCursorFirstLine) * kTextWidthPx + 3 * kTextCellWidthPx];
+    EXPECT_EQ(std::count(cursorLine, cursorLine + kTextCellWidthPx, 1), kTextCellWidthPx);
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), -1),
+              static_cast<long>(screen.size()) - kTextCellWidthPx * kTextCellHeightPx);
 }
 
 }  // namespace

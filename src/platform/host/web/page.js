@@ -15,10 +15,6 @@
 
 (function () {
   const kProgramPath = '/chatterlode.wasm';
-  // The VGA's cursor blinks every 8 frames of its 70 Hz text mode. After this
-  // long without a key or a new screen it stays lit, so a wait costs nothing.
-  const kBlinkMs = 114;
-  const kBlinkForMs = 10000;
   // Modifier bits of web_keys.h.
   const kShift = 1, kCtrl = 2, kAlt = 4, kAltGraph = 8;
 
@@ -140,15 +136,18 @@
     if (lit && !cursorLit && module) redraw(true);
   }
 
+  // The blink's timing is the PC's (the module's webCursorBlinkMs and
+  // webCursorBlinkForMs): a turn every so often, and after so long without a
+  // key or a new screen the cursor stays lit, so a wait costs nothing.
   function restartBlink() {
-    blinkUntil = performance.now() + kBlinkForMs;
     if (!textMode || status.state !== 'waiting' || document.hidden) return stopBlink(true);
+    blinkUntil = performance.now() + module._webCursorBlinkForMs();
     if (blinkTimer) return;
     blinkTimer = setInterval(() => {
       if (!textMode || status.state !== 'waiting' || document.hidden || performance.now() > blinkUntil)
         return stopBlink(true);
       redraw(!cursorLit);
-    }, kBlinkMs);
+    }, module._webCursorBlinkMs());
   }
   document.addEventListener('visibilitychange', restartBlink);
 

@@ -15,23 +15,26 @@
 #include <vector>
 
 #include "platform/host/pc/front_end.h"
+#include "platform/host/pc/vga.h"
 
 namespace host::web {
 
-// Text mode: 80x25 cells of 9x16 dots, the VGA's ninth dot column included.
-inline constexpr int kCellWidthPx = 9;
-inline constexpr int kCellHeightPx = 16;
-inline constexpr int kTextWidthPx = kTextColumns * kCellWidthPx;  // 720
-inline constexpr int kTextHeightPx = kTextRows * kCellHeightPx;   // 400
+// A pixel of a canvas's image: red, green, blue and alpha bytes in that order.
+struct RgbaPixel {
+    uint8_t r, g, b, a;
+};
+static_assert(sizeof(RgbaPixel) == 4, "a canvas pixel is four bytes");
+
+constexpr RgbaPixel toRgba(Rgb c) { return RgbaPixel{c.r, c.g, c.b, 0xFF}; }
 
 // What the page shows of one screen: the pixels as the VGA draws them
-// (720x400 in the text mode, 320x200 in the graphics mode) as RGBA bytes for a
+// (720x400 in the text mode, 320x200 in the graphics mode; raster.h) for a
 // canvas, and the screen's rows as UTF-8 text, a line each, for the page's
 // text and its live region.
 struct PageScreen {
     int widthPx = 0;
     int heightPx = 0;
-    std::vector<uint8_t> rgba;
+    std::vector<RgbaPixel> rgba;
     std::string rows;
 };
 

@@ -7,7 +7,8 @@
 // zero bytes, the record's unpatched offset among them.
 //
 // The functions exported here are the page's way in while the program waits
-// for a key: they put keys into the machine's queue and draw the screen again.
+// for a key: they put keys into the machine's queue and draw the screen again;
+// two more give the page the cursor's blink timing.
 #include <emscripten.h>
 #include <stdio.h>
 
@@ -18,6 +19,7 @@
 #include "platform/host/pc/keyboard.h"
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
+#include "platform/host/pc/raster.h"
 #include "platform/host/web/module_sections.h"
 #include "platform/host/web/web_front_end.h"
 #include "platform/host/web/web_keys.h"
@@ -71,6 +73,11 @@ EMSCRIPTEN_KEEPALIVE int webTypeCharacter(uint32_t codepoint) {
 EMSCRIPTEN_KEEPALIVE void webRedraw(int cursorOn) {
     if (machine) frontEnd.blink(*machine, cursorOn != 0);
 }
+
+// The cursor's blink, for the page's timer: the time between two turns, and
+// how long after the last key or new screen it blinks before it stays lit.
+EMSCRIPTEN_KEEPALIVE uint32_t webCursorBlinkMs() { return host::kCursorBlinkMs; }
+EMSCRIPTEN_KEEPALIVE uint32_t webCursorBlinkForMs() { return host::kCursorBlinkForMs; }
 
 }  // extern "C"
 

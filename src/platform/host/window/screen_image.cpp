@@ -2,70 +2,24 @@
 
 #include <algorithm>
 
-#include "platform/host/pc/font.h"
-
 namespace host::window {
 
 namespace {
-
-// The VGA repeats a glyph's eighth dot in the ninth column for the
-// line-drawing bytes, so their lines join; other glyphs get a blank column.
-constexpr bool repeatsEighthDot(uint8_t ch) { return ch >= 0xC0 && ch <= 0xDF; }
-
-void drawTextCell(const Machine& pc, int column, int row, bool cursorOn, Image& out) {
-    const TextCell& cell = pc.text[row][column];
-    // Bit 7 is the blink bit of the firmware's default; nothing here sets it,
-    // and the cell is drawn steady.
-    const uint32_t fg = toPixel(textColour(cell.attribute & 0x0F));
-    const uint32_t bg = toPixel(textColour((cell.attribute >> 4) & 0x07));
-    const uint8_t* glyph = kGlyphs8x16[cell.character];
-    const bool ninth = repeatsEighthDot(cell.character);
-    const bool cursorHere = cursorOn && row == pc.cursorRow && column == pc.cursorColumn;
-    for (int line = 0; line < kCellHeightPx; ++line) {
-        uint32_t* dst =
-            &out.pixels[static_cast<size_t>(row * kCellHeightPx + line) * kTextWidthPx + column * kCellWidthPx];
-        if (cursorHere && line >= kCursorFirstLine && line <= kCursorLastLine) {
-            for (int x = 0; x < kCellWidthPx; ++x) dst[x] = fg;
-            continue;
-        }
-        const uint8_t bits = glyph[line];
-        for (int x = 0; x < kGlyphWidth; ++x) dst[x] = glyphPixelSet(bits, x) ? fg : bg;
-        dst[kGlyphWidth] = (ninth && glyphPixelSet(bits, kGlyphWidth - 1)) ? fg : bg;
-    }
-}
-
-void renderText(const Machine& pc, bool cursorOn, Image& out) {
-    out.widthPx = kTextWidthPx;
-    out.heightPx = kTextHeightPx;
-    out.pixels.resize(static_cast<size_t>(kTextWidthPx) * kTextHeightPx);
-    for (int row = 0; row < kTextRows; ++row)
-        for (int column = 0; column < kTextColumns; ++column) drawTextCell(pc, column, row, cursorOn, out);
-}
-
-void renderGraphics(const Machine& pc, Image& out) {
-    out.widthPx = kScreenWidthPx;
-    out.heightPx = kScreenHeightPx;
-    out.pixels.resize(kVisiblePixels);
-    uint32_t palette[256];
-    for (int i = 0; i < 256; ++i) palette[i] = toPixel(registerColour(pc, static_cast<uint8_t>(i)));
-    for (uint32_t i = 0; i < kVisiblePixels; ++i) out.pixels[i] = palette[pc.pixels[i]];
-}
 
 int roundedDiv(long long a, long long b) { return static_cast<int>((a + b / 2) / b); }
 
 }  // namespace
 
 void renderScreen(const Machine& pc, bool cursorOn, Image& out) {
-    if (pc.mode == kModeGraphics)
-        renderGraphics(pc, out);
-    else
-        renderText(pc, cursorOn, out);
+    out.widthPx = screenWidthPx(pc);
+    out.heightPx = screenHeightPx(pc);
+    out.pixels.resize(static_cast<size_t>(out.widthPx) * out.heightPx);
+    paintScreen(pc, cursorOn, out.pixels.data(), toPixel);
 }
 
 void renderTextCell(const Machine& pc, int column, int row, bool cursorOn, Image& out) {
     if (out.widthPx != kTextWidthPx || out.heightPx != kTextHeightPx) return;
-    if (column < 0 || column >= kTextColumns || row < 0 || row >= kTextRows) return;
-    drawTextCell(pc, column, row, cursorOn, out);
+    paintTextCell(pc, column, row, cursorOn, out.pixels.data(), toPixel);
 }
 
 Layout computeLayout(int outputW, int outputH, int sourceW, int sourceH) {

@@ -8,26 +8,15 @@
 
 #include <vector>
 
-#include "platform/host/pc/font.h"
 #include "platform/host/pc/machine.h"
+#include "platform/host/pc/raster.h"
 #include "platform/host/window/icon.h"
 
 namespace host::window {
 
-// Text mode: 80x25 cells of 9x16 dots: the 8x16 glyphs and the VGA's ninth
-// dot column.
-inline constexpr int kCellWidthPx = kGlyphWidth + 1;
-inline constexpr int kCellHeightPx = kGlyphHeight8x16;
-inline constexpr int kTextWidthPx = kTextColumns * kCellWidthPx;  // 720
-inline constexpr int kTextHeightPx = kTextRows * kCellHeightPx;   // 400
-// The firmware's underline cursor of mode 3: scan lines 13 and 14 of the cell.
-inline constexpr int kCursorFirstLine = 13;
-inline constexpr int kCursorLastLine = 14;
-
-
 // The screen of the machine's current mode; the cursor only when `cursorOn`
 // (the blink's visible half) and only in the text mode, where the firmware
-// shows one.
+// shows one. Painted by the PC's raster (raster.h).
 void renderScreen(const Machine& pc, bool cursorOn, Image& out);
 // Draws one cell of the text mode again into `out` (a whole text screen), as
 // when only the cursor's blink turned there.

@@ -13,7 +13,10 @@
 //
 // A window destroyed by another client ends the run as a close does; a lost
 // connection to the X server ends it with kDisplayLostExitCode.
+
+// Before the X11 headers, whose macros would clash with their names.
 #include "platform/host/pc/keyboard.h"
+#include "platform/host/pc/raster.h"
 #include "platform/host/window/window_front_end.h"
 
 #include <SDL2/SDL.h>
@@ -44,12 +47,6 @@ using window::Span;
 constexpr char kTitle[] = "The Chatterlode ][";
 // Once the program has ended its last screen stays until a key.
 constexpr char kLastScreenTitle[] = "The Chatterlode ][ (press a key to close)";
-// The VGA's cursor blinks every 8 frames of its 70 Hz text mode.
-constexpr Uint32 kBlinkMs = 114;
-// After this long without a key or a change on the screen the cursor stops
-// blinking and stays lit, so a long wait costs nothing; it blinks again at
-// the next key.
-constexpr Uint32 kBlinkForMs = 10000;
 // Screen changes made while keys are queued are shown at most once a frame.
 constexpr Uint32 kFrameMs = 16;
 constexpr int kIconPx = 64;
@@ -191,7 +188,8 @@ void WindowFrontEnd::setIcon(const Image& icon) {
 
 void WindowFrontEnd::runBlink(bool wanted) {
     if (wanted && !blinkTimer_) {
-        blinkTimer_ = SDL_AddTimer(kBlinkMs, blinkTick, reinterpret_cast<void*>(static_cast<uintptr_t>(blinkEvent_)));
+        blinkTimer_ =
+            SDL_AddTimer(kCursorBlinkMs, blinkTick, reinterpret_cast<void*>(static_cast<uintptr_t>(blinkEvent_)));
     } else if (!wanted && blinkTimer_) {
         SDL_RemoveTimer(blinkTimer_);
         blinkTimer_ = 0;
@@ -199,7 +197,7 @@ void WindowFrontEnd::runBlink(bool wanted) {
 }
 
 bool WindowFrontEnd::wantBlink(const Machine& pc) const {
-    return pc.mode != kModeGraphics && focused_ && SDL_GetTicks() - lastActivityMs_ < kBlinkForMs;
+    return pc.mode != kModeGraphics && focused_ && SDL_GetTicks() - lastActivityMs_ < kCursorBlinkForMs;
 }
 
 void WindowFrontEnd::forgetSurface() {
@@ -210,11 +208,11 @@ void WindowFrontEnd::forgetSurface() {
 void WindowFrontEnd::present(Machine& pc) {
     const bool textMode = pc.mode != kModeGraphics;
     Span dirty;
-    if (textMode && pc.screenVersion == shownVersion_ && screen_.widthPx == window::kTextWidthPx) {
+    if (textMode && pc.screenVersion == shownVersion_ && screen_.widthPx == kTextWidthPx) {
         // Only the blink turned: the cursor's cell alone is drawn again.
         window::renderTextCell(pc, pc.cursorColumn, pc.cursorRow, cursorOn_, screen_);
-        dirty = Span{pc.cursorColumn * window::kCellWidthPx, pc.cursorRow * window::kCellHeightPx,
-                     (pc.cursorColumn + 1) * window::kCellWidthPx, (pc.cursorRow + 1) * window::kCellHeightPx};
+        dirty = Span{pc.cursorColumn * kTextCellWidthPx, pc.cursorRow * kTextCellHeightPx,
+                     (pc.cursorColumn + 1) * kTextCellWidthPx, (pc.cursorRow + 1) * kTextCellHeightPx};
     } else {
         lastActivityMs_ = SDL_GetTicks();
         std::swap(shown_, screen_);

@@ -45,7 +45,7 @@ TEST(WindowTextImage, NinthColumnRepeatsTheEighthOnlyForTheLineDrawingBytes) {
         pc->text[3][5] = TextCell{c.ch, 0x0F};
         Image image;
         renderScreen(*pc, false, image);
-        const int y = 3 * kCellHeightPx + line;
+        const int y = 3 * kTextCellHeightPx + line;
         EXPECT_EQ(pixelAt(image, 5 * 9 + 7, y), toPixel(textColour(15))) << std::hex << int(c.ch);
         EXPECT_EQ(pixelAt(image, 5 * 9 + 8, y), c.repeats ? toPixel(textColour(15)) : toPixel(textColour(0))) << std::hex << int(c.ch);
     }
