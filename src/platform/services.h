@@ -93,8 +93,8 @@ inline constexpr uint8_t kSpace = 32;      // and the first printable code
 void disableBreak(Machine& pc);  // the break combination then reads as code 3
 // One key, no echo: its character code, or 0 and at the next call its scan code.
 uint8_t readKey(Machine& pc);
-// A key wait that the front end ends (the window closed, the input over)
-// ends the run there, as exitProgram does.
+// A key wait that the front end ends (the window closed, the input over, its
+// output lost) ends the run there, as exitProgram does.
 
 // --- Clock ------------------------------------------------------------------
 

@@ -211,6 +211,95 @@ class Confinement(unittest.TestCase):
         self.assertTrue(any("/proc/self/exe" in c and "O_RDONLY" in c for c in calls), "it reads its own image")
 
 
+FAREWELL_TWO = 'In the conversation with Tovik you used 2 utterances, including the "Bye".'
+OUTPUT_LOST = 74
+
+
+def start(program, **options):
+    """The program started with pipes on both sides, as a script runs it."""
+    return subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            env=environment(), **options)
+
+
+def read_screen(stream):
+    """One screen read from a running program: its heading and 25 rows."""
+    lines = [stream.readline().decode("utf-8").rstrip("\n") for _ in range(26)]
+    return Screen(lines[0], lines[1:])
+
+
+class LostOutput(unittest.TestCase):
+    """Output that cannot be written ends the run at once with its own code."""
+
+    def assertOutputLost(self, code, err):
+        self.assertEqual(code, OUTPUT_LOST, err)
+        self.assertIn("cannot be written to standard output", err)
+
+    def test_full_device_and_closed_output(self):
+        for name, redirection in (("full device", "> /dev/full"), ("closed output", ">&-")):
+            with self.subTest(name):
+                result = subprocess.run(["sh", "-c", f'exec "$0" {redirection}', PROGRAM], input=b" hello\rbye\r",
+                                        capture_output=True, env=environment(), timeout=60)
+                self.assertOutputLost(result.returncode, result.stderr.decode())
+
+    def test_dead_pipe_with_endless_input(self):
+        # SIGPIPE ignored, as Python leaves it for its children without
+        # restore_signals: the writes fail with EPIPE instead of killing.
+        process = start(PROGRAM, restore_signals=False)
+        read_screen(process.stdout)
+        process.stdout.close()
+        try:
+            for _ in range(2000):  # far more keys than the run may take once its reader is gone
+                process.stdin.write(b" hello\r" * 64)
+                process.stdin.flush()
+            process.stdin.close()
+        except BrokenPipeError:
+            pass
+        code = process.wait(timeout=30)
+        with process.stderr:
+            self.assertOutputLost(code, process.stderr.read().decode())
+
+    def test_reader_gone_before_the_last_screen(self):
+        process = start(PROGRAM, restore_signals=False)
+        read_screen(process.stdout)
+        process.stdout.close()
+        _, err = process.communicate(b" bye\r", timeout=30)  # the rest is written in one go at the end
+        self.assertOutputLost(process.returncode, err.decode())
+
+
+class ReplacedExecutable(unittest.TestCase):
+    """The picture comes from the image that runs, whatever happens to its file
+    while the title screen waits."""
+
+    def test_replaced_or_deleted_while_the_title_waits(self):
+        with open(PROGRAM, "rb") as f:
+            image = f.read()
+        damaged = bytearray(image)
+        damaged[damaged.rfind(b"Vomel!")] = ord("v")  # read from the file, it says "this program is damaged!"
+
+        def replace(path):
+            with open(path + ".new", "wb") as f:
+                f.write(damaged)
+            os.chmod(path + ".new", 0o755)
+            os.rename(path + ".new", path)  # as a package upgrade puts its new file in place
+
+        for name, change in (("replaced", replace), ("deleted", os.unlink)):
+            with self.subTest(name):
+                directory = tempfile.mkdtemp()
+                self.addCleanup(shutil.rmtree, directory)
+                path = os.path.join(directory, "chatterlode")
+                shutil.copy(PROGRAM, path)
+                process = start(path)
+                title = read_screen(process.stdout)
+                self.assertEqual(title.row(24), PROMPT.ljust(80))
+                change(path)
+                out, err = process.communicate(b" hello\rbye\r", timeout=60)
+                self.assertEqual(process.returncode, 0, err)
+                screens, tail = parse(out.decode("utf-8"))
+                self.assertEqual(tail, ["exit 0"])
+                self.assertIn(GREETING, [s.row(2)[1:27] for s in screens if s.mode == "graphics"])
+                self.assertEqual(screens[-1].row(6), FAREWELL_TWO.ljust(80))
+
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

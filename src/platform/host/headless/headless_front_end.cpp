@@ -2,6 +2,7 @@
 #include "platform/host/headless/headless_front_end.h"
 
 #include <errno.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "platform/host/pc/cp852.h"
@@ -62,18 +63,40 @@ std::string renderScreen(const Machine& pc) {
     return out;
 }
 
+void HeadlessFrontEnd::lose() {
+    if (lost_) return;
+    lost_ = true;
+    const int error = errno;
+    // Standard error may be gone as well; there is nothing more to do then.
+    fprintf(stderr, "chatterlode: the screens cannot be written to standard output: %s\n",
+            error ? strerror(error) : "write failed");
+}
+
+void HeadlessFrontEnd::emit(const std::string& text) {
+    if (lost_) return;
+    errno = 0;
+    if (fwrite(text.data(), 1, text.size(), output_) != text.size() || ferror(output_)) lose();
+}
+
+void HeadlessFrontEnd::flush() {
+    if (lost_) return;
+    errno = 0;
+    if (fflush(output_) != 0 || ferror(output_)) lose();
+}
+
 void HeadlessFrontEnd::printScreen(const Machine& pc, bool always) {
     if (!always && pc.screenVersion == lastVersion_) return;
     lastVersion_ = pc.screenVersion;
     std::string screen = renderScreen(pc);
     if (!always && screen == lastPrinted_) return;
-    fwrite(screen.data(), 1, screen.size(), output_);
+    emit(screen);
     lastPrinted_ = std::move(screen);
 }
 
 bool HeadlessFrontEnd::nextByte(uint8_t& byte) {
     if (bufferStart_ == bufferEnd_) {
-        fflush(output_);
+        flush();  // what was printed reaches the reader before the wait
+        if (lost_) return false;
         ssize_t n;
         do {
             n = read(inputFd_, buffer_, sizeof buffer_);
@@ -90,19 +113,22 @@ bool HeadlessFrontEnd::nextByte(uint8_t& byte) {
 // are one extended key.
 KeyWait HeadlessFrontEnd::awaitKey(Machine& pc) {
     printScreen(pc, false);
+    // No byte: the input is over, or the flush ahead of the read failed.
+    const auto noByte = [this] { return lost_ ? KeyWait::OutputLost : KeyWait::InputEnded; };
     uint8_t code;
-    if (!nextByte(code)) return KeyWait::InputEnded;
+    if (!nextByte(code)) return noByte();
     Key key{code, 0};
-    if (code == 0 && !nextByte(key.scan)) return KeyWait::InputEnded;
+    if (code == 0 && !nextByte(key.scan)) return noByte();
     pushKey(pc.keys, key);
     return KeyWait::KeyReady;
 }
 
 void HeadlessFrontEnd::finish(Machine& pc, int code, bool inputEnded) {
+    if (lost_) return;      // nothing more can reach the reader
     printScreen(pc, true);  // the last screen, however the run ended
-    if (inputEnded) fputs("end of input\n", output_);
-    fprintf(output_, "exit %d\n", code);
-    fflush(output_);
+    if (inputEnded) emit("end of input\n");
+    emit("exit " + std::to_string(code) + "\n");
+    flush();
 }
 
 }  // namespace host

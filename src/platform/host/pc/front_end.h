@@ -12,6 +12,8 @@ enum class KeyWait {
     KeyReady,    // the queue holds a key
     InputEnded,  // no key can come any more: the run ends with exit code 1
     Closed,      // the user closed the program's window: the run ends with 0
+    OutputLost,  // what the front end writes cannot reach its reader any more:
+                 // the run ends at once with kOutputLostExitCode (run.h)
 };
 
 class FrontEnd {
@@ -26,6 +28,11 @@ public:
     // awaitKey gave InputEnded. Show the last screen and give back whatever the
     // front end changed on the host.
     virtual void finish(Machine& pc, int code, bool inputEnded) = 0;
+
+    // True once the front end could not show what it had to (a write failed),
+    // during the run or in finish(): the run's exit code is then
+    // kOutputLostExitCode, whatever the program's was.
+    virtual bool outputLost() const { return false; }
 };
 
 }  // namespace host

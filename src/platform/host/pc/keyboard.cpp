@@ -42,6 +42,7 @@ uint8_t readKey(Machine& pc) {
         const KeyWait wait = pc.frontEnd ? pc.frontEnd->awaitKey(pc) : KeyWait::InputEnded;
         if (wait == KeyWait::InputEnded) endRun(RunEnd{kInputEndedExitCode, true});
         if (wait == KeyWait::Closed) endRun(RunEnd{0, false});
+        if (wait == KeyWait::OutputLost) endRun(RunEnd{kOutputLostExitCode, false});
     }
     if (next.code == key::kExtended) {
         pc.scanPending = true;

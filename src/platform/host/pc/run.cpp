@@ -18,6 +18,7 @@ int runProgramOn(Machine& pc, FrontEnd& frontEnd, void (*entry)(Machine&)) {
     }
     reclaimResources(pc);
     frontEnd.finish(pc, end.code, end.inputEnded);
+    if (frontEnd.outputLost()) end.code = kOutputLostExitCode;
     pc.frontEnd = nullptr;
     if (!pc.exitReport.empty()) fprintf(stderr, "%s\n", pc.exitReport.c_str());
     return end.code;

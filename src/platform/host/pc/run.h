@@ -12,6 +12,9 @@
 namespace host {
 
 inline constexpr int kInputEndedExitCode = 1;
+// The front end's output failed (a full disk, a closed descriptor, a pipe with
+// no reader): sysexits' EX_IOERR, apart from every code the program gives.
+inline constexpr int kOutputLostExitCode = 74;
 
 struct RunEnd {
     int code;
@@ -23,6 +26,7 @@ struct RunEnd {
 // Runs `entry` (the program) on `pc` with `frontEnd` presenting it, until it
 // ends; gives its exit code. What the program left open is reclaimed, the front
 // end's finish() has run, and a memory report has gone to standard error.
+// A front end whose output was lost turns the code into kOutputLostExitCode.
 int runProgramOn(Machine& pc, FrontEnd& frontEnd, void (*entry)(Machine&));
 
 }  // namespace host
