@@ -14,50 +14,67 @@ namespace {
 
 const char kHex[] = "0123456789abcdef";
 
-void appendHex(std::string& out, uint8_t value) {
-    out += kHex[value >> 4];
-    out += kHex[value & 0x0F];
-}
+// One row of the protocol, built in place and appended to the screen at once.
+class RowWriter {
+public:
+    void character(uint8_t byte) { at_ += cp852ToUtf8(byte, bytes_ + at_); }
+    void text(const char* s, size_t n) {
+        memcpy(bytes_ + at_, s, n);
+        at_ += n;
+    }
+    void hex(uint8_t value) {
+        bytes_[at_++] = kHex[value >> 4];
+        bytes_[at_++] = kHex[value & 0x0F];
+    }
+    void appendTo(std::string& out) {
+        bytes_[at_++] = '\n';
+        out.append(bytes_, at_);
+        at_ = 0;
+    }
 
-void appendChar(std::string& out, uint8_t byte) {
-    char utf8[4];
-    out.append(utf8, static_cast<size_t>(cp852ToUtf8(byte, utf8)));
-}
+private:
+    char bytes_[kTextColumns * 4 + 1 + kTextColumns * 2 + 1];  // UTF-8 cells, '|', hex, line end
+    size_t at_ = 0;
+};
+
+constexpr char kUndrawn[] = "\u2591";  // ░: nothing drawn here since the mode was set
 
 }  // namespace
 
 std::string renderScreen(const Machine& pc) {
     std::string out;
+    out.reserve(64 + kTextRows * (kTextColumns * 3 + 1 + kTextColumns * 2 + 1));
+    RowWriter row;
     char heading[64];
     if (pc.mode == kModeGraphics) {
         snprintf(heading, sizeof heading, "== graphics %ux%u cursor %u,%u\n", kGraphicsColumns, kGraphicsRows,
                  pc.cursorColumn, pc.cursorRow);
         out += heading;
-        for (const auto& row : pc.cells) {
-            for (const GraphicsCell& cell : row) {
+        for (const auto& cells : pc.cells) {
+            for (const GraphicsCell& cell : cells) {
                 if (cell.drawn)
-                    appendChar(out, cell.character);
+                    row.character(cell.character);
                 else
-                    out += "\u2591";  // ░: nothing drawn here since the mode was set
+                    row.text(kUndrawn, sizeof kUndrawn - 1);
             }
-            out += '|';
-            for (const GraphicsCell& cell : row) {
+            row.text("|", 1);
+            for (const GraphicsCell& cell : cells) {
                 if (cell.drawn)
-                    appendHex(out, cell.colour);
+                    row.hex(cell.colour);
                 else
-                    out += "..";
+                    row.text("..", 2);
             }
-            out += '\n';
+            row.appendTo(out);
         }
     } else {
         snprintf(heading, sizeof heading, "== text %ux%u cursor %u,%u\n", kTextColumns, kTextRows,
                  pc.cursorColumn + 1, pc.cursorRow + 1);
         out += heading;
-        for (const auto& row : pc.text) {
-            for (const TextCell& cell : row) appendChar(out, cell.character);
-            out += '|';
-            for (const TextCell& cell : row) appendHex(out, cell.attribute);
-            out += '\n';
+        for (const auto& cells : pc.text) {
+            for (const TextCell& cell : cells) row.character(cell.character);
+            row.text("|", 1);
+            for (const TextCell& cell : cells) row.hex(cell.attribute);
+            row.appendTo(out);
         }
     }
     return out;
