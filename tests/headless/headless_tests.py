@@ -122,6 +122,15 @@ class HeadlessRun(unittest.TestCase):
         code, out, _ = run(b" \x00")  # the input ends inside an extended key
         self.assertEqual((code, parse(out)[1]), (1, ["end of input", "exit 1"]))
 
+    def test_closed_input_is_the_end_of_input(self):
+        # Nothing the program opens may take the closed descriptor's place.
+        result = subprocess.run(["sh", "-c", 'exec "$0" <&-', PROGRAM], capture_output=True, env=environment(),
+                                timeout=60)
+        screens, tail = parse(result.stdout.decode("utf-8"))
+        self.assertEqual((result.returncode, tail), (1, ["end of input", "exit 1"]))
+        self.assertEqual({s.mode for s in screens}, {"text"})  # no key reached the title screen
+        self.assertEqual(screens[0].row(24), PROMPT.ljust(80))
+
     def test_extended_and_control_keys_are_not_typed(self):
         code, out, _ = run(b" \x00\x48a\x00\x0d\x03\x02b\x00\x20\rbye\r")
         self.assertEqual(code, 0)

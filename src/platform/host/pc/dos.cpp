@@ -51,6 +51,14 @@ void attachRunningImage(Machine& pc) {
     }
     if (pc.exeImage >= 0) close(pc.exeImage);
     pc.exeImage = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    // Above the standard descriptors: started with one of them closed, the
+    // image would take its number, and the headless front end would read the
+    // executable's bytes as keys (or write its screens into it).
+    if (pc.exeImage >= 0 && pc.exeImage <= STDERR_FILENO) {
+        const int low = pc.exeImage;
+        pc.exeImage = fcntl(low, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(low);
+    }
 }
 
 void reclaimResources(Machine& pc) {
