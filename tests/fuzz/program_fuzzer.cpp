@@ -34,9 +34,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "picture_block.h"
 #include "platform/host/headless/headless_front_end.h"
 #include "platform/host/pc/machine.h"
-#include "platform/host/pc/picture_record.h"
 #include "platform/host/pc/run.h"
 #include "support/described_processor.h"
 
@@ -60,24 +60,13 @@ constexpr size_t kMostKeys = 1024;
     abort();
 }
 
-Bytes readWholeFile(const char* path) {
-    Bytes bytes;
-    FILE* file = fopen(path, "rb");
-    if (!file) fail("cannot read the carried picture", path);
-    uint8_t chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    fclose(file);
-    return bytes;
-}
-
-// The stored image with the block's signature, as the build embeds it.
+// The stored image made into the block, as the build embeds it.
 const Bytes& carriedBlock() {
     static const Bytes block = [] {
-        Bytes image = readWholeFile(CHATTERLODE_FUZZ_PICTURE);
-        if (image.size() < host::kBlockSignatureBytes) fail("the carried picture is too short");
-        memcpy(image.data(), host::kBlockSignature, host::kBlockSignatureBytes);
-        return image;
+        picture_block::Bytes image;
+        if (!picture_block::readWhole(CHATTERLODE_FUZZ_PICTURE, image) || !picture_block::makeBlock(image))
+            fail("cannot make the carried picture's block from", CHATTERLODE_FUZZ_PICTURE);
+        return Bytes(image.begin(), image.end());
     }();
     return block;
 }
@@ -339,6 +328,21 @@ struct Files {
 
 }  // namespace
 
+// With CHATTERLODE_FUZZ_SEED_DIR set, the carried picture as a damaged block
+// (first byte 0) joins the corpus there: the block whole, for mutations to
+// start from.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* dir = getenv("CHATTERLODE_FUZZ_SEED_DIR");
+    if (!dir) return 0;
+    Bytes seed{0};
+    seed.insert(seed.end(), carriedBlock().begin(), carriedBlock().end());
+    const std::string path = std::string(dir) + "/carried-block";
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file || fwrite(seed.data(), 1, seed.size(), file) != seed.size() || fclose(file) != 0)
+        fail("cannot write the seed", path);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Files files;
     static support::DescribedProcessor processor;  // a current x86 with a VGA
@@ -402,6 +406,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!expected.started) fail("a message before the space bar", output);
         if (c.blockIntact) fail("a message for the intact picture", output);
         return 0;
+    }
+    // Past the space bar, the picture drawn, the first screen over it has the
+    // greeting from cell (1, 2).
+    if (expected.started) {
+        size_t at = 0;
+        while (at <= lastAt && !lines.startsWith(at, "== graphics")) at += 26;
+        if (at > lastAt) fail("no screen over the picture", output);
+        if (lines[at + 3].rfind("\u2591Hi, I'm Tovik! Let's talk!", 0) != 0) fail("no greeting", lines[at + 3]);
     }
     if (expected.saidBye) {
         if (code != 0 || !isFarewell(last)) fail("no farewell after \"bye\"", output);
