@@ -58,10 +58,11 @@ TEST(WebKeys, GiveTheWindowsKeyForTheSameKey) {
         const bool pageKey = keyForPress(c.name, c.physical, c.page, page);
         const bool windowKey = host::window::keyForPress(c.sym, c.window, window);
         EXPECT_EQ(pageKey, windowKey) << c.name << " " << c.physical << " " << c.page;
-        if (pageKey && windowKey)
+        if (pageKey && windowKey) {
             EXPECT_TRUE(page.code == window.code && page.scan == window.scan)
                 << c.name << " " << c.physical << ": page " << int(page.code) << "/" << int(page.scan) << ", window "
                 << int(window.code) << "/" << int(window.scan);
+        }
     }
 }
 
@@ -90,7 +91,9 @@ TEST(WebKeys, CharactersComeThroughTheCodePage) {
                    Case{0x01, false, 0}, Case{0x1F600, false, 0}}) {
         Key key{0xEE, 0xEE};
         EXPECT_EQ(keyForCharacter(c.codepoint, key), c.typed) << std::hex << c.codepoint;
-        if (c.typed) EXPECT_TRUE(key.code == c.code && key.scan == 0) << std::hex << c.codepoint;
+        if (c.typed) {
+            EXPECT_TRUE(key.code == c.code && key.scan == 0) << std::hex << c.codepoint;
+        }
     }
 }
 
