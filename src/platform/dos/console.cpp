@@ -123,8 +123,16 @@ void storeFramebufferByte(Machine&, uint16_t offset, uint8_t value) {
     dos::writeFarByte(dos::kFramebufferSegment, offset, value);
 }
 
-uint8_t readFramebufferByte(Machine&, uint16_t offset) {
-    return dos::readFarByte(dos::kFramebufferSegment, offset);
+void copyFromFramebuffer(Machine&, uint8_t* to, uint16_t from, uint16_t count) {
+    // Split where the window wraps, so no offset passes 0xFFFF.
+    uint32_t room = kFramebufferBytes - from;
+    if (count > room) {
+        dos::copyFromFar(dos::kFramebufferSegment, from, to, static_cast<uint16_t>(room));
+        to += room;
+        count = static_cast<uint16_t>(count - room);
+        from = 0;
+    }
+    dos::copyFromFar(dos::kFramebufferSegment, from, to, count);
 }
 
 void setCursorCell(Machine&, uint8_t column, uint8_t row) {
