@@ -9,7 +9,7 @@
 // string is the output from its own offset to entry k + 1's, and one byte.
 //
 // The framebuffer is the platform's, reached through block copies only, so
-// the output goes through a window of the latest 2,048 bytes in the core's
+// the output goes through a window of the latest 1,024 bytes in the core's
 // memory: a string of up to 64 bytes is copied from there while its source
 // is still in it (else from the framebuffer) and gathers there, and the
 // window goes on to the framebuffer in block moves. A longer string is one
@@ -28,8 +28,9 @@
 // - A chain that meets an entry at or above nextFree ends decoding, and so
 //   does one that runs longer than the table has entries: only a circle
 //   through entries made from codes above nextFree does that.
-// - A string longer than the scratch, which a legal stream of more than
-//   64,000 pixels can build, is walked into place a scratch-full at a time.
+// - A string longer than the scratch (the window), which a legal stream of
+//   more than 64,000 pixels can build, is walked into place a scratch-full
+//   at a time.
 // - A minimum code size above 11 would start the codes wider than 12 bits:
 //   decoding ends before the first pixel.
 #include "picture/lzw_decoder.h"
@@ -142,8 +143,10 @@ private:
 
 // --- The decoder -------------------------------------------------------------------
 
-inline constexpr uint16_t kWindowBytes = 2048;  // the latest output, kept in the core's memory
-inline constexpr uint16_t kWindowKept = 1024;   // what a full window keeps of itself
+// The latest output, kept in the core's memory; a walked string is built in
+// its free end, so that it is the string scratch too.
+inline constexpr uint16_t kWindowBytes = kScratchBytes;
+inline constexpr uint16_t kWindowKept = 256;  // what a full window keeps of itself
 // Strings up to this long go through the window; longer ones are copied
 // within the framebuffer itself, one block move each.
 inline constexpr uint16_t kLongString = 64;
@@ -152,8 +155,8 @@ inline constexpr uint16_t kCopySlack = 15;  // bytes that a copy in the window m
 inline constexpr uint16_t kWindowFull = kWindowBytes - kLongString - kCopySlack;
 
 // The working storage of one decodeImage call: 8,192 + 4,096 + 8,194 +
-// 1,024 + 2,048 bytes. Nothing at or above nextFree is read, so nothing
-// needs clearing.
+// 1,024 bytes. Nothing at or above nextFree is read, so nothing needs
+// clearing.
 struct LzwTables {
     // Entry k, from clearCode + 2 to nextFree - 1: the code whose string it
     // extends (a root, an entry, or for a damaged stream a code above the
@@ -165,11 +168,10 @@ struct LzwTables {
     // length is start[k + 1] - start[k] + 1 (modulo 65,536). start[nextFree]
     // is where the latest code's string was written: the next entry's start.
     uint16_t start[kTableEntries + 1];
-    // A walked string, built from its last byte down.
-    uint8_t scratch[kScratchBytes];
     // The latest output in stream order, its last byte just before
     // pixelOffset: short strings are copied from here and gather here, and
-    // go to the framebuffer in block moves.
+    // go to the framebuffer in block moves. Behind the output, a walked
+    // string is built from its last byte down.
     uint8_t window[kWindowBytes];
 };
 
@@ -275,8 +277,8 @@ private:
         } else {
             flushWindow();
             closeWindow();
-            platform::copyFromFramebuffer(pc_, tables_.scratch, from, 1);
-            firstByte_ = tables_.scratch[0];
+            platform::copyFromFramebuffer(pc_, tables_.window, from, 1);
+            firstByte_ = tables_.window[0];
             platform::copyWithinFramebuffer(pc_, pixelOffset_, from, length);
             pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
         }
@@ -306,21 +308,23 @@ private:
     }
 
     // An entry below copyFloor, through the tables: its chain is walked into
-    // the scratch, last byte first. False for a chain that meets a code at or
-    // above nextFree or runs in a circle (longer than there are entries).
+    // the window's free end, last byte first, and moved to its place. False
+    // for a chain that meets a code at or above nextFree or runs in a circle
+    // (longer than there are entries).
     bool emitByWalk(uint16_t code) {
         const uint16_t entries = static_cast<uint16_t>(nextFree_ - clearCode_ - 2);
-        uint8_t* const scratchEnd = tables_.scratch + kScratchBytes;
-        uint8_t* p = scratchEnd;
+        uint8_t* const to = tables_.window + windowCount_;
+        uint8_t* const end = tables_.window + kWindowBytes;
+        uint8_t* p = end;
         uint16_t steps = 0;
         uint16_t k = code;
         while (k >= clearCode_) {
             if (k >= nextFree_ || ++steps > entries) return false;
-            if (p == tables_.scratch + 1) {  // no place left for the root
+            if (p == to + 1) {  // no place left for the root
                 flushWindow();
                 closeWindow();
                 const uint16_t length = emitLongWalk(pc_, tables_, code, clearCode_, nextFree_, pixelOffset_);
-                firstByte_ = tables_.scratch[0];
+                firstByte_ = tables_.window[0];
                 pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
                 return length != 0;
             }
@@ -329,25 +333,26 @@ private:
         }
         *--p = static_cast<uint8_t>(k);
         firstByte_ = *p;
-        const uint16_t length = static_cast<uint16_t>(scratchEnd - p);
+        const uint16_t length = static_cast<uint16_t>(end - p);
         if (length <= kLongString) {
-            copyBytes(tables_.window + windowCount_, p, length);
+            __builtin_memmove(to, p, length);
             advance(length);
         } else {
-            flushWindow();
-            closeWindow();
+            flushWindow();  // the window's output, which the walked string follows
             platform::copyToFramebuffer(pc_, pixelOffset_, p, length);
+            closeWindow();
             pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
         }
         return true;
     }
 
-    // A walked string longer than the scratch, which a legal stream of more
-    // than 64,000 pixels can build, written at pixelOffset straight into the
-    // framebuffer: measured first, then walked into place a scratch-full at a
-    // time, its last piece first. Gives its length, or 0 for a broken chain,
-    // and leaves its first byte in scratch[0]. A function of its own, given
-    // values, so that the decoder's address is never taken.
+    // A walked string longer than the window can take, which a legal stream
+    // of more than 64,000 pixels can build, written at pixelOffset straight
+    // into the framebuffer with the window as its scratch: measured first,
+    // then walked into place a window-full at a time, its last piece first.
+    // Gives its length, or 0 for a broken chain, and leaves its first byte in
+    // window[0]. A function of its own, given values, so that the decoder's
+    // address is never taken.
     __attribute__((noinline)) static uint16_t emitLongWalk(Machine& pc, LzwTables& tables, uint16_t code,
                                                            uint16_t clearCode, uint16_t nextFree, uint16_t pixelOffset) {
         const uint16_t entries = static_cast<uint16_t>(nextFree - clearCode - 2);
@@ -358,14 +363,14 @@ private:
             ++length;
             k = tables.prefix[k];
         }
-        tables.scratch[0] = static_cast<uint8_t>(k);
-        platform::copyToFramebuffer(pc, pixelOffset, tables.scratch, 1);
+        tables.window[0] = static_cast<uint8_t>(k);
+        platform::copyToFramebuffer(pc, pixelOffset, tables.window, 1);
         uint16_t unwritten = static_cast<uint16_t>(length - 1);  // the bytes after the first
-        uint8_t* const scratchEnd = tables.scratch + kScratchBytes;
+        uint8_t* const end = tables.window + kWindowBytes;
         k = code;
         while (unwritten > 0) {
-            const uint16_t piece = unwritten < kScratchBytes - 1 ? unwritten : kScratchBytes - 1;
-            uint8_t* p = scratchEnd;
+            const uint16_t piece = unwritten < kWindowBytes - 1 ? unwritten : kWindowBytes - 1;
+            uint8_t* p = end;
             for (uint16_t i = 0; i < piece; ++i) {
                 *--p = tables.suffix[k];
                 k = tables.prefix[k];
