@@ -1,16 +1,26 @@
 // GIF's LZW, decoded straight into the framebuffer.
 //
-// Codes are cut from a 32-bit little-endian window at codePos while four bytes
-// of the filling remain; near a filling's end, and across a refill with the
-// up to two bytes carried from the filling before, they are gathered byte by
-// byte. A string of one to four bytes is written by a fixed set of stores
-// (the roots' table slots make that possible, see decodeImage); a longer one
-// is built once in the scratch, last byte first, by walking its chain through
-// the tables, and copied to the framebuffer with one block move (two where it
-// wraps from offset 65535 to 0). Two long strings in a row are walked side by
-// side, one in each half of the scratch, so that their table reads overlap.
-// A code equal to nextFree extends the previous string where it stands in the
-// scratch instead of walking the chain again.
+// Every string that a code stands for is a copy of earlier output: the entry
+// made after code p is p's string followed by the next string's first byte,
+// which is the output from where p's string began, one byte longer. So the
+// decoder notes for each entry the framebuffer offset where that output
+// began, and emits a known code as one copy within the framebuffer. Lengths
+// need no table: entry k + 1 was made one code after entry k, so entry k's
+// string is the output from its own offset to entry k + 1's, and one byte.
+//
+// The framebuffer is the platform's, reached through block copies only, so
+// the output goes through a window of the latest 1,024 bytes in the core's
+// memory: a string of up to 64 bytes is copied from there while its source
+// is still in it (else from the framebuffer) and gathers there, and the
+// window goes on to the framebuffer in block moves. A longer string is one
+// copy within the framebuffer itself.
+//
+// The framebuffer holds only the last 65,536 pixels, and a stream may make an
+// entry whose string was never written as such (the one after a code above
+// nextFree). Entries below copyFloor are therefore emitted the plain way, by
+// walking their chains through the prefix and suffix tables. Entries are made
+// in stream order, so those whose output has been written over are always the
+// oldest ones, and one floor tells them apart.
 //
 // Decisions for streams that the format leaves open:
 // - A code above nextFree decodes as nextFree would: the previous string and
@@ -18,9 +28,9 @@
 // - A chain that meets an entry at or above nextFree ends decoding, and so
 //   does one that runs longer than the table has entries: only a circle
 //   through entries made from codes above nextFree does that.
-// - A string longer than the scratch, which a legal stream of more than
-//   64,000 pixels can build, is measured first and then emitted in pieces of
-//   the scratch's size, each to its place.
+// - A string longer than the scratch (the window), which a legal stream of
+//   more than 64,000 pixels can build, is walked into place a scratch-full
+//   at a time.
 // - A minimum code size above 11 would start the codes wider than 12 bits:
 //   decoding ends before the first pixel.
 #include "picture/lzw_decoder.h"
@@ -31,133 +41,441 @@ namespace {
 
 using platform::Machine;
 
-constexpr uint32_t kFramebufferBytes = platform::kFramebufferBytes;  // offsets wrap here
-
-// The working storage of one decodeImage call.
-struct LzwTables {
-    uint16_t prefixTable[kTableEntries];  // entry k extends the string of this code by one byte
-    uint8_t suffixTable[kTableEntries];   // that byte
-    uint8_t stringScratch[kScratchBytes];
-};
-
-// Where the next code's bits are. After a refill the bytes carried over from
-// the filling before stand at codePos -2 and -1, directly ahead of the new one.
-struct CodeStream {
-    const uint8_t* bytes = nullptr;
-    int32_t codePos = 0;  // -2 to codeEnd
-    int32_t codeEnd = 0;
-    uint8_t bitOffset = 0;  // 0 to 7, 0 the least significant bit
-    uint8_t carried[2] = {};
-    uint8_t carriedCount = 0;  // 0 to 2
-
-    uint8_t byteAt(int32_t position) const {
-        return position < 0 ? carried[carriedCount + position] : bytes[position];
-    }
-};
-
 inline uint32_t load32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-// The refill rule and the window gathered byte by byte: a code that needs the
-// filling's last bit, or more bits than are left, waits for the next chunk.
-// False when there is none: the data is exhausted and the code is not used.
-__attribute__((noinline)) bool readCodeSlowly(Machine& pc, ChunkReader& reader, CodeBuffer& codes,
-                                              CodeStream& stream, uint8_t width, uint16_t& code) {
-    const int32_t bits = stream.bitOffset + width;
-    while (stream.codePos + (bits >> 3) >= stream.codeEnd) {
-        if (reader.chunkShort) return false;
-        // At most 2 bytes: a code of up to 12 bits from bit 7 spans 3 bytes.
-        const int32_t keep = stream.codeEnd - stream.codePos;
-        uint8_t kept[2] = {};
-        for (int32_t i = 0; i < keep; ++i) kept[i] = stream.byteAt(stream.codePos + i);
-        readChunk(pc, reader);
-        unpackSubBlocks(reader, codes);
-        stream.carried[0] = kept[0];
-        stream.carried[1] = kept[1];
-        stream.carriedCount = static_cast<uint8_t>(keep);
-        stream.codePos = -keep;
-        stream.codeEnd = codes.codeEnd;
-    }
-    uint32_t window = 0;
-    for (int32_t i = 0; i < 4 && stream.codePos + i < stream.codeEnd; ++i)
-        window |= static_cast<uint32_t>(stream.byteAt(stream.codePos + i)) << (8 * i);
-    code = static_cast<uint16_t>((window >> stream.bitOffset) & ((1u << width) - 1));
-    stream.codePos += bits >> 3;
-    stream.bitOffset = static_cast<uint8_t>(bits & 7);
-    return true;
-}
+// --- The code reader -------------------------------------------------------------
 
-// Copies a string of 1 or more bytes to `to` without a call for short ones.
-inline void copyString(uint8_t* to, const uint8_t* from, uint32_t length) {
-    if (length > 16) {
-        copyBytes(to, from, length);
-    } else if (length >= 8) {
-        __builtin_memcpy(to, from, 8);
-        __builtin_memcpy(to + length - 8, from + length - 8, 8);
-    } else if (length >= 4) {
-        __builtin_memcpy(to, from, 4);
-        __builtin_memcpy(to + length - 4, from + length - 4, 4);
-    } else if (length >= 2) {
-        __builtin_memcpy(to, from, 2);
-        __builtin_memcpy(to + length - 2, from + length - 2, 2);
-    } else {
-        to[0] = from[0];
-    }
-}
+// Cuts the codes from the fillings of the CodeBuffer, which laid end to end are
+// one stream of bits, each byte's least significant bit first. A code is taken
+// only while at least one bit of the data stands behind it; otherwise the
+// buffer is refilled first, and the bits that this filling still holds become
+// the code's low bits.
+class CodeReader {
+public:
+    CodeReader(Machine& pc, ChunkReader& chunks, CodeBuffer& codes)
+        : refill_{&pc, &chunks, &codes}, bytes_(codes.bytes), cursor_{0, codes.codeEnd, 0} {}
 
-// Writes `length` bytes (at most the scratch) at `offset`, wrapping at 65,536.
-inline void putPixels(uint8_t* framebuffer, uint16_t offset, const uint8_t* from, uint32_t length) {
-    const uint32_t room = kFramebufferBytes - offset;
-    if (length <= room) {
-        copyString(framebuffer + offset, from, length);
-    } else {
-        copyBytes(framebuffer + offset, from, room);
-        copyBytes(framebuffer, from + room, length - room);
+    // The next code of `width` bits (1 to 12); false when the data is
+    // exhausted, and the bits left over are then no code.
+    bool read(uint8_t width, uint16_t& code) {
+        // Four bytes in hand hold a code of 12 bits from any bit offset, and more.
+        if (static_cast<uint32_t>(cursor_.position) + 4 <= cursor_.end) {
+            code = static_cast<uint16_t>((load32(bytes_ + cursor_.position) >> cursor_.bitOffset) & ((1u << width) - 1));
+            cursor_.skip(width);
+            return true;
+        }
+        // The slow path takes and gives back values, so that the reader's
+        // address is never taken and the fast path keeps it in registers.
+        const SlowRead slow = readSlowly(refill_, bytes_, cursor_, width);
+        cursor_ = slow.cursor;
+        code = slow.code;
+        return slow.more;
     }
-}
 
-// A string that the scratch cannot hold. The scratch holds its last
-// kScratchBytes bytes, of which `entrySteps` came from table entries; the rest
-// is the string of `head`. Measures that rest, bounded by the table's entries,
-// and gives false for a circle. Otherwise writes the whole string at
-// pixelOffset, gives its first byte and length, and leaves pixelOffset as it is.
-__attribute__((noinline)) bool putLongString(const LzwTables& tables, uint8_t* framebuffer, uint16_t pixelOffset,
-                                             uint16_t head, uint32_t entrySteps, uint16_t clearCode,
-                                             uint16_t nextFree, uint8_t& firstByte, uint32_t& length) {
-    const uint32_t entries = static_cast<uint32_t>(nextFree - clearCode - 2);
-    uint32_t headLength = 1;
-    uint16_t k = head;
-    while (k >= clearCode) {
-        if (k >= nextFree || ++entrySteps > entries) return false;
-        ++headLength;
-        k = tables.prefixTable[k];
+private:
+    // Where the next code's first bit stands in this filling.
+    struct Cursor {
+        uint16_t position;  // its byte: 0 to end
+        uint16_t end;       // code bytes in this filling: 0 to the reader's chunkSize
+        uint8_t bitOffset;  // its place in the byte: 0 (least significant) to 7
+
+        void skip(uint32_t bits) {
+            bits += bitOffset;
+            position = static_cast<uint16_t>(position + (bits >> 3));
+            bitOffset = static_cast<uint8_t>(bits & 7);
+        }
+        // Bits of this filling from the next code's first bit on.
+        uint32_t bitsLeft() const { return (static_cast<uint32_t>(end) - position) * 8 - bitOffset; }
+    };
+    // What a refill needs: the chunked reader and the buffer it fills.
+    struct Refill {
+        Machine* pc;
+        ChunkReader* chunks;
+        CodeBuffer* codes;
+    };
+    struct SlowRead {
+        Cursor cursor;
+        uint16_t code;
+        bool more;
+    };
+
+    // The next `count` bits of this filling, 0 to 12 and at most bitsLeft(),
+    // gathered byte by byte: they span at most three bytes.
+    static uint16_t take(const uint8_t* bytes, Cursor& cursor, uint32_t count) {
+        uint32_t window = 0;
+        for (uint32_t i = 0; i < 3 && cursor.position + i < cursor.end; ++i)
+            window |= static_cast<uint32_t>(bytes[cursor.position + i]) << (8 * i);
+        window = (window >> cursor.bitOffset) & ((1u << count) - 1);
+        cursor.skip(count);
+        return static_cast<uint16_t>(window);
     }
-    firstByte = static_cast<uint8_t>(k);
-    length = headLength + kScratchBytes;
 
-    uint8_t* scratch = const_cast<uint8_t*>(tables.stringScratch);
-    uint8_t* const scratchEnd = scratch + kScratchBytes;
-    putPixels(framebuffer, static_cast<uint16_t>(pixelOffset + headLength), scratch, kScratchBytes);
-    // The rest, last byte first, one scratch-full at a time.
-    uint32_t unwritten = headLength;
-    uint8_t* p = scratchEnd;
-    k = head;
-    for (;;) {
-        const bool root = k < clearCode;
-        *--p = root ? static_cast<uint8_t>(k) : tables.suffixTable[k];
-        if (!root) k = tables.prefixTable[k];
-        if (p == scratch || root) {
-            const uint32_t count = static_cast<uint32_t>(scratchEnd - p);
-            unwritten -= count;
-            putPixels(framebuffer, static_cast<uint16_t>(pixelOffset + unwritten), p, count);
-            p = scratchEnd;
-            if (root) break;
+    // Near a filling's end and across refills: the code is put together from
+    // the rest of this filling and the start of the next (or of several, when
+    // a filling brings fewer bits than the code still needs).
+    __attribute__((noinline)) static SlowRead readSlowly(Refill refill, const uint8_t* bytes, Cursor cursor,
+                                                         uint8_t width) {
+        uint16_t gathered = 0;      // the code's low bits, from the fillings before
+        uint32_t gatheredBits = 0;  // 0 to width
+        for (;;) {
+            const uint32_t wanted = width - gatheredBits;
+            const uint32_t left = cursor.bitsLeft();
+            if (wanted < left) {
+                gathered = static_cast<uint16_t>(gathered | take(bytes, cursor, wanted) << gatheredBits);
+                return {cursor, gathered, true};
+            }
+            gathered = static_cast<uint16_t>(gathered | take(bytes, cursor, left) << gatheredBits);
+            gatheredBits += left;
+            if (refill.chunks->chunkShort) return {cursor, 0, false};  // nothing more to read
+            readChunk(*refill.pc, *refill.chunks);
+            unpackSubBlocks(*refill.chunks, *refill.codes);
+            cursor = {0, refill.codes->codeEnd, 0};
         }
     }
-    return true;
-}
+
+    Refill refill_;
+    const uint8_t* bytes_;  // the CodeBuffer, the same for every filling
+    Cursor cursor_;
+};
+
+// --- The decoder -------------------------------------------------------------------
+
+// The latest output, kept in the core's memory; a walked string is built in
+// its free end, so that it is the string scratch too.
+inline constexpr uint16_t kWindowBytes = kScratchBytes;
+inline constexpr uint16_t kWindowKept = 256;  // what a full window keeps of itself
+// Strings up to this long go through the window; longer ones are copied
+// within the framebuffer itself, one block move each.
+inline constexpr uint16_t kLongString = 64;
+inline constexpr uint16_t kCopySlack = 15;  // bytes that a copy in the window may write past a string
+// The window takes a string and its slack while it holds at most this much.
+inline constexpr uint16_t kWindowFull = kWindowBytes - kLongString - kCopySlack;
+
+// The working storage of one decodeImage call: 8,192 + 4,096 + 8,194 +
+// 1,024 bytes. Nothing at or above nextFree is read, so nothing needs
+// clearing.
+struct LzwTables {
+    // Entry k, from clearCode + 2 to nextFree - 1: the code whose string it
+    // extends (a root, an entry, or for a damaged stream a code above the
+    // entries made when k was), and the byte it adds. The roots' slots hold
+    // the root itself, as prefix and as suffix.
+    uint16_t prefix[kTableEntries];
+    uint8_t suffix[kTableEntries];
+    // Entry k's string was written at framebuffer offset start[k], and its
+    // length is start[k + 1] - start[k] + 1 (modulo 65,536). start[nextFree]
+    // is where the latest code's string was written: the next entry's start.
+    uint16_t start[kTableEntries + 1];
+    // The latest output in stream order, its last byte just before
+    // pixelOffset: short strings are copied from here and gather here, and
+    // go to the framebuffer in block moves. Behind the output, a walked
+    // string is built from its last byte down.
+    uint8_t window[kWindowBytes];
+};
+
+// The 16-bit program keeps code, data and stack in one 64 KiB segment.
+static_assert(sizeof(LzwTables) <= 24 * 1024, "the decoder's tables take at most 24 KB");
+
+// The decoder's state; its tables live apart, so that nothing takes this
+// object's address and its fields stay in registers.
+class LzwDecoder {
+public:
+    LzwDecoder(Machine& pc, LzwTables& tables, uint8_t minimumCodeSize)
+        : pc_(pc),
+          tables_(tables),
+          clearCode_(static_cast<uint16_t>(1u << minimumCodeSize)),
+          firstWidth_(static_cast<uint8_t>(minimumCodeSize + 1)) {
+        for (uint16_t root = 0; root < clearCode_; ++root) {
+            tables_.prefix[root] = root;
+            tables_.suffix[root] = static_cast<uint8_t>(root);
+        }
+        reset();
+    }
+
+    // Code after code until an ending; then what the window holds back goes
+    // to the framebuffer.
+    void run(CodeReader codes) {
+        decodeCodes(codes);
+        flushWindow();
+    }
+
+private:
+    // The decision for each code, in the format's order.
+    void decodeCodes(CodeReader& codes) {
+        for (;;) {
+            uint16_t code;
+            if (!codes.read(codeWidth_, code)) return;  // the data is exhausted
+            const uint16_t at = pixelOffset_;           // where this code's string goes
+            if (code == clearCode_) {
+                reset();
+                continue;
+            }
+            if (code == clearCode_ + 1) return;  // the end code
+            if (code < nextFree_) {              // a root or an entry made
+                if (tables_.prefix[code] < clearCode_) {
+                    emitShort(code);
+                } else if (code >= copyFloor_) {
+                    emitCopy(code);
+                } else if (!emitByWalk(code)) {
+                    return;  // its chain is broken
+                }
+            } else if (previousCode_ < nextFree_) {
+                emitPreviousExtended(code);  // the entry about to be made (or a code above it)
+            } else {
+                return;  // a bad code: no string before it to extend
+            }
+            recordString(code, at);
+        }
+    }
+
+    // The state after a clear code, and at the start.
+    void reset() {
+        codeWidth_ = firstWidth_;
+        nextFree_ = static_cast<uint16_t>(clearCode_ + 2);
+        copyFloor_ = nextFree_;
+        previousCode_ = kNoCode;
+    }
+
+    // After a code's string was written at `at`: the entry that it completes.
+    void recordString(uint16_t code, uint16_t at) {
+        if (nextFree_ < kTableEntries) {
+            if (previousCode_ != kNoCode) {
+                tables_.prefix[nextFree_] = previousCode_;
+                tables_.suffix[nextFree_] = firstByte_;
+                ++nextFree_;
+                // Past the codes of this width: the next one is a bit wider, up to 12.
+                if ((nextFree_ >> codeWidth_) != 0 && codeWidth_ < kMaxCodeWidth) ++codeWidth_;
+            }
+            tables_.start[nextFree_] = at;
+        }
+        previousCode_ = code;
+        if (windowCount_ > kWindowFull) slideWindow();
+    }
+
+    // --- Each way of emitting a string ---
+
+    // A root, or an entry of a root and one byte: most codes of a busy
+    // picture. A root's slots hold the root itself as prefix and suffix, so
+    // both are the same two stores, the root's landing on one place.
+    void emitShort(uint16_t code) {
+        const uint16_t length = code > clearCode_ ? 2 : 1;
+        uint8_t* const to = tables_.window + windowCount_;
+        firstByte_ = static_cast<uint8_t>(tables_.prefix[code]);
+        to[0] = firstByte_;
+        to[length - 1] = tables_.suffix[code];
+        advance(length);
+    }
+
+    // An entry whose string still stands where it was written.
+    void emitCopy(uint16_t code) {
+        const uint16_t from = tables_.start[code];
+        const uint16_t length = static_cast<uint16_t>(tables_.start[code + 1] - from + 1);
+        if (length <= kLongString) {
+            firstByte_ = appendOutput(from, length);
+        } else {
+            flushWindow();
+            closeWindow();
+            platform::copyFromFramebuffer(pc_, tables_.window, from, 1);
+            firstByte_ = tables_.window[0];
+            platform::copyWithinFramebuffer(pc_, pixelOffset_, from, length);
+            pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
+        }
+    }
+
+    // The previous string and its own first byte: the previous string copied
+    // from where it was just written, one byte longer; firstByte_ stays.
+    // Within the framebuffer that is one copy that runs into the bytes it
+    // writes, so that its last byte repeats its first.
+    void emitPreviousExtended(uint16_t code) {
+        // Above nextFree, the code's own string was never written: the entry
+        // after the one that this code makes extends it, so that one is
+        // walked, and this one with it.
+        if (code > nextFree_) copyFloor_ = static_cast<uint16_t>(nextFree_ + 2);
+        const uint16_t from = tables_.start[nextFree_];
+        const uint16_t length = static_cast<uint16_t>(pixelOffset_ - from + 1);
+        if (length <= kLongString) {
+            appendOutput(from, static_cast<uint16_t>(length - 1));
+            tables_.window[windowCount_] = firstByte_;
+            advance(1);
+        } else {
+            flushWindow();
+            closeWindow();
+            platform::copyWithinFramebuffer(pc_, pixelOffset_, from, length);
+            pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
+        }
+    }
+
+    // An entry below copyFloor, through the tables: its chain is walked into
+    // the window's free end, last byte first, and moved to its place. False
+    // for a chain that meets a code at or above nextFree or runs in a circle
+    // (longer than there are entries).
+    bool emitByWalk(uint16_t code) {
+        const uint16_t entries = static_cast<uint16_t>(nextFree_ - clearCode_ - 2);
+        uint8_t* const to = tables_.window + windowCount_;
+        uint8_t* const end = tables_.window + kWindowBytes;
+        uint8_t* p = end;
+        uint16_t steps = 0;
+        uint16_t k = code;
+        while (k >= clearCode_) {
+            if (k >= nextFree_ || ++steps > entries) return false;
+            if (p == to + 1) {  // no place left for the root
+                flushWindow();
+                closeWindow();
+                const uint16_t length = emitLongWalk(pc_, tables_, code, clearCode_, nextFree_, pixelOffset_);
+                firstByte_ = tables_.window[0];
+                pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
+                return length != 0;
+            }
+            *--p = tables_.suffix[k];
+            k = tables_.prefix[k];
+        }
+        *--p = static_cast<uint8_t>(k);
+        firstByte_ = *p;
+        const uint16_t length = static_cast<uint16_t>(end - p);
+        if (length <= kLongString) {
+            __builtin_memmove(to, p, length);
+            advance(length);
+        } else {
+            flushWindow();  // the window's output, which the walked string follows
+            platform::copyToFramebuffer(pc_, pixelOffset_, p, length);
+            closeWindow();
+            pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
+        }
+        return true;
+    }
+
+    // A walked string longer than the window can take, which a legal stream
+    // of more than 64,000 pixels can build, written at pixelOffset straight
+    // into the framebuffer with the window as its scratch: measured first,
+    // then walked into place a window-full at a time, its last piece first.
+    // Gives its length, or 0 for a broken chain, and leaves its first byte in
+    // window[0]. A function of its own, given values, so that the decoder's
+    // address is never taken.
+    __attribute__((noinline)) static uint16_t emitLongWalk(Machine& pc, LzwTables& tables, uint16_t code,
+                                                           uint16_t clearCode, uint16_t nextFree, uint16_t pixelOffset) {
+        const uint16_t entries = static_cast<uint16_t>(nextFree - clearCode - 2);
+        uint16_t length = 1;
+        uint16_t k = code;
+        while (k >= clearCode) {
+            if (k >= nextFree || length > entries) return 0;
+            ++length;
+            k = tables.prefix[k];
+        }
+        tables.window[0] = static_cast<uint8_t>(k);
+        platform::copyToFramebuffer(pc, pixelOffset, tables.window, 1);
+        uint16_t unwritten = static_cast<uint16_t>(length - 1);  // the bytes after the first
+        uint8_t* const end = tables.window + kWindowBytes;
+        k = code;
+        while (unwritten > 0) {
+            const uint16_t piece = unwritten < kWindowBytes - 1 ? unwritten : kWindowBytes - 1;
+            uint8_t* p = end;
+            for (uint16_t i = 0; i < piece; ++i) {
+                *--p = tables.suffix[k];
+                k = tables.prefix[k];
+            }
+            unwritten = static_cast<uint16_t>(unwritten - piece);
+            platform::copyToFramebuffer(pc, static_cast<uint16_t>(pixelOffset + 1 + unwritten), p, piece);
+        }
+        return length;
+    }
+
+    // --- The window ---
+
+    // Appends `length` bytes (1 to kLongString) of the output from offset
+    // `from`, at least `length` bytes back: from the window where they still
+    // are, else from the framebuffer, or the first of them from there. Gives
+    // the first byte, read from the source so that it need not wait for the copy.
+    uint8_t appendOutput(uint16_t from, uint16_t length) {
+        uint8_t* const to = tables_.window + windowCount_;
+        const uint16_t back = static_cast<uint16_t>(pixelOffset_ - from);  // length to 65535
+        uint8_t first;
+        if (back <= windowCount_) {
+            first = to[-back];
+            copyAhead(to, to - back, length);
+        } else if (back - windowCount_ >= length) {
+            platform::copyFromFramebuffer(pc_, to, from, length);
+            first = to[0];
+        } else {
+            const uint16_t before = static_cast<uint16_t>(back - windowCount_);  // ahead of the window
+            platform::copyFromFramebuffer(pc_, to, from, before);
+            copyAhead(to + before, tables_.window, static_cast<uint16_t>(length - before));
+            first = to[0];
+        }
+        advance(length);
+        return first;
+    }
+
+    // Copies `length` bytes forward within the window, 16 at a time, so up to
+    // kCopySlack bytes past them are written too. `to` lies at least
+    // `length` bytes past `from`, so every byte that must come out right is
+    // read before this copy writes anything there.
+    static void copyAhead(uint8_t* to, const uint8_t* from, uint16_t length) {
+        for (uint16_t i = 0; i < length; i = static_cast<uint16_t>(i + kCopySlack + 1)) {
+            uint8_t block[kCopySlack + 1];
+            __builtin_memcpy(block, from + i, sizeof block);
+            __builtin_memcpy(to + i, block, sizeof block);
+        }
+    }
+
+    void advance(uint16_t length) {
+        windowCount_ = static_cast<uint16_t>(windowCount_ + length);
+        pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
+    }
+
+    // The bytes that the window holds back go to the framebuffer, and the
+    // copy floor rises.
+    void flushWindow() {
+        const uint16_t held = static_cast<uint16_t>(windowCount_ - flushedCount_);
+        platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset_ - held), tables_.window + flushedCount_,
+                                    held);
+        flushedCount_ = windowCount_;
+        raiseCopyFloor();
+    }
+
+    // A string about to go straight to the framebuffer: the window starts
+    // afresh behind it.
+    void closeWindow() { windowCount_ = flushedCount_ = 0; }
+
+    // A full window: flushed, and its last kWindowKept bytes moved to its start.
+    void slideWindow() {
+        flushWindow();
+        __builtin_memmove(tables_.window, tables_.window + windowCount_ - kWindowKept, kWindowKept);
+        windowCount_ = flushedCount_ = kWindowKept;
+    }
+
+    // At each flush. Until the next one, at most a window's worth of bytes and
+    // one long string (of at most kTableEntries bytes) are written, so the
+    // floor rises past every entry written further back than kCopyReach: the
+    // others stay where they were written until then, and their 16-bit
+    // distances exact.
+    void raiseCopyFloor() {
+        while (copyFloor_ < nextFree_ && static_cast<uint16_t>(pixelOffset_ - tables_.start[copyFloor_]) > kCopyReach)
+            ++copyFloor_;
+    }
+
+    static constexpr uint16_t kCopyReach = static_cast<uint16_t>(0xFFFF - kWindowBytes - kTableEntries);
+
+    Machine& pc_;
+    LzwTables& tables_;
+    // Fixed for the call.
+    const uint16_t clearCode_;  // 1 << minimum code size: 1 to 2048; the end code follows it
+    const uint8_t firstWidth_;  // minimum code size + 1: 1 to 12
+    // Reset by a clear code.
+    uint8_t codeWidth_ = 0;      // firstWidth_ to 12
+    uint16_t nextFree_ = 0;      // the next entry to make: clearCode_ + 2 to 4096
+    uint16_t copyFloor_ = 0;     // entries from here to nextFree_ - 1 are copied: clearCode_ + 2 to 4097
+    uint16_t previousCode_ = 0;  // the code before this one, below 4096, or kNoCode after a reset
+    // Running through the whole call.
+    uint8_t firstByte_ = 0;      // the first byte of the latest string, previousCode_'s between codes
+    uint16_t pixelOffset_ = 0;   // the next pixel's framebuffer offset: 0 to 65535, wrapping
+    // Bytes in tables_.window: 0 to kWindowFull when a code begins, so that
+    // its string and the slack fit behind them.
+    uint16_t windowCount_ = 0;
+    // The window's bytes from here on are not yet in the framebuffer: 0 to windowCount_.
+    uint16_t flushedCount_ = 0;
+};
 
 }  // namespace
 
@@ -172,250 +490,10 @@ void decodeImage(Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_t 
     codes.bytes = platform::obtainBuffer(pc, reader.chunkSize);
     unpackSubBlocks(reader, codes);
     if (minimumCodeSize <= kLargestMinimumCodeSize) {
-        const uint16_t clearCode = static_cast<uint16_t>(1u << minimumCodeSize);
-        const uint16_t endCode = static_cast<uint16_t>(clearCode + 1);
-        const uint8_t firstWidth = static_cast<uint8_t>(minimumCodeSize + 1);
-
-        // Entries are filled as decoding goes; nothing at or above nextFree is
-        // read. The slots of the roots, which no entry uses, say what a root
-        // is: its own prefix, and its low byte as suffix. So a string of one
-        // or two bytes (a root, or an entry whose prefix is a root) is written
-        // by the same two stores, and one of three or four by the same four.
-        // The clear and end codes have no prefix.
         LzwTables tables;
-        for (uint16_t root = 0; root < clearCode; ++root) {
-            tables.prefixTable[root] = root;
-            tables.suffixTable[root] = static_cast<uint8_t>(root);
-        }
-        tables.prefixTable[clearCode] = tables.prefixTable[endCode] = kNoCode;
-        tables.suffixTable[clearCode] = tables.suffixTable[endCode] = 0;
-
-        uint8_t* const scratch = tables.stringScratch;
-        uint8_t* const scratchEnd = scratch + kScratchBytes;
-        uint8_t* const framebuffer = platform::framebuffer(pc);
-        uint16_t pixelOffset = 0;
-        uint8_t previousFirstByte = 0;
-        // Bytes of the previous code's string that end the scratch, 0 when it
-        // was not built there: a code equal to nextFree extends it in place.
-        uint32_t previousInScratch = 0;
-
-        // The code window, kept in locals; the slow reader takes a copy.
-        const uint8_t* bytes = codes.bytes;
-        int32_t codePos = 0;
-        uint32_t codeEnd = codes.codeEnd;
-        uint32_t bitOffset = 0;
-        CodeStream stream;
-
-        uint32_t codeWidth, codeMask;
-        uint16_t widthLimit, nextFree, previousCode, code;
-
-// The next code into `code`, or the end of decoding when the data is exhausted.
-#define READ_CODE()                                                                                       \
-    do {                                                                                                  \
-        if (static_cast<uint32_t>(codePos) + 4 <= codeEnd) {                                              \
-            code = static_cast<uint16_t>((load32(bytes + codePos) >> bitOffset) & codeMask);              \
-            const uint32_t bits = bitOffset + codeWidth;                                                  \
-            codePos += static_cast<int32_t>(bits >> 3);                                                   \
-            bitOffset = bits & 7;                                                                         \
-        } else {                                                                                          \
-            stream.bytes = bytes;                                                                         \
-            stream.codePos = codePos;                                                                     \
-            stream.codeEnd = static_cast<int32_t>(codeEnd);                                               \
-            stream.bitOffset = static_cast<uint8_t>(bitOffset);                                           \
-            uint16_t slowCode = 0;                                                                        \
-            const bool more =                                                                             \
-                readCodeSlowly(pc, reader, codes, stream, static_cast<uint8_t>(codeWidth), slowCode);     \
-            bytes = stream.bytes;                                                                         \
-            codePos = stream.codePos;                                                                     \
-            codeEnd = static_cast<uint32_t>(stream.codeEnd);                                              \
-            bitOffset = stream.bitOffset;                                                                 \
-            if (!more) goto finished;                                                                     \
-            code = slowCode;                                                                              \
-        }                                                                                                 \
-    } while (false)
-
-    reset:
-        codeWidth = firstWidth;
-        codeMask = (1u << codeWidth) - 1;
-        widthLimit = static_cast<uint16_t>(1u << codeWidth);
-        nextFree = static_cast<uint16_t>(clearCode + 2);
-        // The first code after a reset has no previous code: a root is drawn,
-        // a clear resets again, and anything else ends decoding.
-        READ_CODE();
-        if (code == clearCode) goto reset;
-        if (code > clearCode) goto finished;  // the end code, or a chain from no previous code
-        previousFirstByte = static_cast<uint8_t>(code);
-        framebuffer[pixelOffset++] = previousFirstByte;
-        previousCode = code;
-        previousInScratch = 0;
-
-        for (;;) {
-            READ_CODE();
-            uint8_t firstByte;
-            const uint16_t head = code < nextFree ? tables.prefixTable[code] : kNoCode;
-            uint16_t k2, k3;
-            if (head < clearCode) {
-                // A root or an entry of two bytes: most codes of a busy picture.
-                const uint8_t last = tables.suffixTable[code];
-                const uint16_t length = code > clearCode ? 2 : 1;
-                firstByte = static_cast<uint8_t>(head);
-                framebuffer[pixelOffset] = firstByte;
-                framebuffer[static_cast<uint16_t>(pixelOffset + length - 1)] = last;
-                pixelOffset = static_cast<uint16_t>(pixelOffset + length);
-                previousInScratch = 0;
-            } else if (head < nextFree && (k2 = tables.prefixTable[head]) < nextFree &&
-                       (k3 = tables.prefixTable[k2]) < clearCode) {
-                // Three or four bytes, without a branch on which: a root's slot
-                // leads to itself, so a step past the root repeats the first
-                // byte, and every byte past the first lands on the first.
-                const uint8_t s0 = tables.suffixTable[code];
-                const uint8_t s1 = tables.suffixTable[head];
-                const uint8_t s2 = tables.suffixTable[k2];
-                const uint16_t length = static_cast<uint16_t>(3 + (k2 >= clearCode));
-                firstByte = static_cast<uint8_t>(k3);
-                framebuffer[static_cast<uint16_t>(pixelOffset + length - 1)] = s0;
-                framebuffer[static_cast<uint16_t>(pixelOffset + length - 2)] = s1;
-                framebuffer[static_cast<uint16_t>(pixelOffset + length - 3)] = s2;
-                framebuffer[pixelOffset] = firstByte;
-                pixelOffset = static_cast<uint16_t>(pixelOffset + length);
-                previousInScratch = 0;
-            } else if (code == clearCode) {
-                goto reset;
-            } else if (code == endCode) {
-                goto finished;
-            } else {
-                // A walk of three bytes or more, and the next code another: the
-                // two chains are walked side by side, each in its half of the
-                // scratch, so that their table reads overlap. Anything out of
-                // the ordinary (a chain that leaves the entries made before
-                // this code, a string of half the scratch) leaves the pair to
-                // the one-at-a-time walk below, which decides what it means.
-                if (code < nextFree && nextFree < kTableEntries && static_cast<uint32_t>(codePos) + 4 <= codeEnd) {
-                    const uint16_t nextFree2 = static_cast<uint16_t>(nextFree + 1);
-                    const uint32_t width2 = codeWidth + (nextFree2 >= widthLimit && codeWidth < kMaxCodeWidth ? 1 : 0);
-                    const uint16_t code2 =
-                        static_cast<uint16_t>((load32(bytes + codePos) >> bitOffset) & ((1u << width2) - 1));
-                    const uint16_t range = static_cast<uint16_t>(nextFree - clearCode);
-                    // code2 below nextFree: not the entry this code makes, whose
-                    // byte is not known yet.
-                    if (code2 > endCode && code2 < nextFree && tables.prefixTable[code2] >= clearCode) {
-                        uint8_t* const middle = scratch + kScratchBytes / 2;
-                        uint8_t* pa = middle;
-                        uint8_t* pb = scratchEnd;
-                        uint16_t ka = code, kb = code2;
-                        uint32_t room = kScratchBytes / 2 - 1;  // steps, leaving a place for each root
-                        for (;;) {
-                            const bool walkA = static_cast<uint16_t>(ka - clearCode) < range;
-                            const bool walkB = static_cast<uint16_t>(kb - clearCode) < range;
-                            if (!(walkA & walkB) || room == 0) break;
-                            --room;
-                            *--pa = tables.suffixTable[ka];
-                            *--pb = tables.suffixTable[kb];
-                            ka = tables.prefixTable[ka];
-                            kb = tables.prefixTable[kb];
-                        }
-                        uint32_t roomA = room, roomB = room;
-                        while (static_cast<uint16_t>(ka - clearCode) < range && roomA != 0) {
-                            --roomA;
-                            *--pa = tables.suffixTable[ka];
-                            ka = tables.prefixTable[ka];
-                        }
-                        while (static_cast<uint16_t>(kb - clearCode) < range && roomB != 0) {
-                            --roomB;
-                            *--pb = tables.suffixTable[kb];
-                            kb = tables.prefixTable[kb];
-                        }
-                        if (ka < clearCode && kb < clearCode) {
-                            *--pa = static_cast<uint8_t>(ka);
-                            *--pb = static_cast<uint8_t>(kb);
-                            const uint8_t firstA = *pa;
-                            tables.prefixTable[nextFree] = previousCode;
-                            tables.suffixTable[nextFree] = firstA;
-                            nextFree = nextFree2;
-                            if (width2 != codeWidth) {
-                                codeWidth = width2;
-                                codeMask = (1u << codeWidth) - 1;
-                                widthLimit = static_cast<uint16_t>(widthLimit << 1);
-                            }
-                            const uint32_t lengthA = static_cast<uint32_t>(middle - pa);
-                            const uint32_t lengthB = static_cast<uint32_t>(scratchEnd - pb);
-                            putPixels(framebuffer, pixelOffset, pa, lengthA);
-                            pixelOffset = static_cast<uint16_t>(pixelOffset + lengthA);
-                            putPixels(framebuffer, pixelOffset, pb, lengthB);
-                            pixelOffset = static_cast<uint16_t>(pixelOffset + lengthB);
-                            const uint32_t bits = bitOffset + codeWidth;
-                            codePos += static_cast<int32_t>(bits >> 3);
-                            bitOffset = bits & 7;
-                            previousCode = code;
-                            code = code2;
-                            firstByte = *pb;
-                            previousInScratch = lengthB;
-                            goto addEntry;
-                        }
-                    }
-                }
-                uint8_t* p = scratchEnd;
-                uint16_t k = code;
-                bool built = false;
-                if (code >= nextFree) {
-                    if (previousCode >= nextFree) goto finished;
-                    if (previousInScratch != 0 && previousInScratch < kScratchBytes) {
-                        // The previous string and its own first byte, built by
-                        // moving the previous string one place down the scratch.
-                        uint8_t* from = scratchEnd - previousInScratch;
-                        __builtin_memmove(from - 1, from, previousInScratch);
-                        scratchEnd[-1] = previousFirstByte;
-                        p = from - 1;
-                        built = true;
-                    } else {
-                        *--p = previousFirstByte;
-                        k = previousCode;
-                    }
-                }
-                if (!built) {
-                    // Entries run from clearCode + 2 to nextFree - 1; a chain
-                    // that leaves them for anything but a root is invalid.
-                    const uint16_t range = static_cast<uint16_t>(nextFree - clearCode);
-                    while (static_cast<uint16_t>(k - clearCode) < range && p != scratch) {
-                        *--p = tables.suffixTable[k];
-                        k = tables.prefixTable[k];
-                    }
-                    if (p != scratch && k >= clearCode) goto finished;
-                    if (p == scratch) {
-                        const uint32_t entrySteps = code >= nextFree ? kScratchBytes - 1 : kScratchBytes;
-                        uint32_t length;
-                        if (!putLongString(tables, framebuffer, pixelOffset, k, entrySteps, clearCode, nextFree,
-                                           firstByte, length))
-                            goto finished;
-                        pixelOffset = static_cast<uint16_t>(pixelOffset + length);
-                        previousInScratch = 0;
-                        goto addEntry;
-                    }
-                    *--p = static_cast<uint8_t>(k);
-                }
-                firstByte = *p;
-                const uint32_t length = static_cast<uint32_t>(scratchEnd - p);
-                putPixels(framebuffer, pixelOffset, p, length);
-                pixelOffset = static_cast<uint16_t>(pixelOffset + length);
-                previousInScratch = length;
-            }
-        addEntry:
-            if (nextFree < kTableEntries) {
-                tables.prefixTable[nextFree] = previousCode;
-                tables.suffixTable[nextFree] = firstByte;
-                ++nextFree;
-                if (nextFree >= widthLimit && codeWidth < kMaxCodeWidth) {
-                    ++codeWidth;
-                    codeMask = (1u << codeWidth) - 1;
-                    widthLimit = static_cast<uint16_t>(widthLimit << 1);
-                }
-            }
-            previousFirstByte = firstByte;
-            previousCode = code;
-        }
-#undef READ_CODE
+        LzwDecoder decoder(pc, tables, minimumCodeSize);
+        decoder.run(CodeReader(pc, reader, codes));
     }
-finished:
     platform::releaseBuffer(pc, codes.bytes, reader.chunkSize);
 }
 

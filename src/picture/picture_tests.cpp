@@ -183,6 +183,20 @@ struct CodeCase {
     Bytes expected;  // the pixels from offset 0; nothing after them is written
 };
 
+std::vector<uint16_t> afterCodeAbove() {
+    std::vector<uint16_t> codes = {256, 65, 300, 66};
+    codes.insert(codes.end(), 41, 67);
+    codes.insert(codes.end(), {259, 257});
+    return codes;
+}
+
+Bytes afterCodeAboveDrawn() {
+    Bytes drawn = {65, 65, 65, 66};
+    drawn.insert(drawn.end(), 41, 67);
+    drawn.insert(drawn.end(), {67, 67, 66});
+    return drawn;
+}
+
 TEST_F(PictureTest, CodeSequences) {
     const std::vector<CodeCase> cases = {
         {"a code equal to nextFree", 8, {256, 65, 258, 257}, 9, {65, 65, 65}},
@@ -194,6 +208,10 @@ TEST_F(PictureTest, CodeSequences) {
         {"end code first", 8, {257, 65}, 9, {}},
         {"no clear at the start", 8, {65, 66, 258, 257}, 9, {65, 66, 65, 66}},
         {"a chain in a circle", 8, {256, 65, 259, 66, 259, 65}, 9, {65, 65, 65, 66}},
+        // 300 draws 65 65 as 258 would; entry 259 then extends 300, which the
+        // 41 roots 67 define as (67, 67). So 259 draws 67 67 66 through the
+        // tables, not the 65 65 66 that stands where its output began.
+        {"an entry made after a code above nextFree", 8, afterCodeAbove(), 9, afterCodeAboveDrawn()},
         {"minimum code size 12", 12, {4096, 65, 66}, 13, {}},
     };
     for (const CodeCase& c : cases) {
@@ -292,6 +310,9 @@ TEST_F(PictureTest, EncodedImagesDecodeToTheirPixelsInChunksOfAnySize) {
         // longer than the scratch; they are emitted in pieces.
         {"strings longer than the scratch", Bytes(600000, 5), 8, ClearPolicy::Never},
         {"long bands", bands(300000, 7000), 2, ClearPolicy::WhenFull},
+        // A table that stays full while the output wraps three times: entries
+        // whose output was written over are walked through the tables.
+        {"a full table past the framebuffer's wrap", noise(200000, 4, 5), 2, ClearPolicy::Never},
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,8 +57,9 @@ void copyToFramebuffer(Machine& pc, uint16_t offset, const uint8_t* source, uint
 // byte i - 1, so a copy to a higher, overlapping offset repeats its source.
 void copyWithinFramebuffer(Machine& pc, uint16_t to, uint16_t from, uint16_t count);
 void storeFramebufferByte(Machine& pc, uint16_t offset, uint8_t value);
-// Transitional: the decoder's direct window, until it moves to the copies above.
-uint8_t* framebuffer(Machine& pc);
+// A copy from the framebuffer, as the window reads back (mode 0x13: the
+// pixels' colour indexes), into the core's memory; `from` wraps at 65,536.
+void copyFromFramebuffer(Machine& pc, uint8_t* to, uint16_t from, uint16_t count);
 void setCursorCell(Machine& pc, uint8_t column, uint8_t row);  // INT 10h AH=02h, 0-based
 // INT 10h AH=03h: where the cursor stands (0-based).
 void readCursorCell(Machine& pc, uint8_t& column, uint8_t& row);

@@ -39,6 +39,20 @@ void textPut(Machine& pc, uint8_t ch) {
     setCursorCell(pc, column, row);
 }
 
+// A block at `offset` of the framebuffer window in the pieces that its wrap
+// at 65,536 leaves, so that no offset passes 0xFFFF: move(at, done, count)
+// for each, `done` the bytes of the block before it.
+template <typename Move>
+void splitAtWrap(uint16_t offset, uint16_t count, Move move) {
+    const uint32_t room = kFramebufferBytes - offset;
+    if (count > room) {
+        move(offset, 0, static_cast<uint16_t>(room));
+        move(0, static_cast<uint16_t>(room), static_cast<uint16_t>(count - room));
+    } else {
+        move(offset, 0, count);
+    }
+}
+
 }  // namespace
 
 void setTextMode(Machine& pc) {
@@ -95,15 +109,9 @@ void writePort(Machine&, uint16_t port, uint8_t value) {
 }
 
 void copyToFramebuffer(Machine&, uint16_t offset, const uint8_t* source, uint16_t count) {
-    // Split where the window wraps, so no offset passes 0xFFFF.
-    uint32_t room = kFramebufferBytes - offset;
-    if (count > room) {
-        dos::copyToFar(dos::kFramebufferSegment, offset, source, static_cast<uint16_t>(room));
-        source += room;
-        count = static_cast<uint16_t>(count - room);
-        offset = 0;
-    }
-    dos::copyToFar(dos::kFramebufferSegment, offset, source, count);
+    splitAtWrap(offset, count, [source](uint16_t at, uint16_t done, uint16_t n) {
+        dos::copyToFar(dos::kFramebufferSegment, at, source + done, n);
+    });
 }
 
 void copyWithinFramebuffer(Machine&, uint16_t to, uint16_t from, uint16_t count) {
@@ -123,8 +131,10 @@ void storeFramebufferByte(Machine&, uint16_t offset, uint8_t value) {
     dos::writeFarByte(dos::kFramebufferSegment, offset, value);
 }
 
-uint8_t readFramebufferByte(Machine&, uint16_t offset) {
-    return dos::readFarByte(dos::kFramebufferSegment, offset);
+void copyFromFramebuffer(Machine&, uint8_t* to, uint16_t from, uint16_t count) {
+    splitAtWrap(from, count, [to](uint16_t at, uint16_t done, uint16_t n) {
+        dos::copyFromFar(dos::kFramebufferSegment, at, to + done, n);
+    });
 }
 
 void setCursorCell(Machine&, uint8_t column, uint8_t row) {

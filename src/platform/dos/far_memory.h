@@ -47,6 +47,16 @@ inline void copyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, 
                  : "memory");
 }
 
+// `count` bytes from segment:offset to DS:destination, rising; DS is the
+// far segment for the one `rep movsb` and put back right after.
+inline void copyFromFar(uint16_t segment, uint16_t offset, uint8_t* destination, uint16_t count) {
+    uint32_t to = reinterpret_cast<uint32_t>(destination), from = offset, n = count;
+    asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsb\n\tpopw %%ds"
+                 : "+D"(to), "+S"(from), "+c"(n)
+                 : "r"(segment)
+                 : "memory");
+}
+
 // `count` bytes within one far segment, in rising byte order: a copy to a
 // higher, overlapping offset repeats its source, as `rep movsb` does.
 inline void copyWithinFar(uint16_t segment, uint16_t to, uint16_t from, uint16_t count) {

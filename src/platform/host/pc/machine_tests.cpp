@@ -295,6 +295,40 @@ TEST_F(MachineTest, FilesAreReadOnlyAndReadsStopAtTheEnd) {
     EXPECT_TRUE(pc.openFiles.empty());
 }
 
+// The framebuffer's block copies against the plain rule: byte by byte in
+// rising order, every offset taken modulo 65,536; near the wrap and away from
+// it, apart, overlapping either way, and writing into their own reads.
+TEST_F(MachineTest, FramebufferCopiesGoInRisingOrderAndWrapAt65536) {
+    std::vector<uint8_t> expected(kFramebufferBytes);
+    const auto fill = [&] {
+        for (uint32_t i = 0; i < kFramebufferBytes; ++i) pc.pixels[i] = expected[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    };
+    const uint16_t bases[] = {1000, 65500, 65530};
+    const uint16_t counts[] = {0, 1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 40, 300};
+    const int shifts[] = {-300, -17, -8, -3, -1, 0, 1, 2, 3, 5, 8, 9, 16, 17, 40, 300};
+    for (uint16_t from : bases)
+        for (uint16_t count : counts)
+            for (int shift : shifts) {
+                SCOPED_TRACE(testing::Message() << "from " << from << " count " << count << " shift " << shift);
+                fill();
+                const auto to = static_cast<uint16_t>(from + shift);
+                for (uint16_t i = 0; i < count; ++i)
+                    expected[static_cast<uint16_t>(to + i)] = expected[static_cast<uint16_t>(from + i)];
+                copyWithinFramebuffer(pc, to, from, count);
+                ASSERT_EQ(0, memcmp(pc.pixels, expected.data(), kFramebufferBytes));
+
+                fill();
+                uint8_t out[320];
+                copyFromFramebuffer(pc, out, from, count);
+                for (uint16_t i = 0; i < count; ++i) ASSERT_EQ(out[i], expected[static_cast<uint16_t>(from + i)]) << i;
+            }
+    const uint8_t in[3] = {1, 2, 3};
+    copyToFramebuffer(pc, 65535, in, 3);
+    EXPECT_EQ(pc.pixels[65535], 1);
+    EXPECT_EQ(pc.pixels[0], 2);
+    EXPECT_EQ(pc.pixels[1], 3);
+}
+
 TEST(KeyQueue, KeysBeyondItsDepthAreDroppedAndCounted) {
     auto queue = std::make_unique<KeyQueue>();
     for (int i = 0; i < kKeyQueueDepth + 3; ++i) pushKey(*queue, Key{static_cast<uint8_t>(i), 0});

@@ -111,21 +111,87 @@ void copyToFramebuffer(Machine& pc, uint16_t offset, const uint8_t* source, uint
     touch(pc);
 }
 
-void copyWithinFramebuffer(Machine& pc, uint16_t to, uint16_t from, uint16_t count) {
-    const uint32_t toEnd = uint32_t{to} + count, fromEnd = uint32_t{from} + count;
-    // Disjoint and unwrapped: one block move; otherwise byte by byte, rising.
-    if (toEnd <= kFramebufferBytes && fromEnd <= kFramebufferBytes && (toEnd <= from || fromEnd <= to)) {
-        memcpy(pc.pixels + to, pc.pixels + from, count);
-    } else {
+namespace {
+
+// 2 to 16 bytes from one block to another that does not overlap it (or lies
+// behind it), in two overlapping moves of 8, 4 or 2 bytes: both are read
+// before either is written.
+template <typename Word>
+inline void moveHeadAndTail(uint8_t* to, const uint8_t* from, uint16_t count) {
+    Word head, tail;
+    memcpy(&head, from, sizeof head);
+    memcpy(&tail, from + count - sizeof tail, sizeof tail);
+    memcpy(to, &head, sizeof head);
+    memcpy(to + count - sizeof tail, &tail, sizeof tail);
+}
+
+inline void moveShort(uint8_t* to, const uint8_t* from, uint16_t count) {
+    if (count >= 8)
+        moveHeadAndTail<uint64_t>(to, from, count);
+    else if (count >= 4)
+        moveHeadAndTail<uint32_t>(to, from, count);
+    else
+        moveHeadAndTail<uint16_t>(to, from, count);
+}
+
+// The copies that copyWithinFramebuffer leaves to a call of their own: long
+// ones, ones that write into their own reads, and ones that wrap at 65,536.
+__attribute__((noinline)) void copyWithinFramebufferSlowly(uint8_t* pixels, uint16_t to, uint16_t from,
+                                                           uint16_t count) {
+    const uint16_t ahead = static_cast<uint16_t>(to - from);  // how far the copy writes ahead of its reads
+    if (uint32_t{to} + count > kFramebufferBytes || uint32_t{from} + count > kFramebufferBytes) {
         for (uint16_t i = 0; i < count; ++i)
-            pc.pixels[static_cast<uint16_t>(to + i)] = pc.pixels[static_cast<uint16_t>(from + i)];
+            pixels[static_cast<uint16_t>(to + i)] = pixels[static_cast<uint16_t>(from + i)];
+        return;
     }
+    uint8_t* const out = pixels + to;
+    const uint8_t* const in = pixels + from;
+    if (ahead >= count || to <= from) {
+        memmove(out, in, count);  // apart, or writing behind its reads: as a rising copy
+    } else if (ahead >= 8) {
+        // Writing into its own reads: each 8 bytes read were written before.
+        uint16_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            uint64_t word;
+            memcpy(&word, in + i, 8);
+            memcpy(out + i, &word, 8);
+        }
+        for (; i < count; ++i) out[i] = in[i];
+    } else {
+        for (uint16_t i = 0; i < count; ++i) out[i] = in[i];
+    }
+}
+
+}  // namespace
+
+// The decoder's common cases are short, apart and unwrapped: two moves, no call.
+void copyWithinFramebuffer(Machine& pc, uint16_t to, uint16_t from, uint16_t count) {
     touch(pc);
+    if (count - 2u <= 14u && static_cast<uint16_t>(to - from) >= count && uint32_t{to} + 16 <= kFramebufferBytes &&
+        uint32_t{from} + 16 <= kFramebufferBytes) {
+        moveShort(pc.pixels + to, pc.pixels + from, count);
+        return;
+    }
+    copyWithinFramebufferSlowly(pc.pixels, to, from, count);
 }
 
 void storeFramebufferByte(Machine& pc, uint16_t offset, uint8_t value) {
     pc.pixels[offset] = value;
     touch(pc);
+}
+
+void copyFromFramebuffer(Machine& pc, uint8_t* to, uint16_t from, uint16_t count) {
+    if (count - 2u <= 14u && uint32_t{from} + 16 <= kFramebufferBytes) {
+        moveShort(to, pc.pixels + from, count);
+        return;
+    }
+    const uint32_t room = kFramebufferBytes - from;
+    if (count <= room) {
+        memcpy(to, pc.pixels + from, count);
+    } else {
+        memcpy(to, pc.pixels + from, room);
+        memcpy(to + room, pc.pixels, count - room);
+    }
 }
 
 }  // namespace platform
