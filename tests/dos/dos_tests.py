@@ -131,7 +131,6 @@ class Comparison(unittest.TestCase):
         self.assertEqual(dump.mode, 0x13, what)
         self.assertEqual((dump.column, dump.row), host.cursor, what)
         pixels, palette = self.picture
-        decoded = BUILD.get("decoder") == "real"
         self.assertEqual(dump.dac, palette, f"{what}: colour registers")
         pool_reply = host.colours[3][1] == "08" and self.host_reply(host) not in KEYWORD_REPLIES
         for row in range(25):
@@ -147,10 +146,8 @@ class Comparison(unittest.TestCase):
                     character = host.text[row][column].encode("cp852")[0]
                     self.assertEqual(got, glyph_pixels(self.font, character, int(colour, 16)),
                                      f"{where}: {host.text[row][column]!r} in colour {colour}")
-                elif decoded:
-                    self.assertEqual(got, cell_pixels(pixels, column, row), f"{where}: the picture")
                 else:
-                    self.assertEqual(got, bytes(64), f"{where}: black until the decoder runs here")
+                    self.assertEqual(got, cell_pixels(pixels, column, row), f"{where}: the picture")
 
     def assert_same_run(self, script, processor="80486", **options):
         keys = keys_of(script)
