@@ -139,13 +139,17 @@ class Pane:
         """The terminal is as the shell needs it: normal screen, cursor, settings, colours."""
         expect(self.flag("alternate_on") == "0", "the alternate screen was left")
         expect(self.flag("cursor_flag") == "1", "the cursor is shown")
+        # A marker of this check's own: an earlier check's answer may still
+        # stand on the normal screen, and must not be taken for this one.
+        self.checks = getattr(self, "checks", 0) + 1
+        marker = f"marker-42-{self.checks}"
         self.shell("clear; stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e isig -e icrnl -e opost"
-                   " | tr '\\n' ' '; echo; echo marker-$((6*7))")
-        self.wait_for(lambda: "marker-42" in self.text(), "the shell to answer")
+                   f" | tr '\\n' ' '; echo; echo marker-$((6*7))-{self.checks}")
+        self.wait_for(lambda: marker in self.text(), "the shell to answer")
         settings = next(line for line in self.lines() if "icanon" in line or "marker" in line)
         for setting in ("icanon", "echo", "isig", "icrnl", "opost"):
             expect(setting in settings.split(), f"stty shows {setting} after the program: {settings!r}")
-        coloured = [line for line in self.lines(colours=True) if "marker-42" in line and "echo" not in line]
+        coloured = [line for line in self.lines(colours=True) if marker in line and "echo" not in line]
         expect(coloured and "\x1b[" not in coloured[0], f"colours are reset: {coloured!r}")
 
 
