@@ -112,10 +112,6 @@ struct Machine {
     uint32_t screenVersion = 0;
 };
 
-// Transitional, for the host's own tests: the framebuffer itself. The core
-// reaches it only through the copies of platform/services.h.
-uint8_t* framebuffer(Machine& pc);
-
 }  // namespace platform
 
 namespace host {

@@ -95,11 +95,6 @@ void writePort(Machine& pc, uint16_t port, uint8_t value) {
     }
 }
 
-uint8_t* framebuffer(Machine& pc) {
-    touch(pc);
-    return pc.pixels;
-}
-
 void copyToFramebuffer(Machine& pc, uint16_t offset, const uint8_t* source, uint16_t count) {
     const uint32_t room = kFramebufferBytes - offset;
     if (count <= room) {

@@ -401,7 +401,7 @@ TEST_F(TerminalScreenTest, ACellThatThePictureCoveredAfterTheTextShowsThePicture
     drawText(pc, text::ref("AB"), 7);
     EXPECT_TRUE(cellShowsText(pc, 3, 0));
     for (int y = 0; y < 8; ++y)
-        for (int x = 24; x < 32; ++x) framebuffer(pc)[y * 320 + x] = 5;  // over the 'A'
+        for (int x = 24; x < 32; ++x) storeFramebufferByte(pc, static_cast<uint16_t>(y * 320 + x), 5);  // over the 'A'
     EXPECT_FALSE(cellShowsText(pc, 3, 0));
     EXPECT_TRUE(cellShowsText(pc, 4, 0));
     compose(80, 25);
