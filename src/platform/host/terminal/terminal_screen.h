@@ -26,7 +26,7 @@ inline constexpr uint16_t kMinTerminalColumns = 80;
 inline constexpr uint16_t kMinTerminalRows = 24;
 
 // While the terminal is too small, this key (Ctrl-C) ends the run at once.
-inline constexpr uint8_t kLeaveWhileTooSmall = 3;
+inline constexpr uint8_t kLeaveWhileTooSmall = key::kBreak;
 
 // How many colours the terminal takes: 16 (SGR 30-37, 90-97), the 256 of
 // xterm's palette, or any 24-bit colour.
