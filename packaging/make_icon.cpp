@@ -20,24 +20,12 @@
 #include "platform/host/pc/dos.h"
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
-#include "platform/host/pc/picture_record.h"
+#include "picture_block.h"
 #include "platform/host/window/icon.h"
 
 namespace {
 
 using host::window::Image;
-
-// The block's offset from the executable's picture record, or 0.
-uint32_t recordedOffset(const std::vector<uint8_t>& file) {
-    static const char kMarker[] = CHATTERLODE_PICTURE_RECORD_MARKER;
-    const auto* begin = file.data();
-    const auto* end = begin + file.size();
-    const auto* at = std::search(begin, end, kMarker, kMarker + sizeof kMarker);
-    if (end - at < static_cast<long>(sizeof(host::PictureRecord))) return 0;
-    uint32_t offset;
-    memcpy(&offset, at + host::kPictureRecordMarkerBytes, sizeof offset);
-    return offset;
-}
 
 bool drawCarriedPicture(host::Machine& pc) {
     try {
@@ -135,7 +123,7 @@ int main(int argc, char** argv) {
     auto pc = std::make_unique<host::Machine>();
     host::resetMachine(*pc);
     pc->exePath = argv[1];
-    pc->pictureOffset = recordedOffset(file);
+    pc->pictureOffset = picture_block::recordedOffset(file.data(), file.size());
     Image icon;
     if (pc->pictureOffset != 0 && drawCarriedPicture(*pc) && host::window::pictureShown(*pc)) {
         host::window::pictureIcon(*pc, size, icon);

@@ -26,7 +26,7 @@
 #include "platform/host/pc/cp852.h"
 #include "platform/host/pc/font.h"
 #include "platform/host/pc/machine.h"
-#include "platform/host/pc/picture_record.h"
+#include "picture_block.h"
 #include "platform/host/pc/run.h"
 #include "platform/host/pc/vga.h"
 #include "support/described_processor.h"
@@ -44,9 +44,7 @@ void entry(Machine& pc) { app::programEntry(pc); }
 bool recordedPictureOffset(const char* path, uint32_t& offset) {
     std::ifstream in(path, std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = file.find(std::string(CHATTERLODE_PICTURE_RECORD_MARKER, kPictureRecordMarkerBytes));
-    if (at == std::string::npos || at + sizeof(PictureRecord) > file.size()) return false;
-    memcpy(&offset, file.data() + at + offsetof(PictureRecord, offset), sizeof offset);
+    offset = picture_block::recordedOffset(reinterpret_cast<const unsigned char*>(file.data()), file.size());
     return offset != 0;
 }
 

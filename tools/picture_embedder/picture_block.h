@@ -45,4 +45,25 @@ inline bool makeBlock(Bytes& image) {
     return true;
 }
 
+// Every place in an executable's bytes where the picture record stands: its
+// marker with room for the offset behind it.
+inline std::vector<size_t> findRecords(const unsigned char* bytes, size_t size) {
+    std::vector<size_t> found;
+    for (size_t at = 0; at + sizeof(host::PictureRecord) <= size; ++at)
+        if (bytes[at] == CHATTERLODE_PICTURE_RECORD_MARKER[0] &&
+            memcmp(bytes + at, CHATTERLODE_PICTURE_RECORD_MARKER, host::kPictureRecordMarkerBytes) == 0)
+            found.push_back(at);
+    return found;
+}
+
+// The offset in the record that the build wrote, or 0 where there is no one
+// record or nothing has been embedded yet.
+inline uint32_t recordedOffset(const unsigned char* bytes, size_t size) {
+    const std::vector<size_t> records = findRecords(bytes, size);
+    if (records.size() != 1) return 0;
+    uint32_t offset;
+    memcpy(&offset, bytes + records[0] + offsetof(host::PictureRecord, offset), sizeof offset);
+    return offset;
+}
+
 }  // namespace picture_block

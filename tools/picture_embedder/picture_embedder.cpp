@@ -30,17 +30,6 @@ int fail(const std::string& message) {
     return 1;
 }
 
-// Every place where the marker occurs.
-std::vector<size_t> findMarker(const Bytes& file) {
-    const unsigned char* marker = reinterpret_cast<const unsigned char*>(CHATTERLODE_PICTURE_RECORD_MARKER);
-    std::vector<size_t> found;
-    const size_t n = host::kPictureRecordMarkerBytes;
-    for (size_t at = 0; at + sizeof(host::PictureRecord) <= file.size(); ++at) {
-        if (file[at] == marker[0] && memcmp(&file[at], marker, n) == 0) found.push_back(at);
-    }
-    return found;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,7 +44,7 @@ int main(int argc, char** argv) {
 
     Bytes exe;
     if (!readWhole(exePath, exe)) return fail(std::string("cannot read ") + exePath);
-    const std::vector<size_t> markers = findMarker(exe);
+    const std::vector<size_t> markers = picture_block::findRecords(exe.data(), exe.size());
     if (markers.size() != 1) {
         return fail(std::string(exePath) + ": expected one picture record, found " + std::to_string(markers.size()));
     }
