@@ -11,7 +11,7 @@ web_packages="cmake make emscripten nodejs"
 test_packages="$build_packages googletest libgtest-dev libgmock-dev libbenchmark-dev tmux
   libgif-dev libstb-dev imagemagick python3 python3-pil python3-numpy clang libclang-rt-dev xvfb xdotool strace
   g++-aarch64-linux-gnu libx11-dev libxtst-dev x11-xkb-utils $web_packages chromium dosbox
-  lintian desktop-file-utils dbus-x11 file"
+  lintian desktop-file-utils dbus-x11 file openbox xterm openssh-server openssh-client chafa locales xorriso binaryen"
 
 case "${1:-build}" in
   build) wanted=$build_packages ;;
@@ -39,5 +39,6 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 echo "Installing:$missing"
-apt-get update
-DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+# Another install may hold dpkg's lock (a second build on the same machine): wait for it.
+apt-get -o DPkg::Lock::Timeout=600 update
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends $missing
