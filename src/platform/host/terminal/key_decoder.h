@@ -45,7 +45,13 @@ public:
 private:
     enum class State : uint8_t { Ground, Escape, Csi, CsiLinux, Ss3, Utf8 };
 
+    // One function a kind of sequence, each taking the next byte in its state.
     void ground(uint8_t byte, Keys& out);
+    void escape(uint8_t byte, Keys& out);
+    void csi(uint8_t byte, Keys& out);
+    void csiLinux(uint8_t byte, Keys& out);
+    void ss3(uint8_t byte, Keys& out);
+    void utf8(uint8_t byte, Keys& out);
     void finishCsi(uint8_t final, Keys& out);
 
     State state_ = State::Ground;
