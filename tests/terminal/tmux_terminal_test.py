@@ -158,18 +158,26 @@ def expect(condition, what):
         raise Failure(what)
 
 
-def words(line, left=2):
+def words(line, left=9):
     """The text over the picture from terminal column `left` on (where graphics
-    column 1 begins at 80 columns); the picture's half blocks count as blanks."""
+    column 1 begins at 80x25); the picture's half blocks count as blanks."""
     return line[left:].replace("\u2580", " ")
+
+
+def picture_layout(columns, rows):
+    """The picture's left column, top row, width in cells and height in half
+    rows: the largest 4:3 that fits, with cells twice as tall as wide."""
+    width = min(columns, 2 * rows * 4 // 3)
+    while (3 * width + 2) // 4 > 2 * rows:
+        width -= 1
+    height = (3 * width + 2) // 4
+    return (columns - width) // 2, (rows - (height + 1) // 2) // 2, width, height
 
 
 def text_position(columns, rows, cell_column, cell_row):
     """Where the text of graphics cell (cell_column, cell_row) begins: the
     terminal row of its band's middle and its left edge's column."""
-    width = min(columns, rows * 2 * 320 // 200)
-    height = width * 200 // 320
-    left = (columns - width) // 2
+    left, top, width, height = picture_layout(columns, rows)
     top = (rows - (height + 1) // 2) // 2
     row = ((8 * cell_row + 4) * height // 200) // 2
     return top + row, left + -(-(cell_column * 8 * width) // 320)
@@ -243,16 +251,18 @@ def case_conversation(pane):
 
 
 def case_larger_pane(pane):
-    """160x50, 256 colours: the console centred, the picture's cells four columns wide."""
+    """160x50, 256 colours: the console centred, the picture scaled up at 4:3."""
     pane.start()
     wait_for_title(pane, top=12, left=40)
     title_colours = pane.lines(colours=True)[13]
     expect("\x1b[38;5;63m" in title_colours, f"title in light blue of the 256: {title_colours!r}")
     pane.type(" ")
-    # The picture fills the width: 4 columns and 2 rows a graphics cell.
-    pane.wait_for(lambda: words(pane.row(5), 4).startswith(GREETING), "the greeting at the scaled cells")
+    # The picture fills the height at 4:3: about 3.3 columns and 2 rows a graphics cell.
+    greeting_row, left = text_position(160, 50, 1, 2)
+    echo_row, _ = text_position(160, 50, 1, 4)
+    pane.wait_for(lambda: words(pane.row(greeting_row), left).startswith(GREETING), "the greeting at the scaled cells")
     pane.type("bye")
-    pane.wait_for(lambda: words(pane.row(9), 4).rstrip() == "bye", "the echo at the scaled cells")
+    pane.wait_for(lambda: words(pane.row(echo_row), left).rstrip() == "bye", "the echo at the scaled cells")
     pane.keys("Enter")
     pane.wait_for_exit(0)
     expect(SHORT_TALK_LINE in pane.text(), "the farewell for a single line")
@@ -347,9 +357,7 @@ def case_size_80x24(pane):
 
 def band_rows(columns, rows, cell_row):
     """The terminal rows whose middle lies in graphics row `cell_row`."""
-    width = min(columns, rows * 2 * 320 // 200)
-    height = width * 200 // 320
-    top = (rows - (height + 1) // 2) // 2
+    _, top, _, height = picture_layout(columns, rows)
     return [top + r for r in range((height + 1) // 2) if (2 * r + 1) * 200 // height // 8 == cell_row]
 
 
@@ -671,9 +679,9 @@ def case_redraws_changed_rows(program):
             run.write(key)
             run.read_until(lambda data: key in data, "the echo", quiet_seconds=0.3)
             sent.append(bytes(run.received))
-        # The first: a move, the colours, the character and the blank over the
-        # rest of its cell; the next ones follow on with no move and no colour.
-        expect(len(sent[0]) < 48 and sent[0].count(b"\x1b[") <= 2, f"bytes for the first key: {sent[0]!r}")
+        # The first: a move, the colours, the character and the blanks about
+        # its cell; the next ones follow on with no move and no colour.
+        expect(len(sent[0]) < 48 and sent[0].count(b"\x1b[") <= 3, f"bytes for the first key: {sent[0]!r}")
         for key, data in zip((b"y", b"z"), sent[1:]):
             expect(key in data and b"\x1b" not in data and len(data) <= 8, f"bytes for the next key: {data!r}")
         run.write(b"\rbye\r")

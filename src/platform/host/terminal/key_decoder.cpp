@@ -74,8 +74,28 @@ void KeyDecoder::ground(uint8_t byte, Keys& out) {
 void KeyDecoder::finishCsi(uint8_t final, Keys& out) {
     uint8_t scanCode = 0;
     if (!foreign_) scanCode = final == '~' ? tildeKeyScan(firstParam_) : letterKeyScan(final);
-    if (scanCode != 0) emitExtended(out, scanCode);
-    // Anything else (mouse, focus, paste marks, keys the PC lacks) is dropped.
+    if (scanCode != 0) {
+        emitExtended(out, scanCode);
+        return;
+    }
+    // Anything else (answers, mouse, focus, paste marks, keys the PC lacks)
+    // is no key; the front end may read it as an answer.
+    answer_.final = final;
+    out.answered = true;
+}
+
+void KeyDecoder::startAnswer(TerminalAnswer::Kind kind) {
+    answer_.kind = kind;
+    answer_.final = 0;
+    answer_.cut = false;
+    answer_.length = 0;
+}
+
+void KeyDecoder::addToAnswer(uint8_t byte) {
+    if (answer_.length < sizeof answer_.text)
+        answer_.text[answer_.length++] = static_cast<char>(byte);
+    else
+        answer_.cut = true;
 }
 
 // After ESC: the introducer of a sequence, Alt with a key, or the Esc key
@@ -87,8 +107,13 @@ void KeyDecoder::escape(uint8_t byte, Keys& out) {
         inFirstParam_ = true;
         foreign_ = false;
         length_ = 0;
+        startAnswer(TerminalAnswer::Kind::Csi);
     } else if (byte == 'O') {
         state_ = State::Ss3;
+    } else if (byte == 'P' || byte == ']') {
+        // A control string: an answer, not Alt with P or ].
+        state_ = State::String;
+        startAnswer(byte == 'P' ? TerminalAnswer::Kind::Dcs : TerminalAnswer::Kind::Osc);
     } else if (uint8_t alt = altScan(static_cast<char>(byte)); alt != 0) {
         // ESC and a letter or digit at once: the terminal's way of sending Alt with it.
         state_ = State::Ground;
@@ -110,6 +135,7 @@ void KeyDecoder::csi(uint8_t byte, Keys& out) {
         finishCsi(byte, out);
     } else if (byte >= 0x20 && byte <= 0x3F) {
         // A runaway sequence is no key's: it is dropped when it ends.
+        addToAnswer(byte);
         if (length_ < kMaxSequenceBytes)
             ++length_;
         else
@@ -167,6 +193,31 @@ void KeyDecoder::utf8(uint8_t byte, Keys& out) {
     }
 }
 
+// Inside a control string: everything up to BEL or ST is its text. CAN and
+// SUB cancel it; an ESC that does not make ST ends it too and begins anew.
+void KeyDecoder::string(uint8_t byte, Keys& out) {
+    if (byte == 0x07) {
+        state_ = State::Ground;
+        out.answered = true;
+    } else if (byte == key::kEscape) {
+        state_ = State::StringEscape;
+    } else if (byte == 0x18 || byte == 0x1A) {
+        state_ = State::Ground;
+    } else {
+        addToAnswer(byte);
+    }
+}
+
+void KeyDecoder::stringEscape(uint8_t byte, Keys& out) {
+    if (byte == '\\') {
+        state_ = State::Ground;
+        out.answered = true;
+    } else {
+        state_ = State::Escape;
+        escape(byte, out);
+    }
+}
+
 KeyDecoder::Keys KeyDecoder::feed(uint8_t byte) {
     Keys out;
     switch (state_) {
@@ -176,6 +227,8 @@ KeyDecoder::Keys KeyDecoder::feed(uint8_t byte) {
     case State::CsiLinux: csiLinux(byte, out); break;
     case State::Ss3: ss3(byte, out); break;
     case State::Utf8: utf8(byte, out); break;
+    case State::String: string(byte, out); break;
+    case State::StringEscape: stringEscape(byte, out); break;
     }
     return out;
 }
@@ -185,7 +238,9 @@ int KeyDecoder::timeoutMs() const {
     case State::Escape: return kEscapeTimeoutMs;
     case State::Csi:
     case State::CsiLinux:
-    case State::Ss3: return kSequenceTimeoutMs;
+    case State::Ss3:
+    case State::String:
+    case State::StringEscape: return kSequenceTimeoutMs;
     default: return -1;
     }
 }

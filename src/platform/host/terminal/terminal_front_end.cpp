@@ -28,11 +28,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <string>
 #include <thread>
 
 #include "platform/host/headless/headless_front_end.h"
 #include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/terminal_probe.h"
 #include "platform/host/terminal/terminal_screen.h"
 
 namespace host {
@@ -279,12 +282,19 @@ void giveTerminalBack(const std::string& transcript = std::string()) {
 
 // --- The front end --------------------------------------------------------------
 
+int64_t nowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 class TerminalFrontEnd final : public FrontEnd {
 public:
-    explicit TerminalFrontEnd(ColourDepth depth) : depth_(depth) { measure(); }
+    TerminalFrontEnd(ColourDepth depth, bool askColour) : depth_(depth), askColour_(askColour) { measure(); }
     ~TerminalFrontEnd() override { giveTerminalBack(); }
 
     KeyWait awaitKey(Machine& pc) override {
+        if (!probed_ && gTerminal.changed) probe(pc);
         // With keys typed ahead, the program is not waiting yet: show the
         // screen once it has caught up.
         while (pc.keys.count == 0) {
@@ -308,16 +318,76 @@ private:
     void measure() {
         winsize size{};
         uint16_t columns = kMinTerminalColumns, rows = 25;
+        cellFromSize_ = CellShape{};
         if (ioctl(gTerminal.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
             // Beyond any real screen, a reported size only costs memory: the
             // part past these bounds stays blank.
             constexpr uint16_t kMostColumns = 1024, kMostRows = 512;
             columns = size.ws_col < kMostColumns ? size.ws_col : kMostColumns;
             rows = size.ws_row < kMostRows ? size.ws_row : kMostRows;
+            // The cell's size in pixels, where the terminal fills them in.
+            if (size.ws_xpixel >= size.ws_col && size.ws_ypixel >= size.ws_row)
+                cellFromSize_ = CellShape{uint16_t(size.ws_xpixel / size.ws_col), uint16_t(size.ws_ypixel / size.ws_row)};
         }
         columns_ = columns;
         rows_ = rows;
         redrawAll_ = true;
+    }
+
+    CellShape cell() const {
+        if (cellFromSize_.widthPx && cellFromSize_.heightPx) return cellFromSize_;
+        return CellShape{traits_.cellWidthPx, traits_.cellHeightPx};
+    }
+
+    // The questions of terminal_probe.h, once the terminal is ours: the
+    // answers are awaited until the last one comes or the deadline passes;
+    // keys typed meanwhile are kept in order, and answers that come later
+    // still count.
+    void probe(Machine& pc) {
+        probed_ = true;
+        ProbeQuestions questions;
+        questions.directColour = askColour_;
+        questions.palette = depth_ == ColourDepth::Basic16;
+        questions.cellSize = !(cellFromSize_.widthPx && cellFromSize_.heightPx);
+        const std::string queries = probeQueries(questions);
+        if (!writeAll(gTerminal.outputFd, queries.data(), queries.size())) return;
+        const int64_t deadline = nowMs() + kProbeDeadlineMs;
+        while (!traits_.attributesSeen) {
+            int64_t left = deadline - nowMs();
+            if (left <= 0) break;
+            pollfd fd{gTerminal.inputFd, POLLIN, 0};
+            int ready = poll(&fd, 1, int(left));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            uint8_t bytes[512];
+            ssize_t n = read(gTerminal.inputFd, bytes, sizeof bytes);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) break;  // an end of input shows at the first wait for a key
+            takeBytes(pc, bytes, size_t(n));
+        }
+    }
+
+    // Bytes from the terminal: keys for the PC, answers for the traits.
+    void takeBytes(Machine& pc, const uint8_t* bytes, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            KeyDecoder::Keys keys = decoder_.feed(bytes[i]);
+            if (keys.answered && takeAnswer(decoder_.answer(), traits_)) applyTraits();
+            push(pc, keys);
+        }
+    }
+
+    void applyTraits() {
+        if (traits_.directColour && depth_ != ColourDepth::Direct24) {
+            depth_ = ColourDepth::Direct24;
+            redrawAll_ = true;
+        }
+        if (traits_.paletteKnown == 0xFFFF && !paletteTaken_) {
+            paletteTaken_ = true;
+            setBasicPalette(traits_.basic);
+            redrawAll_ = true;
+        }
+        const CellShape now = cell();
+        if (now.widthPx != shownCell_.widthPx || now.heightPx != shownCell_.heightPx) redrawAll_ = true;
     }
 
     void present(const Machine& pc) {
@@ -327,7 +397,8 @@ private:
         }
         if (!redrawAll_ && pc.screenVersion == shownVersion_) return;
         shownVersion_ = pc.screenVersion;
-        composeScreen(pc, columns_, rows_, depth_, screen_);
+        shownCell_ = cell();
+        composeScreen(pc, columns_, rows_, depth_, screen_, shownCell_);
 
         std::string out;
         if (redrawAll_) {
@@ -399,12 +470,18 @@ private:
             ssize_t n = read(gTerminal.inputFd, bytes, sizeof bytes);
             if (n == 0) return false;  // end of input: the terminal hung up
             if (n < 0) return errno == EINTR || errno == EAGAIN;
-            for (ssize_t i = 0; i < n; ++i) push(pc, decoder_.feed(bytes[i]));
+            takeBytes(pc, bytes, size_t(n));
         }
         return true;
     }
 
     ColourDepth depth_;
+    bool askColour_;
+    bool probed_ = false;
+    bool paletteTaken_ = false;
+    TerminalTraits traits_;
+    CellShape cellFromSize_;
+    CellShape shownCell_;
     KeyDecoder decoder_;
     uint16_t columns_ = 0;
     uint16_t rows_ = 0;
@@ -479,7 +556,9 @@ private:
 std::unique_ptr<FrontEnd> makeTerminalFrontEnd() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
     if (!takeTerminal(true)) return nullptr;
-    return std::make_unique<TerminalFrontEnd>(colourDepthFor(getenv("COLORTERM"), getenv("TERM")));
+    const char* colorterm = getenv("COLORTERM");
+    const ColourDepth depth = colourDepthFor(colorterm, getenv("TERM"));
+    return std::make_unique<TerminalFrontEnd>(depth, colourQueryWanted(colorterm, depth));
 }
 
 std::unique_ptr<FrontEnd> makeTerminalKeyboardFrontEnd() {

@@ -54,6 +54,8 @@ const Palette256& palette256() {
     return palette;
 }
 
+// The 16 colours that the picture is matched against, in the console's
+// numbering: the VGA's, until the terminal tells its own.
 struct Palette16 {
     Oklab lab[16];
     Palette16() {
@@ -61,9 +63,28 @@ struct Palette16 {
     }
 };
 
-const Palette16& palette16() {
-    static const Palette16 palette;
+Palette16& palette16() {
+    static Palette16 palette;
     return palette;
+}
+
+// The 16-colour dithering's choice for each colour met: a pair of the 16 and
+// the second one's share.
+struct Mix16 {
+    uint32_t key[4096];  // 0x01RRGGBB when filled
+    uint8_t first[4096], second[4096], share[4096];  // share in 256ths
+    Mix16() { memset(key, 0, sizeof key); }
+};
+
+Mix16& mix16() {
+    static Mix16 mix;
+    return mix;
+}
+
+// The console's colour `index` as the terminal is told it: in 16 colours the
+// number itself, so that the terminal shows it in its own theme's colour.
+TerminalColour consoleColour(uint8_t index, ColourDepth depth) {
+    return depth == ColourDepth::Basic16 ? index : terminalColour(textColour(index), depth);
 }
 
 // The search over the 240 is a few hundred operations; a picture has few
@@ -150,8 +171,8 @@ void composeText(const Machine& pc, TerminalScreen& screen) {
             const TextCell& cell = pc.text[first + r][c];
             // Background in bits 4-6; bit 7 is the VGA's blink, not shown.
             screen.at(left + c, top + r) =
-                TerminalCell{shownCodepoint(cell.character), terminalColour(textColour(cell.attribute & 0x0F), depth),
-                             terminalColour(textColour((cell.attribute >> 4) & 0x07), depth)};
+                TerminalCell{shownCodepoint(cell.character), consoleColour(cell.attribute & 0x0F, depth),
+                             consoleColour((cell.attribute >> 4) & 0x07, depth)};
         }
     }
     if (pc.cursorColumn < kTextColumns && pc.cursorRow >= first && pc.cursorRow < first + shownRows) {
@@ -161,102 +182,137 @@ void composeText(const Machine& pc, TerminalScreen& screen) {
     }
 }
 
-void composeGraphics(const Machine& pc, TerminalScreen& screen) {
-    const ColourDepth depth = screen.depth;
-    const PictureLayout layout = pictureLayout(screen.columns, screen.rows);
+// The graphics screen as the terminal's picture: which graphics cells show
+// the teletype's text, the picture's colours, and the output's grid.
+struct PictureSource {
+    const Machine& pc;
+    PictureLayout layout;
     Rgb palette[256];
-    for (int i = 0; i < 256; ++i) palette[i] = registerColour(pc, static_cast<uint8_t>(i));
+    bool text[kGraphicsRows][kGraphicsColumns];
+    bool rowHasText[kGraphicsRows];
 
-    const uint16_t width = layout.widthCells, height = layout.heightHalfRows;
-    auto firstPixelColumn = [&](uint32_t x) { return x * kScreenWidthPx / width; };
-    auto firstPixelRow = [&](uint32_t h) { return h * kScreenHeightPx / height; };
-    // The mean colour of the pixels that output pixel (x, h) covers.
-    auto average = [&](uint16_t x, uint16_t h) {
-        uint32_t x0 = firstPixelColumn(x), x1 = firstPixelColumn(x + 1u);
-        uint32_t y0 = firstPixelRow(h), y1 = firstPixelRow(h + 1u);
-        if (x1 == x0) x1 = x0 + 1;
-        if (y1 == y0) y1 = y0 + 1;
-        uint32_t sum[3] = {0, 0, 0};
-        for (uint32_t y = y0; y < y1; ++y) {
-            for (uint32_t px = x0; px < x1; ++px) {
-                Rgb c = palette[pc.pixels[y * kScreenWidthPx + px]];
-                sum[0] += c.r;
-                sum[1] += c.g;
-                sum[2] += c.b;
+    PictureSource(const Machine& machine, PictureLayout where) : pc(machine), layout(where), rowHasText{} {
+        for (int i = 0; i < 256; ++i) palette[i] = registerColour(pc, static_cast<uint8_t>(i));
+        for (uint8_t r = 0; r < kGraphicsRows; ++r) {
+            for (uint8_t c = 0; c < kGraphicsColumns; ++c) {
+                text[r][c] = cellShowsText(pc, c, r);
+                rowHasText[r] = rowHasText[r] || text[r][c];
             }
         }
-        uint32_t n = (x1 - x0) * (y1 - y0);
-        return Rgb{uint8_t(sum[0] / n), uint8_t(sum[1] / n), uint8_t(sum[2] / n)};
-    };
+    }
+
+    // The picture pixels that output column x and output half row h cover.
+    uint32_t firstPixelColumn(uint32_t x) const { return x * kScreenWidthPx / layout.widthCells; }
+    uint32_t firstPixelRow(uint32_t h) const { return h * kScreenHeightPx / layout.heightHalfRows; }
+    // The first terminal column of graphics column c.
+    uint16_t cellLeft(uint32_t c) const {
+        return static_cast<uint16_t>((c * 8 * layout.widthCells + kScreenWidthPx - 1) / kScreenWidthPx);
+    }
+};
+
+// --- Averaging ---
+// Each output pixel (a cell's upper or lower half) is the mean colour of the
+// picture pixels it covers; one that touches a cell of text shows the
+// background instead, so that no part of a glyph is ever drawn as picture.
+Rgb averagePixels(const PictureSource& source, uint16_t x, uint16_t h) {
+    uint32_t x0 = source.firstPixelColumn(x), x1 = source.firstPixelColumn(x + 1u);
+    uint32_t y0 = source.firstPixelRow(h), y1 = source.firstPixelRow(h + 1u);
+    if (x1 == x0) x1 = x0 + 1;
+    if (y1 == y0) y1 = y0 + 1;
+    for (uint32_t r = y0 / 8; r <= (y1 - 1) / 8; ++r) {
+        if (!source.rowHasText[r]) continue;
+        for (uint32_t c = x0 / 8; c <= (x1 - 1) / 8; ++c)
+            if (source.text[r][c]) return source.palette[0];
+    }
+    uint32_t sum[3] = {0, 0, 0};
+    for (uint32_t y = y0; y < y1; ++y) {
+        for (uint32_t px = x0; px < x1; ++px) {
+            Rgb c = source.palette[source.pc.pixels[y * kScreenWidthPx + px]];
+            sum[0] += c.r;
+            sum[1] += c.g;
+            sum[2] += c.b;
+        }
+    }
+    uint32_t n = (x1 - x0) * (y1 - y0);
+    return Rgb{uint8_t(sum[0] / n), uint8_t(sum[1] / n), uint8_t(sum[2] / n)};
+}
+
+// --- Half blocks ---
+// Two output pixels a cell: the upper as the foreground of an upper half
+// block, the lower as the background; a cell of one colour is a blank.
+void drawHalfBlocks(const PictureSource& source, TerminalScreen& screen) {
+    const ColourDepth depth = screen.depth;
+    const PictureLayout& layout = source.layout;
     auto pictureColour = [&](Rgb c, uint16_t x, uint16_t h) -> TerminalColour {
         return depth == ColourDepth::Basic16 ? dithered16(c, x, h) : terminalColour(c, depth);
     };
-
-    // The picture, in half blocks.
-    const uint16_t pictureRows = static_cast<uint16_t>((height + 1) / 2);
+    const uint16_t pictureRows = static_cast<uint16_t>((layout.heightHalfRows + 1) / 2);
     for (uint16_t y = 0; y < pictureRows; ++y) {
         uint16_t h = static_cast<uint16_t>(2 * y);
-        for (uint16_t x = 0; x < width; ++x) {
-            TerminalColour upper = pictureColour(average(x, h), x, h);
-            TerminalColour lower = h + 1 < height ? pictureColour(average(x, h + 1), x, h + 1) : terminalColour(Rgb{0, 0, 0}, depth);
+        for (uint16_t x = 0; x < layout.widthCells; ++x) {
+            TerminalColour upper = pictureColour(averagePixels(source, x, h), x, h);
+            TerminalColour lower = h + 1 < layout.heightHalfRows ? pictureColour(averagePixels(source, x, h + 1), x, h + 1)
+                                                                 : terminalColour(Rgb{0, 0, 0}, depth);
             TerminalCell& out = screen.at(layout.left + x, layout.top + y);
             out = upper == lower ? TerminalCell{' ', lower, lower} : TerminalCell{kUpperHalfBlock, upper, lower};
         }
     }
+}
 
-    // The text over it. Each graphics row of text is a band of terminal rows
-    // (those whose middle lies in its eight pixel rows); the text goes on the
-    // row that holds the band's middle, packed, and the rest of the band under
-    // its cells shows the background, so no row shows the letters cut.
-    bool text[kGraphicsRows][kGraphicsColumns];
-    bool rowHasText[kGraphicsRows] = {};
-    for (uint8_t r = 0; r < kGraphicsRows; ++r) {
-        for (uint8_t c = 0; c < kGraphicsColumns; ++c) {
-            text[r][c] = cellShowsText(pc, c, r);
-            rowHasText[r] = rowHasText[r] || text[r][c];
-        }
-    }
-    auto cellLeft = [&](uint32_t c) {  // the first terminal column of graphics column c
-        return static_cast<uint16_t>((c * 8 * width + kScreenWidthPx - 1) / kScreenWidthPx);
-    };
-    const TerminalColour background = terminalColour(palette[0], depth);
+// --- Text bands ---
+// Each graphics row of text is a band of terminal rows (those whose middle
+// lies in its eight pixel rows); its text goes on the row that holds the
+// band's middle, packed one terminal column a character from the left edge of
+// each run's first cell, and the rest of the band under its cells shows the
+// background whole, not half blocks of picture above it.
+void drawTextBands(const PictureSource& source, TerminalScreen& screen) {
+    const ColourDepth depth = screen.depth;
+    const PictureLayout& layout = source.layout;
+    const uint16_t pictureRows = static_cast<uint16_t>((layout.heightHalfRows + 1) / 2);
+    const TerminalColour background = terminalColour(source.palette[0], depth);
     auto blankUnder = [&](uint8_t r, uint16_t y) {
         for (uint8_t c = 0; c < kGraphicsColumns; ++c) {
-            if (!text[r][c]) continue;
-            for (uint16_t x = cellLeft(c); x < cellLeft(c + 1u) && x < width; ++x)
+            if (!source.text[r][c]) continue;
+            for (uint16_t x = source.cellLeft(c); x < source.cellLeft(c + 1u) && x < layout.widthCells; ++x)
                 screen.at(layout.left + x, layout.top + y) = TerminalCell{' ', background, background};
         }
     };
     for (uint16_t y = 0; y < pictureRows; ++y) {
-        uint32_t middle = firstPixelRow(2u * y + 1u);
+        uint32_t middle = source.firstPixelRow(2u * y + 1u);
         uint32_t band = middle / 8 < kGraphicsRows ? middle / 8 : kGraphicsRows - 1;
-        if (rowHasText[band]) blankUnder(static_cast<uint8_t>(band), y);
+        if (source.rowHasText[band]) blankUnder(static_cast<uint8_t>(band), y);
     }
     int previous = -1;
     for (uint8_t r = 0; r < kGraphicsRows; ++r) {
-        if (!rowHasText[r]) continue;
+        if (!source.rowHasText[r]) continue;
         // Squeezed below 8 pixel rows a band, two bands may share a row: the
         // later one moves down while there is room.
-        int y = static_cast<int>((uint32_t(8 * r + 4) * height / kScreenHeightPx) / 2);
+        int y = static_cast<int>((uint32_t(8 * r + 4) * layout.heightHalfRows / kScreenHeightPx) / 2);
         if (y <= previous) y = previous + 1;
         if (y >= pictureRows) y = pictureRows - 1;
         previous = y;
         blankUnder(r, static_cast<uint16_t>(y));
         for (uint8_t c = 0; c < kGraphicsColumns;) {
-            if (!text[r][c]) {
+            if (!source.text[r][c]) {
                 ++c;
                 continue;
             }
-            uint16_t x = cellLeft(c);
-            for (; c < kGraphicsColumns && text[r][c]; ++c, ++x) {
-                const GraphicsCell& cell = pc.cells[r][c];
-                Rgb foreground = readableForeground(palette[cell.colour], palette[0], cell.colour);
+            uint16_t x = source.cellLeft(c);
+            for (; c < kGraphicsColumns && source.text[r][c] && x < layout.widthCells; ++c, ++x) {
+                const GraphicsCell& cell = source.pc.cells[r][c];
+                Rgb foreground = readableForeground(source.palette[cell.colour], source.palette[0], cell.colour);
                 uint32_t codepoint = cell.colour != 0 ? shownCodepoint(cell.character) : ' ';
                 TerminalCell& out = screen.at(layout.left + x, layout.top + static_cast<uint16_t>(y));
                 out = TerminalCell{codepoint, codepoint == ' ' ? background : terminalColour(foreground, depth), background};
             }
         }
     }
+}
+
+void composeGraphics(const Machine& pc, CellShape cell, TerminalScreen& screen) {
+    const PictureSource source(pc, pictureLayout(screen.columns, screen.rows, cell));
+    drawHalfBlocks(source, screen);
+    drawTextBands(source, screen);
 }
 
 void appendNumber(std::string& out, unsigned value) {
@@ -304,8 +360,20 @@ void appendUtf8(std::string& out, uint32_t codepoint) {
 ColourDepth colourDepthFor(const char* colorterm, const char* term) {
     if (colorterm && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0))
         return ColourDepth::Direct24;
-    if (term && strstr(term, "256color")) return ColourDepth::Indexed256;
+    if (term) {
+        // Terminal descriptions that say 24-bit colours in their names: the
+        // "-direct" family and the terminals that only ever had them.
+        static constexpr const char* kDirect[] = {"-direct", "truecolor", "24bit", "xterm-kitty", "alacritty", "wezterm", "foot", "contour"};
+        for (const char* name : kDirect)
+            if (strstr(term, name)) return ColourDepth::Direct24;
+        if (strstr(term, "256color")) return ColourDepth::Indexed256;
+    }
     return ColourDepth::Basic16;
+}
+
+bool colourQueryWanted(const char* colorterm, ColourDepth depth) {
+    // COLORTERM set but empty: the user's word that TERM says all.
+    return depth != ColourDepth::Direct24 && !(colorterm && colorterm[0] == '\0');
 }
 
 Oklab toOklab(Rgb colour) {
@@ -382,15 +450,7 @@ uint8_t dithered16(Rgb colour, uint16_t x, uint16_t y) {
     // colour of the palette stays itself. Kept per colour, as for the 256.
     constexpr float kPairSpread = 0.1f;
     static constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-    struct Mix {
-        uint32_t key[4096];  // 0x01RRGGBB when filled
-        uint8_t first[4096], second[4096], share[4096];  // share in 256ths
-    };
-    static Mix* cache = [] {
-        static Mix mix;
-        memset(mix.key, 0, sizeof mix.key);
-        return &mix;
-    }();
+    Mix16* cache = &mix16();
     const uint32_t key = 0x01000000u | packed(colour);
     const uint32_t slot = (key * 2654435761u) >> 20;
     if (cache->key[slot] != key) {
@@ -422,6 +482,16 @@ uint8_t dithered16(Rgb colour, uint16_t x, uint16_t y) {
     return cache->share[slot] > threshold ? cache->second[slot] : cache->first[slot];
 }
 
+void setBasicPalette(const Rgb* ansi) {
+    Palette16& palette = palette16();
+    for (int n = 0; n < 16; ++n) {
+        // ANSI numbers red as bit 0 and blue as bit 2; the console the other way round.
+        int vga = (n & 8) | ((n & 1) << 2) | (n & 2) | ((n & 4) >> 2);
+        palette.lab[vga] = toOklab(ansi[n]);
+    }
+    memset(mix16().key, 0, sizeof mix16().key);
+}
+
 TerminalColour terminalColour(Rgb colour, ColourDepth depth) {
     switch (depth) {
     case ColourDepth::Direct24: return packed(colour);
@@ -431,13 +501,18 @@ TerminalColour terminalColour(Rgb colour, ColourDepth depth) {
     return packed(colour);
 }
 
-PictureLayout pictureLayout(uint16_t columns, uint16_t rows) {
-    // Half rows make the output pixels about square, so the picture keeps its
-    // 320:200 shape as width cells : half rows.
-    uint32_t width = columns;
-    uint32_t widest = uint32_t(rows) * 2 * kScreenWidthPx / kScreenHeightPx;
-    if (widest < width) width = widest;
-    uint32_t height = width * kScreenHeightPx / kScreenWidthPx;
+PictureLayout pictureLayout(uint16_t columns, uint16_t rows, CellShape cell) {
+    // The picture as the monitor showed it, 4:3: width cells of cellWidth
+    // pixels against half rows of half a cell's height each.
+    uint32_t cw = cell.widthPx ? cell.widthPx : 1, ch = cell.heightPx ? cell.heightPx : 2;
+    if (cell.widthPx == 0 || cell.heightPx == 0) cw = 1, ch = 2;
+    const uint32_t mostHalfRows = 2u * rows;
+    auto halfRowsFor = [&](uint32_t width) { return (3 * width * cw + ch) / (2 * ch); };  // rounded
+    uint32_t width = mostHalfRows * 2 * ch / (3 * cw);
+    if (width > columns) width = columns;
+    while (width > 1 && halfRowsFor(width) > mostHalfRows) --width;
+    uint32_t height = halfRowsFor(width);
+    if (height < 1) height = 1;
     uint32_t usedRows = (height + 1) / 2;
     return PictureLayout{static_cast<uint16_t>((columns - width) / 2), static_cast<uint16_t>((rows - usedRows) / 2),
                          static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
@@ -464,12 +539,13 @@ void blankScreen(uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScr
     screen.tooSmall = false;
 }
 
-void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen) {
+void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen,
+                   CellShape cell) {
     blankScreen(columns, rows, depth, screen);
     if (columns < kMinTerminalColumns || rows < kMinTerminalRows)
         composeTooSmall(columns, rows, screen);
     else if (pc.mode == kModeGraphics)
-        composeGraphics(pc, screen);
+        composeGraphics(pc, cell, screen);
     else
         composeText(pc, screen);
 }
@@ -548,11 +624,11 @@ std::string textTranscript(const Machine& pc, ColourDepth depth) {
             if (cell.attribute != attribute) {
                 attribute = cell.attribute;
                 out += "\x1b[0;";
-                appendColour(out, terminalColour(textColour(attribute & 0x0F), depth), false, depth);
+                appendColour(out, consoleColour(attribute & 0x0F, depth), false, depth);
                 // Background 0 is left to the terminal, whose own may be light.
                 if (attribute & 0x70) {
                     out += ';';
-                    appendColour(out, terminalColour(textColour((attribute >> 4) & 0x07), depth), true, depth);
+                    appendColour(out, consoleColour((attribute >> 4) & 0x07, depth), true, depth);
                 }
                 out += 'm';
             }

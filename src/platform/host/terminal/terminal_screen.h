@@ -5,7 +5,7 @@
 // terminal of 24 rows shows 24 of them, the ones that keep the cursor's row
 // in sight. The graphics mode's 320x200 picture is shown with upper-half-block
 // characters, two picture rows per terminal row, scaled to the largest size
-// of the picture's shape that the terminal holds. Text that the firmware drew
+// at the monitor's 4:3 that the terminal holds. Text that the firmware drew
 // over the picture is shown as words: the characters of a run of text cells
 // one terminal column each from the run's left edge, on one terminal row of
 // the text row's band, the rest of the band under the text in the
@@ -32,9 +32,16 @@ inline constexpr uint8_t kLeaveWhileTooSmall = key::kBreak;
 // xterm's palette, or any 24-bit colour.
 enum class ColourDepth : uint8_t { Basic16, Indexed256, Direct24 };
 
-// From the environment: COLORTERM "truecolor" or "24bit" gives Direct24, a
-// TERM naming "256color" gives Indexed256, anything else Basic16. Null means unset.
+// From the environment: COLORTERM "truecolor" or "24bit", or a TERM whose
+// name says 24-bit colours ("xterm-direct", "xterm-kitty", ...), gives
+// Direct24; a TERM naming "256color" gives Indexed256; anything else Basic16.
+// Null means unset.
 ColourDepth colourDepthFor(const char* colorterm, const char* term);
+
+// Whether to ask the terminal itself for 24-bit colours: unless the
+// environment already says so, or COLORTERM is set to nothing (which keeps
+// what TERM says).
+bool colourQueryWanted(const char* colorterm, ColourDepth depth);
 
 // --- Colour matching, by distance in the OKLab space ----------------------------------
 
@@ -53,6 +60,10 @@ Rgb xtermColour(uint8_t index);
 // the console's numbering).
 uint8_t nearest256(Rgb colour);
 uint8_t nearest16(Rgb colour);
+
+// The terminal's own 16 colours, in its numbering (ANSI: red is 1, blue 4),
+// to match the picture against from now on instead of the VGA's.
+void setBasicPalette(const Rgb* ansi);
 
 // The 16-colour choice for picture pixel (x, y) of the output: ordered
 // (4x4 Bayer) dithering between the two nearest of the 16, so that an area
@@ -87,15 +98,23 @@ struct TerminalScreen {
     const TerminalCell& at(uint16_t column, uint16_t row) const { return cells[size_t(row) * columns + column]; }
 };
 
+// A terminal cell's size in pixels, as far as the terminal tells it; 0 for
+// unknown, which counts as cells twice as tall as wide.
+struct CellShape {
+    uint16_t widthPx = 0;
+    uint16_t heightPx = 0;
+};
+
 // Where the picture stands on a terminal of at least 80x24: its top left cell,
 // its width in cells and its height in half rows (picture rows of the output).
+// It is as large as fits at the monitor's 4:3 and centred, the rest black.
 struct PictureLayout {
     uint16_t left;
     uint16_t top;
     uint16_t widthCells;
     uint16_t heightHalfRows;
 };
-PictureLayout pictureLayout(uint16_t columns, uint16_t rows);
+PictureLayout pictureLayout(uint16_t columns, uint16_t rows, CellShape cell = {});
 
 // Whether the graphics cell still shows exactly what the teletype drew there:
 // text since the mode was set, and its 8x8 pixels the glyph in its colour on
@@ -103,7 +122,8 @@ PictureLayout pictureLayout(uint16_t columns, uint16_t rows);
 bool cellShowsText(const Machine& pc, uint8_t column, uint8_t row);
 
 // Fills `screen` with what a terminal of `columns` x `rows` shows of `pc`.
-void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen);
+void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen,
+                   CellShape cell = {});
 
 // What the terminal was last told: where its cursor stands and which colours
 // it writes with, so that a change is sent with no more bytes than it needs.

@@ -89,6 +89,11 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
         {"a sequence cut off by a pause is dropped", "\x1b[1|A\x1bO|B", {chr('A'), chr('B')}},
         {"a control byte breaks a sequence and counts", "\x1b[1\r\x1bO\x01\x1b[[\x13", {chr(13), chr(1), chr(19)}},
         {"a runaway sequence ends with its final byte", "\x1b[" + std::string(200, '1') + "xy", {chr('y')}},
+        {"answers between typed keys are no keys",
+         "a\x1bP1$r48:2::1:2:3m\x1b\\b\x1b]4;1;rgb:cd/00/00\x07" "c\x1b[?62;22c\x1b[6;16;8td", {chr('a'), chr('b'), chr('c'), chr('d')}},
+        {"a control string cut by CAN, or by an ESC that is no ST", "\x1bPabc\x18x\x1b]4;1\x1b[Ay",
+         {chr('x'), ext(scanCode(ExtendedKey::Up)), chr('y')}},
+        {"a control string cut off by a pause is dropped", "\x1b]11;rgb|z", {chr('z')}},
     };
     for (const Case& c : cases) EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.what;
 }
@@ -106,7 +111,7 @@ TEST(KeyDecoder, AnyByteStreamLeavesItReadyForTheNextKey) {
         for (int i = 0; i < length; ++i) {
             // Mostly the bytes that start and fill sequences, to get deep into them.
             uint8_t byte = next();
-            if (byte < 96) byte = "\x1b[O;0123456789~A\xc5\xe2\xf0\x82"[byte % 20];
+            if (byte < 96) byte = "\x1b[O;0123456789~A\xc5\xe2\xf0\x82P]\\\x07"[byte % 24];
             KeyDecoder::Keys keys = decoder.feed(byte);
             ASSERT_LE(keys.count, 4);
             for (int k = 0; k < keys.count; ++k) {
@@ -121,6 +126,45 @@ TEST(KeyDecoder, AnyByteStreamLeavesItReadyForTheNextKey) {
         ASSERT_EQ(keys.keys[0].code, 'a');
         ASSERT_EQ(decoder.timeoutMs(), -1);
     }
+}
+
+TEST(KeyDecoder, HandsOverEachAnswerWhole) {
+    struct Case {
+        std::string bytes;
+        TerminalAnswer::Kind kind;
+        std::string text;
+        char final;
+    };
+    const Case cases[] = {
+        {"\x1bP1$r0;48:2::1:2:3m\x1b\\", TerminalAnswer::Kind::Dcs, "1$r0;48:2::1:2:3m", 0},
+        {"\x1b]4;9;rgb:ffff/5555/5555\x07", TerminalAnswer::Kind::Osc, "4;9;rgb:ffff/5555/5555", 0},
+        {"\x1b[?62;22c", TerminalAnswer::Kind::Csi, "?62;22", 'c'},
+        {"\x1b[6;20;10t", TerminalAnswer::Kind::Csi, "6;20;10", 't'},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        int answers = 0;
+        for (size_t i = 0; i < c.bytes.size(); ++i) {
+            KeyDecoder::Keys keys = decoder.feed(uint8_t(c.bytes[i]));
+            EXPECT_EQ(keys.count, 0);
+            answers += keys.answered;
+            EXPECT_EQ(keys.answered, i + 1 == c.bytes.size()) << c.text;
+        }
+        const TerminalAnswer& got = decoder.answer();
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(got.kind, c.kind) << c.text;
+        EXPECT_EQ(std::string(got.text, got.length), c.text);
+        if (c.final) {
+            EXPECT_EQ(got.final, c.final);
+        }
+        EXPECT_FALSE(got.cut);
+    }
+    // Longer than the buffer: its start, marked cut, and still no key.
+    KeyDecoder decoder;
+    for (char byte : "\x1b]" + std::string(1000, '7')) EXPECT_EQ(decoder.feed(uint8_t(byte)).count, 0);
+    EXPECT_TRUE(decoder.feed(0x07).answered);
+    EXPECT_TRUE(decoder.answer().cut);
+    EXPECT_EQ(decoder.answer().length, sizeof decoder.answer().text);
 }
 
 TEST(KeyDecoder, AsksForATimeoutOnlyWhileSomethingIsPending) {
@@ -256,8 +300,8 @@ struct TerminalScreenTest : ::testing::Test {
         return all;
     }
 
-    void compose(uint16_t columns, uint16_t rows, ColourDepth depth = ColourDepth::Direct24) {
-        composeScreen(pc, columns, rows, depth, screen);
+    void compose(uint16_t columns, uint16_t rows, ColourDepth depth = ColourDepth::Direct24, CellShape cell = {}) {
+        composeScreen(pc, columns, rows, depth, screen, cell);
     }
 
     void setDac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
@@ -268,21 +312,33 @@ struct TerminalScreenTest : ::testing::Test {
     }
 };
 
-TEST(PictureLayout, FitsThePictureShapeAndCentresIt) {
+TEST(PictureLayout, FourToThreeLargestThatFitsCentred) {
     struct Case {
         uint16_t columns, rows;
+        CellShape cell;
         PictureLayout layout;
     };
     const Case cases[] = {
-        {80, 25, {0, 0, 80, 50}},     {81, 26, {0, 0, 81, 50}},   {160, 50, {0, 0, 160, 100}}, {80, 24, {2, 0, 76, 47}},
-        {200, 50, {20, 0, 160, 100}}, {120, 40, {0, 1, 120, 75}}, {80, 60, {0, 17, 80, 50}},
+        {80, 24, {}, {8, 0, 64, 48}},       {80, 25, {}, {7, 0, 66, 50}},       {100, 30, {}, {10, 0, 80, 60}},
+        {200, 60, {}, {20, 0, 160, 120}},   {240, 75, {}, {20, 0, 200, 150}},   {80, 60, {}, {0, 15, 80, 60}},
+        {80, 25, {10, 20}, {7, 0, 66, 50}}, {80, 25, {9, 16}, {10, 0, 59, 50}}, {80, 25, {8, 12}, {15, 0, 50, 50}},
     };
     for (const Case& c : cases) {
-        PictureLayout got = pictureLayout(c.columns, c.rows);
-        EXPECT_EQ(got.left, c.layout.left) << c.columns << "x" << c.rows;
-        EXPECT_EQ(got.top, c.layout.top) << c.columns << "x" << c.rows;
-        EXPECT_EQ(got.widthCells, c.layout.widthCells) << c.columns << "x" << c.rows;
-        EXPECT_EQ(got.heightHalfRows, c.layout.heightHalfRows) << c.columns << "x" << c.rows;
+        PictureLayout got = pictureLayout(c.columns, c.rows, c.cell);
+        EXPECT_EQ(got.left, c.layout.left) << c.columns << "x" << c.rows << " cell " << c.cell.widthPx;
+        EXPECT_EQ(got.top, c.layout.top) << c.columns << "x" << c.rows << " cell " << c.cell.widthPx;
+        EXPECT_EQ(got.widthCells, c.layout.widthCells) << c.columns << "x" << c.rows << " cell " << c.cell.widthPx;
+        EXPECT_EQ(got.heightHalfRows, c.layout.heightHalfRows) << c.columns << "x" << c.rows << " cell " << c.cell.widthPx;
+    }
+    // At every size: inside the terminal, and 4:3 to within a cell's rounding.
+    for (uint16_t columns = 80; columns <= 240; ++columns) {
+        for (uint16_t rows = 24; rows <= 75; ++rows) {
+            PictureLayout got = pictureLayout(columns, rows);
+            ASSERT_LE(got.left + got.widthCells, columns);
+            ASSERT_LE(got.top * 2 + got.heightHalfRows, rows * 2);
+            double shape = double(got.widthCells) / got.heightHalfRows;  // a half row is as tall as a cell is wide
+            ASSERT_NEAR(shape, 4.0 / 3.0, 1.5 / got.heightHalfRows) << columns << "x" << rows;
+        }
     }
 }
 
@@ -328,13 +384,15 @@ TEST_F(TerminalScreenTest, PictureInHalfBlocksAveragingThePixelsEachCovers) {
     setVideoMode(pc, kModeGraphics);
     setDac(1, 63, 0, 0);
     setDac(2, 0, 63, 0);
-    // Terminal cell (0, 0) at 80x25 covers pixels 0-3 by 0-7: red above, green below.
+    // Cells of 5x12 pixels make the 4:3 picture 80 cells by 50 half rows at
+    // 80x25: terminal cell (0, 0) covers pixels 0-3 by 0-7, red above, green below.
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 4; ++x) pc.pixels[y * 320 + x] = y < 4 ? 1 : 2;
     // Cell (1, 0): half its upper pixels red, the rest black.
     for (int y = 0; y < 4; ++y)
         for (int x = 4; x < 8; ++x) pc.pixels[y * 320 + x] = (x & 1) ? 1 : 0;
-    compose(80, 25);
+    const CellShape narrow{5, 12};
+    compose(80, 25, ColourDepth::Direct24, narrow);
     EXPECT_EQ(screen.at(0, 0).codepoint, 0x2580u);
     EXPECT_EQ(screen.at(0, 0).foreground, rgb(Rgb{255, 0, 0}));
     EXPECT_EQ(screen.at(0, 0).background, rgb(Rgb{0, 255, 0}));
@@ -342,7 +400,7 @@ TEST_F(TerminalScreenTest, PictureInHalfBlocksAveragingThePixelsEachCovers) {
     EXPECT_EQ(screen.at(1, 0).background, rgb(Rgb{0, 0, 0}));
     EXPECT_EQ(screen.at(5, 5).codepoint, uint32_t(' '));  // uniform cells need no block
     EXPECT_FALSE(screen.cursorVisible);
-    compose(80, 25, ColourDepth::Indexed256);
+    compose(80, 25, ColourDepth::Indexed256, narrow);
     EXPECT_EQ(screen.at(0, 0).foreground, 196u);
     EXPECT_EQ(screen.at(0, 0).background, 46u);
 }
@@ -376,21 +434,45 @@ TEST_F(TerminalScreenTest, TextOverThePictureReadsAsWordsAtEverySize) {
         ASSERT_GT(echoRow, greetingRow) << c.columns << "x" << c.rows;
         EXPECT_EQ(rowText(uint16_t(echoRow), left(30), 3), "far") << c.columns << "x" << c.rows;
         EXPECT_EQ(all.find('H'), all.rfind('H')) << c.columns << "x" << c.rows;
-        // The text and its band in the background's colour: no half blocks,
-        // no cut letters, under the text cells on every row of the band.
         const TerminalCell& letter = screen.at(left(1), uint16_t(greetingRow));
         EXPECT_EQ(letter.background, rgb(Rgb{0, 0, 0}));
         EXPECT_EQ(letter.foreground, rgb(textColour(9))) << "the index's standard colour over a black DAC entry";
-        for (uint16_t r = 0; r < screen.rows; ++r) {
-            uint32_t middle = uint32_t(2 * (r - layout.top) + 1) * 200 / layout.heightHalfRows;
-            if (r < layout.top || middle / 8 != 2) continue;
-            for (uint16_t x = left(1); x < left(15); ++x) {
-                ASSERT_NE(screen.at(x, r).codepoint, 0x2580u) << c.columns << "x" << c.rows << " row " << r;
-                ASSERT_EQ(screen.at(x, r).background, rgb(Rgb{0, 0, 0}));
-            }
-        }
         // Beside the text, the picture.
         EXPECT_EQ(screen.at(left(20), uint16_t(greetingRow)).background, rgb(Rgb{0, 0, 255}));
+    }
+}
+
+TEST_F(TerminalScreenTest, NoPartOfAGlyphShowsAsPictureAtAnySize) {
+    // A blue picture, lines of white text on black over it as a long reply
+    // leaves them: every half cell is the picture's blue or the text's black
+    // background, never a mix with the glyphs' white.
+    setVideoMode(pc, kModeGraphics);
+    setDac(7, 0, 0, 63);
+    setDac(15, 63, 63, 63);
+    for (int i = 0; i < 64000; ++i) pc.pixels[i] = 7;
+    for (uint8_t row = 14; row < 20; ++row) {
+        setCursorCell(pc, 0, row);
+        drawText(pc, text::ref("Mmm, WWW### @@@ the longest reply of all ##"), 15);
+    }
+    const TerminalColour blue = rgb(Rgb{0, 0, 255}), black = rgb(Rgb{0, 0, 0});
+    for (uint16_t columns = 80; columns <= 240; columns += 5) {
+        for (uint16_t rows = 24; rows <= 75; rows += 3) {
+            compose(columns, rows);
+            const PictureLayout layout = pictureLayout(columns, rows);
+            for (uint16_t y = layout.top; y < layout.top + (layout.heightHalfRows + 1) / 2; ++y) {
+                for (uint16_t x = layout.left; x < layout.left + layout.widthCells; ++x) {
+                    const TerminalCell& cell = screen.at(x, y);
+                    bool letter = cell.codepoint != ' ' && cell.codepoint != 0x2580u;
+                    ASSERT_TRUE(cell.background == blue || cell.background == black) << columns << "x" << rows << " at " << x << "," << y;
+                    if (cell.codepoint == 0x2580u) {
+                        ASSERT_TRUE(cell.foreground == blue || cell.foreground == black) << columns << "x" << rows << " at " << x << "," << y;
+                    }
+                    if (letter) {
+                        ASSERT_EQ(cell.background, black);
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -405,9 +487,11 @@ TEST_F(TerminalScreenTest, ACellThatThePictureCoveredAfterTheTextShowsThePicture
     EXPECT_FALSE(cellShowsText(pc, 3, 0));
     EXPECT_TRUE(cellShowsText(pc, 4, 0));
     compose(80, 25);
-    EXPECT_EQ(screen.at(6, 0).codepoint, uint32_t(' '));
-    EXPECT_EQ(screen.at(6, 0).background, rgb(Rgb{0, 0, 255}));
-    EXPECT_EQ(screen.at(8, 0).codepoint, uint32_t('B'));
+    const PictureLayout layout = pictureLayout(80, 25);
+    auto left = [&](int cell) { return uint16_t(layout.left + (cell * 8 * layout.widthCells + 319) / 320); };
+    EXPECT_EQ(screen.at(left(3), 0).codepoint, uint32_t(' '));
+    EXPECT_EQ(screen.at(left(3), 0).background, rgb(Rgb{0, 0, 255}));
+    EXPECT_EQ(screen.at(left(4), 0).codepoint, uint32_t('B'));
 }
 
 TEST_F(TerminalScreenTest, ATooSmallTerminalGetsTheMessageWhole) {
