@@ -36,6 +36,15 @@ uint32_t packed(Rgb c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c
 // Chroma (OKLab's a, b) from which a colour is clearly coloured, not grey.
 constexpr float kClearChroma = 0.072f;
 constexpr float kGreyPenalty = 0.3f;
+// Channels this far apart (of 255) show a hue however dark the colour is: the
+// navy of a suit, a dark wood, a night sky.
+constexpr int kClearSpread = 32;
+
+int channelSpread(Rgb c) {
+    int most = c.r > c.g ? (c.r > c.b ? c.r : c.b) : (c.g > c.b ? c.g : c.b);
+    int least = c.r < c.g ? (c.r < c.b ? c.r : c.b) : (c.g < c.b ? c.g : c.b);
+    return most - least;
+}
 
 struct Palette256 {
     Oklab lab[256];
@@ -413,7 +422,8 @@ uint8_t nearest256(Rgb colour) {
     // diagonal) are left out for it, even where one is a little nearer, as
     // for the dark, dull colours that the cube's coarse steps miss.
     const float chroma = sqrtf(lab.a * lab.a + lab.b * lab.b);
-    const float greyPenalty = chroma >= kClearChroma ? 1e9f : kGreyPenalty * chroma;
+    const int spread = channelSpread(colour);
+    const float greyPenalty = chroma >= kClearChroma || spread > kClearSpread ? 1e9f : kGreyPenalty * chroma;
     uint8_t best = 0;
     float bestDistance = 0;
     for (int i = 16; i < 256; ++i) {

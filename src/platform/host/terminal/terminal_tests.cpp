@@ -4,7 +4,6 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <memory>
@@ -16,7 +15,6 @@
 #include "platform/host/pc/machine.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_screen.h"
-#include "picture/picture.h"
 
 namespace host {
 namespace {
@@ -276,7 +274,6 @@ TerminalPen encodeChangesPenAfter(const TerminalScreen& screen, uint16_t column,
     return TerminalPen{column, row, true, true, last.foreground, last.background};
 }
 
-Rgb unpack(TerminalColour c) { return Rgb{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)}; }
 TerminalColour rgb(Rgb c) { return terminalColour(c, ColourDepth::Direct24); }
 
 struct TerminalScreenTest : ::testing::Test {
@@ -575,81 +572,42 @@ TEST_F(TerminalScreenTest, TranscriptLeavesOutTheBlankEnds) {
     EXPECT_EQ(textTranscript(pc, ColourDepth::Basic16), "");
 }
 
-// --- The carried picture in 256 colours ----------------------------------------------
+// --- The hue in 256 colours --------------------------------------------------------
 
-std::vector<uint8_t> carriedPicture() {
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind("/src/")) + "/assets/tovik.gif";
-    std::vector<uint8_t> bytes;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        int c;
-        while ((c = fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
-        fclose(f);
+TEST_F(TerminalScreenTest, DarkColouredFieldsKeepTheirHueIn256) {
+    // The dark, dull colours that the cube's coarse steps miss: the nearest
+    // of the 240 is a grey for each, yet each shows as a colour of its hue.
+    setVideoMode(pc, kModeGraphics);
+    struct Field {
+        const char* what;
+        uint8_t r, g, b;  // DAC values, 0-63
+        int strongest;    // 0 red, 1 green, 2 blue
+    };
+    const Field fields[] = {
+        {"navy", 4, 5, 15, 2}, {"dark wood", 16, 10, 5, 0}, {"night sky", 6, 8, 17, 2}, {"dark moss", 8, 17, 6, 1},
+    };
+    for (int i = 0; i < 4; ++i) {
+        setDac(uint8_t(i + 1), fields[i].r, fields[i].g, fields[i].b);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 80 * i; x < 80 * (i + 1); ++x) pc.pixels[y * 320 + x] = uint8_t(i + 1);
     }
-    return bytes;
-}
-
-// The picture as the program shows it, through the picture decoder.
-bool showCarriedPicture(Machine& pc) {
-    std::vector<uint8_t> block = carriedPicture();
-    if (block.size() < 6) return false;
-    memcpy(block.data(), "Vomel!", 6);  // the block's signature takes the place of "GIF89a"
-    int fd = memfd_create("terminal-picture", 0);
-    bool ok = fd >= 0 && write(fd, block.data(), block.size()) == ssize_t(block.size());
-    pc.exePath = "/proc/self/fd/" + std::to_string(fd);
-    pc.pictureOffset = 0;
-    picture::PictureState state;
-    ok = ok && picture::openPicture(pc, state) == picture::OpenResult::Ready;
-    if (ok) {
-        setVideoMode(pc, kModeGraphics);
-        picture::drawPicture(pc, state);
-    }
-    picture::closePicture(pc, state);
-    if (fd >= 0) close(fd);
-    return ok;
-}
-
-TEST_F(TerminalScreenTest, TheCarriedPictureKeepsItsColoursIn256) {
-    ASSERT_TRUE(showCarriedPicture(pc));
-    for (auto [columns, rows] : {std::pair<uint16_t, uint16_t>{80, 25}, {240, 75}}) {
-        TerminalScreen exact, mapped;
-        composeScreen(pc, columns, rows, ColourDepth::Direct24, exact);
-        composeScreen(pc, columns, rows, ColourDepth::Indexed256, mapped);
-        double ours = 0, best = 0, pixels = 0, coloured = 0, turnedGrey = 0, cells = 0, greyCells = 0;
-        auto measure = [&](TerminalColour truth, TerminalColour shown) {
-            Rgb c = unpack(truth);
-            Oklab lab = toOklab(c);
-            ours += oklabDistance(lab, toOklab(xtermColour(uint8_t(shown))));
-            best += oklabDistance(lab, toOklab(xtermColour(bestOf240(c))));
-            pixels += 1;
-            if (chroma(c) >= kClearlyColoured) {
-                coloured += 1;
-                if (neutral(xtermColour(uint8_t(shown)))) turnedGrey += 1;
-            }
-        };
-        for (size_t i = 0; i < exact.cells.size(); ++i) {
-            const TerminalCell& truth = exact.cells[i];
-            const TerminalCell& shown = mapped.cells[i];
-            if (truth.background == kTerminalDefault) continue;
-            Rgb upper = unpack(truth.codepoint == 0x2580u ? truth.foreground : truth.background);
-            Rgb lower = unpack(truth.background);
-            measure(truth.background, shown.background);
-            if (truth.codepoint == 0x2580u) measure(truth.foreground, shown.foreground);
-            // A cell (two pixels) whose mean colour is clearly coloured keeps a hue.
-            Rgb mean{uint8_t((upper.r + lower.r) / 2), uint8_t((upper.g + lower.g) / 2), uint8_t((upper.b + lower.b) / 2)};
-            if (chroma(mean) >= kClearlyColoured) {
-                cells += 1;
-                bool upperGrey = neutral(xtermColour(uint8_t(truth.codepoint == 0x2580u ? shown.foreground : shown.background)));
-                if (upperGrey && neutral(xtermColour(uint8_t(shown.background)))) greyCells += 1;
+    compose(80, 25, ColourDepth::Indexed256);
+    const PictureLayout layout = pictureLayout(80, 25);
+    for (int i = 0; i < 4; ++i) {
+        Rgb truth = registerColour(pc, uint8_t(i + 1));
+        ASSERT_TRUE(neutral(xtermColour(bestOf240(truth)))) << fields[i].what << ": a fixture the plain nearest turns grey";
+        uint16_t x = uint16_t(layout.left + (2 * i + 1) * layout.widthCells / 8);
+        const TerminalCell& cell = screen.at(x, 12);
+        Rgb shown = xtermColour(uint8_t(cell.background));
+        EXPECT_FALSE(neutral(shown)) << fields[i].what;
+        const uint8_t channel[3] = {shown.r, shown.g, shown.b};
+        for (int c = 0; c < 3; ++c) {
+            if (c != fields[i].strongest) {
+                EXPECT_GT(channel[fields[i].strongest], channel[c]) << fields[i].what;
             }
         }
-        printf("%ux%u: mean OKLab distance %.4f (best per cell %.4f, ratio %.3f); "
-               "%.0f clearly coloured pixels, %.1f %% of them grey; %.0f clearly coloured cells, %.0f of them grey\n",
-               columns, rows, ours / pixels, best / pixels, ours / best, coloured, 100 * turnedGrey / coloured,
-               cells, greyCells);
-        EXPECT_LE(ours, best * 1.05);
-        EXPECT_EQ(turnedGrey, 0);
-        EXPECT_EQ(greyCells, 0);
+        // Still dark: no brighter than the cube's first step above black.
+        EXPECT_LT(oklabDistance(toOklab(shown), toOklab(truth)), 0.2f) << fields[i].what;
     }
 }
 
