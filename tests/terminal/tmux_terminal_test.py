@@ -587,14 +587,15 @@ class PtyProgram:
     """The program on a pty of the test's own, to see and time the bytes it
     writes; the output is drained while input is written, so neither side blocks."""
 
-    def __init__(self, program, columns=80, rows=25, controlling=False, settings=None):
+    def __init__(self, program, columns=80, rows=25, controlling=False, settings=None, cell_pixels=(0, 0)):
         import fcntl
         import pty
         import struct
         import termios
 
         self.master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        fcntl.ioctl(slave, termios.TIOCSWINSZ,
+                    struct.pack("HHHH", rows, columns, columns * cell_pixels[0], rows * cell_pixels[1]))
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM")}
         env["TERM"] = "xterm-256color"
         env.update(settings or {})
@@ -771,6 +772,11 @@ def main():
     env = dict(env or {})
     shell = env.pop("shell", ("sh",))
     pane = Pane(program, name, columns, rows, env, shell) if columns else None
+    return run_case(name, run, program, pane)
+
+
+def run_case(name, run, program, pane):
+    """Runs one case on `pane` (opened and closed here) or on the program alone; gives the exit status."""
     try:
         if pane:
             pane.open()

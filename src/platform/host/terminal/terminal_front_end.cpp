@@ -18,7 +18,10 @@
 #include "platform/host/terminal/terminal_front_end.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -30,11 +33,13 @@
 
 #include <time.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/host/headless/headless_front_end.h"
 #include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/terminal_charset.h"
 #include "platform/host/terminal/terminal_probe.h"
 #include "platform/host/terminal/terminal_screen.h"
 
@@ -290,7 +295,10 @@ int64_t nowMs() {
 
 class TerminalFrontEnd final : public FrontEnd {
 public:
-    TerminalFrontEnd(ColourDepth depth, bool askColour) : depth_(depth), askColour_(askColour) { measure(); }
+    TerminalFrontEnd(ColourDepth depth, bool askColour, std::unique_ptr<TerminalCharset> charset)
+        : depth_(depth), askColour_(askColour), charset_(std::move(charset)) {
+        measure();
+    }
     ~TerminalFrontEnd() override { giveTerminalBack(); }
 
     KeyWait awaitKey(Machine& pc) override {
@@ -310,7 +318,7 @@ public:
         // after a program ended; a terminal that went away is left alone, and
         // so is one left from the too-small message.
         std::string transcript;
-        if (!inputEnded && !leave_ && pc.mode == kModeText) transcript = textTranscript(pc, depth_);
+        if (!inputEnded && !leave_ && pc.mode == kModeText) transcript = textTranscript(pc, depth_, charset_.get());
         giveTerminalBack(transcript);
     }
 
@@ -367,10 +375,13 @@ private:
         }
     }
 
-    // Bytes from the terminal: keys for the PC, answers for the traits.
+    // Bytes from the terminal, in its character set: keys for the PC,
+    // answers for the traits.
     void takeBytes(Machine& pc, const uint8_t* bytes, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            KeyDecoder::Keys keys = decoder_.feed(bytes[i]);
+        std::string utf8;
+        charset_->decode(bytes, n, utf8);
+        for (char byte : utf8) {
+            KeyDecoder::Keys keys = decoder_.feed(static_cast<uint8_t>(byte));
             if (keys.answered && takeAnswer(decoder_.answer(), traits_)) applyTraits();
             push(pc, keys);
         }
@@ -398,7 +409,7 @@ private:
         if (!redrawAll_ && pc.screenVersion == shownVersion_) return;
         shownVersion_ = pc.screenVersion;
         shownCell_ = cell();
-        composeScreen(pc, columns_, rows_, depth_, screen_, shownCell_);
+        composeScreen(pc, columns_, rows_, TerminalLook{depth_, shownCell_, charset_->has(0x2580)}, screen_);
 
         std::string out;
         if (redrawAll_) {
@@ -408,7 +419,7 @@ private:
             cursorShown_ = false;
             redrawAll_ = false;
         }
-        std::string cells = encodeChanges(shown_, screen_, pen_);
+        std::string cells = encodeChanges(shown_, screen_, pen_, charset_.get());
         std::swap(shown_, screen_);
         const TerminalScreen& now = shown_;
         bool cursorMoved = now.cursorVisible != cursorShown_ ||
@@ -477,6 +488,7 @@ private:
 
     ColourDepth depth_;
     bool askColour_;
+    std::unique_ptr<TerminalCharset> charset_;
     bool probed_ = false;
     bool paletteTaken_ = false;
     TerminalTraits traits_;
@@ -499,7 +511,7 @@ private:
 // terminal on standard input is read raw, decoded as the terminal front end
 // decodes it, and handed over as the protocol's key bytes through a pipe.
 
-void readKeyboard(int keysFd) {
+void readKeyboard(int keysFd, std::unique_ptr<TerminalCharset> charset) {
     // The handlers run on the program's thread. SIGTTIN stays open: a read in
     // the background stops the process (as it would any program) instead of
     // failing, until the shell brings it to the foreground.
@@ -528,8 +540,10 @@ void readKeyboard(int keysFd) {
         ssize_t n = read(gTerminal.inputFd, bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;  // the terminal hung up
+        std::string utf8;
+        charset->decode(bytes, size_t(n), utf8);
         bool open = true;
-        for (ssize_t i = 0; i < n && open; ++i) open = forward(decoder.feed(bytes[i]));
+        for (size_t i = 0; i < utf8.size() && open; ++i) open = forward(decoder.feed(static_cast<uint8_t>(utf8[i])));
         if (!open) break;
     }
     close(keysFd);  // the end of input, for the headless side
@@ -551,14 +565,24 @@ private:
     HeadlessFrontEnd headless_;
 };
 
+// The terminal's character set from the locale (LC_ALL, LC_CTYPE, LANG).
+std::unique_ptr<TerminalCharset> localeCharset() {
+    setlocale(LC_CTYPE, "");
+    auto charset = std::make_unique<TerminalCharset>();
+    std::string problem;
+    if (!charset->open(nl_langinfo(CODESET), &problem)) fprintf(stderr, "chatterlode: %s\n", problem.c_str());
+    return charset;
+}
+
 }  // namespace
 
 std::unique_ptr<FrontEnd> makeTerminalFrontEnd() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+    std::unique_ptr<TerminalCharset> charset = localeCharset();
     if (!takeTerminal(true)) return nullptr;
     const char* colorterm = getenv("COLORTERM");
     const ColourDepth depth = colourDepthFor(colorterm, getenv("TERM"));
-    return std::make_unique<TerminalFrontEnd>(depth, colourQueryWanted(colorterm, depth));
+    return std::make_unique<TerminalFrontEnd>(depth, colourQueryWanted(colorterm, depth), std::move(charset));
 }
 
 std::unique_ptr<FrontEnd> makeTerminalKeyboardFrontEnd() {
@@ -570,7 +594,7 @@ std::unique_ptr<FrontEnd> makeTerminalKeyboardFrontEnd() {
         close(keys[1]);
         return nullptr;
     }
-    std::thread(readKeyboard, keys[1]).detach();
+    std::thread(readKeyboard, keys[1], localeCharset()).detach();
     return std::make_unique<TerminalKeyboardFrontEnd>(keys[0]);
 }
 

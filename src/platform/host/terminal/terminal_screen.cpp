@@ -249,7 +249,7 @@ Rgb averagePixels(const PictureSource& source, uint16_t x, uint16_t h) {
 // --- Half blocks ---
 // Two output pixels a cell: the upper as the foreground of an upper half
 // block, the lower as the background; a cell of one colour is a blank.
-void drawHalfBlocks(const PictureSource& source, TerminalScreen& screen) {
+void drawHalfBlocks(const PictureSource& source, bool halfBlocks, TerminalScreen& screen) {
     const ColourDepth depth = screen.depth;
     const PictureLayout& layout = source.layout;
     auto pictureColour = [&](Rgb c, uint16_t x, uint16_t h) -> TerminalColour {
@@ -259,6 +259,15 @@ void drawHalfBlocks(const PictureSource& source, TerminalScreen& screen) {
     for (uint16_t y = 0; y < pictureRows; ++y) {
         uint16_t h = static_cast<uint16_t>(2 * y);
         for (uint16_t x = 0; x < layout.widthCells; ++x) {
+            if (!halfBlocks) {
+                // A character set without the half block: one colour a cell, the two halves' mean.
+                Rgb a = averagePixels(source, x, h);
+                Rgb b = h + 1 < layout.heightHalfRows ? averagePixels(source, x, h + 1) : Rgb{0, 0, 0};
+                Rgb mean{uint8_t((a.r + b.r + 1) / 2), uint8_t((a.g + b.g + 1) / 2), uint8_t((a.b + b.b + 1) / 2)};
+                TerminalColour colour = pictureColour(mean, x, y);
+                screen.at(layout.left + x, layout.top + y) = TerminalCell{' ', colour, colour};
+                continue;
+            }
             TerminalColour upper = pictureColour(averagePixels(source, x, h), x, h);
             TerminalColour lower = h + 1 < layout.heightHalfRows ? pictureColour(averagePixels(source, x, h + 1), x, h + 1)
                                                                  : terminalColour(Rgb{0, 0, 0}, depth);
@@ -318,9 +327,9 @@ void drawTextBands(const PictureSource& source, TerminalScreen& screen) {
     }
 }
 
-void composeGraphics(const Machine& pc, CellShape cell, TerminalScreen& screen) {
-    const PictureSource source(pc, pictureLayout(screen.columns, screen.rows, cell));
-    drawHalfBlocks(source, screen);
+void composeGraphics(const Machine& pc, const TerminalLook& look, TerminalScreen& screen) {
+    const PictureSource source(pc, pictureLayout(screen.columns, screen.rows, look.cell));
+    drawHalfBlocks(source, look.halfBlocks, screen);
     drawTextBands(source, screen);
 }
 
@@ -359,7 +368,11 @@ void appendColour(std::string& out, TerminalColour colour, bool background, Colo
     }
 }
 
-void appendUtf8(std::string& out, uint32_t codepoint) {
+void appendCharacter(std::string& out, uint32_t codepoint, const TerminalCharset* charset) {
+    if (charset) {
+        charset->append(out, codepoint);
+        return;
+    }
     char utf8[4];
     out.append(utf8, static_cast<size_t>(encodeUtf8(codepoint, utf8)));
 }
@@ -551,16 +564,21 @@ void blankScreen(uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScr
 
 void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen,
                    CellShape cell) {
-    blankScreen(columns, rows, depth, screen);
+    composeScreen(pc, columns, rows, TerminalLook{depth, cell, true}, screen);
+}
+
+void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, const TerminalLook& look, TerminalScreen& screen) {
+    blankScreen(columns, rows, look.depth, screen);
     if (columns < kMinTerminalColumns || rows < kMinTerminalRows)
         composeTooSmall(columns, rows, screen);
     else if (pc.mode == kModeGraphics)
-        composeGraphics(pc, cell, screen);
+        composeGraphics(pc, look, screen);
     else
         composeText(pc, screen);
 }
 
-std::string encodeChanges(const TerminalScreen& shown, const TerminalScreen& next, TerminalPen& pen) {
+std::string encodeChanges(const TerminalScreen& shown, const TerminalScreen& next, TerminalPen& pen,
+                          const TerminalCharset* charset) {
     // Writing over up to this many unchanged cells is cheaper than a cursor move.
     constexpr uint16_t kLongestGap = 3;
     std::string out;
@@ -606,7 +624,7 @@ std::string encodeChanges(const TerminalScreen& shown, const TerminalScreen& nex
                 }
                 pen.background = cell.background;
                 pen.backgroundKnown = true;
-                appendUtf8(out, cell.codepoint);
+                appendCharacter(out, cell.codepoint, charset);
             }
             pen.row = row;
             // Without auto-wrap the cursor stays on the last column once it is written.
@@ -616,7 +634,7 @@ std::string encodeChanges(const TerminalScreen& shown, const TerminalScreen& nex
     return out;
 }
 
-std::string textTranscript(const Machine& pc, ColourDepth depth) {
+std::string textTranscript(const Machine& pc, ColourDepth depth, const TerminalCharset* charset) {
     auto blank = [](const TextCell& cell) {
         return (cell.character == ' ' || kCp852ToUnicode[cell.character] == 0) && (cell.attribute & 0x70) == 0;
     };
@@ -642,7 +660,7 @@ std::string textTranscript(const Machine& pc, ColourDepth depth) {
                 }
                 out += 'm';
             }
-            appendUtf8(out, shownCodepoint(cell.character));
+            appendCharacter(out, shownCodepoint(cell.character), charset);
         }
         out += "\x1b[0m\r\n";
     }

@@ -19,6 +19,7 @@
 
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/vga.h"
+#include "platform/host/terminal/terminal_charset.h"
 
 namespace host {
 
@@ -125,6 +126,14 @@ bool cellShowsText(const Machine& pc, uint8_t column, uint8_t row);
 void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen,
                    CellShape cell = {});
 
+// All that the terminal says of itself that the composition needs.
+struct TerminalLook {
+    ColourDepth depth = ColourDepth::Direct24;
+    CellShape cell;
+    bool halfBlocks = true;  // its character set has the upper half block; else one colour a picture cell
+};
+void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, const TerminalLook& look, TerminalScreen& screen);
+
 // What the terminal was last told: where its cursor stands and which colours
 // it writes with, so that a change is sent with no more bytes than it needs.
 // Unknown (a column of -1) after anything that the encoder did not write.
@@ -141,7 +150,9 @@ struct TerminalPen {
 // and depth): for each stretch of changed cells a cursor move where the cursor
 // is not already there, colour changes where the colours change, and the
 // characters. Short unchanged gaps are written over rather than jumped.
-std::string encodeChanges(const TerminalScreen& shown, const TerminalScreen& next, TerminalPen& pen);
+// Characters go out in `charset`, UTF-8 where it is null.
+std::string encodeChanges(const TerminalScreen& shown, const TerminalScreen& next, TerminalPen& pen,
+                          const TerminalCharset* charset = nullptr);
 
 // A screen of blanks in the terminal's own colours: what a cleared terminal shows.
 void blankScreen(uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen);
@@ -149,6 +160,6 @@ void blankScreen(uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScr
 // The text console as lines to leave on the terminal's normal screen at the
 // end: rows up to the last one with text, each ended by CR LF, blanks at the
 // ends of rows left out, colours as on the console.
-std::string textTranscript(const Machine& pc, ColourDepth depth);
+std::string textTranscript(const Machine& pc, ColourDepth depth, const TerminalCharset* charset = nullptr);
 
 }  // namespace host

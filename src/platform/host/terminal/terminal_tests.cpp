@@ -572,6 +572,86 @@ TEST_F(TerminalScreenTest, TranscriptLeavesOutTheBlankEnds) {
     EXPECT_EQ(textTranscript(pc, ColourDepth::Basic16), "");
 }
 
+// --- The character set ------------------------------------------------------------
+
+TEST(TerminalCharset, EightBitCodeSetsGetTheirOwnBytesAndNoC1) {
+    struct Case {
+        const char* codeset;
+        uint32_t codepoint;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"ISO-8859-2", 0x015B, "\xb6"},  // ś
+        {"ISO-8859-2", 0x00F3, "\xf3"},  // ó
+        {"ISO-8859-2", 0x00BB, "?"},     // no »
+        {"ISO-8859-2", 0x2580, "?"},     // no half block
+        {"ISO-8859-2", 0x263A, "?"},     // ☺
+        {"CP852", 0x2580, "\xdf"},
+        {"CP852", 0x015B, "?"},      // 0x98 there: a C1 byte
+        {"CP1250", 0x0105, "\xb9"},  // ą
+        {"CP1250", 0x015B, "?"},     // 0x9C there
+        {"UTF-8", 0x015B, "\xc5\x9b"},
+        {"ISO-8859-2", 'A', "A"},
+    };
+    for (const Case& c : cases) {
+        TerminalCharset charset;
+        ASSERT_TRUE(charset.open(c.codeset)) << c.codeset;
+        std::string out;
+        charset.append(out, c.codepoint);
+        EXPECT_EQ(out, c.bytes) << c.codeset << " U+" << std::hex << c.codepoint;
+        EXPECT_EQ(charset.has(c.codepoint), c.bytes != "?" || c.codepoint == '?');
+    }
+    std::string problem;
+    TerminalCharset unknown;
+    EXPECT_FALSE(unknown.open("NO-SUCH-SET", &problem));
+    EXPECT_TRUE(unknown.utf8());
+    EXPECT_NE(problem.find("NO-SUCH-SET"), std::string::npos);
+}
+
+TEST(TerminalCharset, TypedBytesComeBackAsUtf8WithSequencesUntouched) {
+    TerminalCharset latin2;
+    ASSERT_TRUE(latin2.open("ISO-8859-2"));
+    std::string utf8;
+    const uint8_t typed[] = {0xB6, 'a', 0x1B, '[', 'A', 0xB1};  // ś a, cursor up, ą
+    latin2.decode(typed, sizeof typed, utf8);
+    EXPECT_EQ(utf8, "\xc5\x9b" "a\x1b[A\xc4\x85");
+    // A multibyte code set's character split over two reads waits for its rest.
+    TerminalCharset eucjp;
+    ASSERT_TRUE(eucjp.open("EUC-JP"));
+    utf8.clear();
+    const uint8_t first[] = {'x', 0xA4}, second[] = {0xA2, 'y'};  // あ
+    eucjp.decode(first, sizeof first, utf8);
+    EXPECT_EQ(utf8, "x");
+    eucjp.decode(second, sizeof second, utf8);
+    EXPECT_EQ(utf8, "x\xe3\x81\x82y");
+    // A character cut short by an ASCII byte is dropped, the byte kept.
+    utf8.clear();
+    const uint8_t cut[] = {0xA4, 'z'};
+    eucjp.decode(cut, sizeof cut, utf8);
+    EXPECT_EQ(utf8, "z");
+}
+
+TEST_F(TerminalScreenTest, WithoutTheHalfBlockThePictureTakesOneColourACell) {
+    setVideoMode(pc, kModeGraphics);
+    setDac(1, 63, 0, 0);
+    setDac(2, 0, 0, 63);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) pc.pixels[y * 320 + x] = (y / 4) % 2 ? 2 : 1;  // red and blue half rows
+    composeScreen(pc, 80, 25, TerminalLook{ColourDepth::Direct24, {}, false}, screen);
+    const PictureLayout layout = pictureLayout(80, 25);
+    const TerminalCell& cell = screen.at(layout.left + 5, 5);
+    EXPECT_EQ(cell.codepoint, uint32_t(' '));
+    EXPECT_EQ(cell.background, rgb(Rgb{128, 0, 128}));
+    TerminalCharset latin2;
+    ASSERT_TRUE(latin2.open("ISO-8859-2"));
+    TerminalScreen blank;
+    blankScreen(80, 25, ColourDepth::Direct24, blank);
+    TerminalPen pen;
+    std::string bytes = encodeChanges(blank, screen, pen, &latin2);
+    EXPECT_EQ(bytes.find('?'), std::string::npos);
+    for (unsigned char b : bytes) ASSERT_FALSE(b >= 0x80 && b <= 0x9F);
+}
+
 // --- The hue in 256 colours --------------------------------------------------------
 
 TEST_F(TerminalScreenTest, DarkColouredFieldsKeepTheirHueIn256) {
