@@ -247,6 +247,18 @@ def case_conversation(pane):
     text = pane.text()
     expect(GOODBYE_LINE in text, "the farewell screen stays on the terminal")
     expect(count_line(4) in text, f"the count of 4 lines:\n{text}")
+    # Above the farewell, in the scrollback: the conversation, a line each.
+    history = pane.tmux("capture-pane", "-p", "-t", "t", "-S", "-").split("\n")
+    expected = [GREETING, "Zażółć gęślą jaźń !", None, EMPTY_LINE_REPLY, "Vomelius Sówtek", AUTHOR_REPLY, "bYe",
+                GOODBYE_LINE]
+    at = -1
+    for line in expected:
+        if line is None:  # the reply to the first line, whichever it was
+            at += 1
+            continue
+        found = next((i for i in range(at + 1, len(history)) if history[i].strip() == line), None)
+        expect(found is not None, f"{line!r} after line {at} of the scrollback:\n" + "\n".join(history))
+        at = found
     pane.check_restored()
 
 

@@ -38,6 +38,7 @@
 #include <thread>
 
 #include "platform/host/headless/headless_front_end.h"
+#include "platform/host/terminal/conversation_log.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_charset.h"
 #include "platform/host/terminal/terminal_probe.h"
@@ -303,6 +304,7 @@ public:
 
     KeyWait awaitKey(Machine& pc) override {
         if (!probed_ && gTerminal.changed) probe(pc);
+        log_.observe(pc);
         // With keys typed ahead, the program is not waiting yet: show the
         // screen once it has caught up.
         while (pc.keys.count == 0) {
@@ -317,8 +319,16 @@ public:
         // The last text screen stays on the normal screen, as the PC's did
         // after a program ended; a terminal that went away is left alone, and
         // so is one left from the too-small message.
+        // Above it, the conversation, where the scrollback keeps it.
         std::string transcript;
-        if (!inputEnded && !leave_ && pc.mode == kModeText) transcript = textTranscript(pc, depth_, charset_.get());
+        log_.observe(pc);
+        if (!inputEnded && !leave_ && pc.mode == kModeText) {
+            for (const std::u32string& line : log_.lines()) {
+                for (char32_t c : line) charset_->append(transcript, c);
+                transcript += "\r\n";
+            }
+            transcript += textTranscript(pc, depth_, charset_.get());
+        }
         giveTerminalBack(transcript);
     }
 
@@ -489,6 +499,7 @@ private:
     ColourDepth depth_;
     bool askColour_;
     std::unique_ptr<TerminalCharset> charset_;
+    ConversationLog log_;
     bool probed_ = false;
     bool paletteTaken_ = false;
     TerminalTraits traits_;
