@@ -42,6 +42,7 @@
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_charset.h"
 #include "platform/host/terminal/terminal_probe.h"
+#include "platform/host/terminal/terminal_output.h"
 #include "platform/host/terminal/terminal_screen.h"
 
 namespace host {

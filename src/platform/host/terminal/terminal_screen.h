@@ -1,5 +1,4 @@
-// What a text terminal shows of the emulated PC, cell by cell, and the escape
-// sequences that draw it.
+// What a text terminal shows of the emulated PC, cell by cell.
 //
 // The text console is shown as its 80x25 cells in the VGA text colours; a
 // terminal of 24 rows shows 24 of them, the ones that keep the cursor's row
@@ -14,12 +13,11 @@
 
 #include <stdint.h>
 
-#include <string>
 #include <vector>
 
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/vga.h"
-#include "platform/host/terminal/terminal_charset.h"
+#include "platform/host/terminal/terminal_colours.h"
 
 namespace host {
 
@@ -28,55 +26,6 @@ inline constexpr uint16_t kMinTerminalRows = 24;
 
 // While the terminal is too small, this key (Ctrl-C) ends the run at once.
 inline constexpr uint8_t kLeaveWhileTooSmall = key::kBreak;
-
-// How many colours the terminal takes: 16 (SGR 30-37, 90-97), the 256 of
-// xterm's palette, or any 24-bit colour.
-enum class ColourDepth : uint8_t { Basic16, Indexed256, Direct24 };
-
-// From the environment: COLORTERM "truecolor" or "24bit", or a TERM whose
-// name says 24-bit colours ("xterm-direct", "xterm-kitty", ...), gives
-// Direct24; a TERM naming "256color" gives Indexed256; anything else Basic16.
-// Null means unset.
-ColourDepth colourDepthFor(const char* colorterm, const char* term);
-
-// Whether to ask the terminal itself for 24-bit colours: unless the
-// environment already says so, or COLORTERM is set to nothing (which keeps
-// what TERM says).
-bool colourQueryWanted(const char* colorterm, ColourDepth depth);
-
-// --- Colour matching, by distance in the OKLab space ----------------------------------
-
-struct Oklab {
-    float l, a, b;
-};
-Oklab toOklab(Rgb colour);
-float oklabDistance(Oklab x, Oklab y);
-
-// The colour that entry 16-255 of xterm's palette shows: the 6x6x6 cube, then
-// 24 greys. The first 16 are left out of every match: terminals theme them.
-Rgb xtermColour(uint8_t index);
-
-// The perceptually nearest of the 240 (16-255), a clearly coloured colour's
-// nearest that is not a grey; and the nearest of the 16 VGA text colours (in
-// the console's numbering).
-uint8_t nearest256(Rgb colour);
-uint8_t nearest16(Rgb colour);
-
-// The terminal's own 16 colours, in its numbering (ANSI: red is 1, blue 4),
-// to match the picture against from now on instead of the VGA's.
-void setBasicPalette(const Rgb* ansi);
-
-// The 16-colour choice for picture pixel (x, y) of the output: ordered
-// (4x4 Bayer) dithering between the two nearest of the 16, so that an area
-// between two of them shows a pattern of both instead of the nearer one alone.
-uint8_t dithered16(Rgb colour, uint16_t x, uint16_t y);
-
-// A colour as the terminal is told it: 0xRRGGBB (Direct24), a palette index
-// 16-255 (Indexed256), or a VGA colour number 0-15 (Basic16); or the
-// terminal's own colour (outside the PC's screen).
-using TerminalColour = uint32_t;
-inline constexpr TerminalColour kTerminalDefault = 0xFF000000u;
-TerminalColour terminalColour(Rgb colour, ColourDepth depth);
 
 struct TerminalCell {
     uint32_t codepoint = ' ';
@@ -134,32 +83,10 @@ struct TerminalLook {
 };
 void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, const TerminalLook& look, TerminalScreen& screen);
 
-// What the terminal was last told: where its cursor stands and which colours
-// it writes with, so that a change is sent with no more bytes than it needs.
-// Unknown (a column of -1) after anything that the encoder did not write.
-struct TerminalPen {
-    int column = -1;
-    int row = -1;
-    bool foregroundKnown = false;
-    bool backgroundKnown = false;
-    TerminalColour foreground = kTerminalDefault;
-    TerminalColour background = kTerminalDefault;
-};
-
-// The bytes that turn the terminal's `shown` cells into `next`'s (same size
-// and depth): for each stretch of changed cells a cursor move where the cursor
-// is not already there, colour changes where the colours change, and the
-// characters. Short unchanged gaps are written over rather than jumped.
-// Characters go out in `charset`, UTF-8 where it is null.
-std::string encodeChanges(const TerminalScreen& shown, const TerminalScreen& next, TerminalPen& pen,
-                          const TerminalCharset* charset = nullptr);
-
 // A screen of blanks in the terminal's own colours: what a cleared terminal shows.
 void blankScreen(uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen);
-
-// The text console as lines to leave on the terminal's normal screen at the
-// end: rows up to the last one with text, each ended by CR LF, blanks at the
-// ends of rows left out, colours as on the console.
-std::string textTranscript(const Machine& pc, ColourDepth depth, const TerminalCharset* charset = nullptr);
+// The character that the console's code `character` shows, as Unicode; a
+// blank for those that show nothing.
+uint32_t shownCodepoint(uint8_t character);
 
 }  // namespace host

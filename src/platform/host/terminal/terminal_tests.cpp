@@ -15,6 +15,7 @@
 #include "platform/host/pc/machine.h"
 #include "platform/host/terminal/conversation_log.h"
 #include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/terminal_output.h"
 #include "platform/host/terminal/terminal_screen.h"
 
 namespace host {
