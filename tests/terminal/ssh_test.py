@@ -181,7 +181,8 @@ def main():
     program = os.path.abspath(sys.argv[1])
     for tool in (SSHD, "ssh", "ssh-keygen"):
         if not shutil.which(tool):
-            print(f"{tool} not found (tools/install_deps.sh test installs openssh-server and openssh-client)")
+            print(f"skipped: {tool} is not installed (tools/install_deps.sh test installs openssh-server and "
+                  "openssh-client)")
             return 0
     folder = tempfile.mkdtemp(prefix="chatterlode-ssh-")
     os.chmod(folder, 0o755)

@@ -295,7 +295,7 @@ def xdotool(display, *args):
 def case_xterm(program):
     """Debian's xterm, TERM=xterm-256color and no COLORTERM: 24-bit colours by its answer; keys typed during start-up intact."""
     if not shutil.which("xterm") or not shutil.which("Xvfb") or not shutil.which("xdotool"):
-        print("xterm, Xvfb or xdotool not found (tools/install_deps.sh test installs them)")
+        print("skipped: xterm, Xvfb or xdotool is not installed (tools/install_deps.sh test installs them)")
         return
     folder = tempfile.mkdtemp(prefix="chatterlode-xterm-")
     server = XServer()
