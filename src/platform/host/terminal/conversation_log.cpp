@@ -51,9 +51,10 @@ void ConversationLog::observe(const Machine& pc) {
     };
     bool answered = false;
     for (int r = 0; r < kGraphicsRows; ++r) answered = answered || newLine(r);
-    // The line typed before was ended: the cursor left its row, or its row
-    // was cleared as an answer came (a row cleared alone is a line removed).
-    if (!echo_.empty() && (echoRow_ != cursorRow || (rows[echoRow_].empty() && answered))) add(echo_);
+    // The line typed before was ended: the cursor left its row, or an answer
+    // came (which may have run on into the line's row). A row cleared with no
+    // answer is a line removed.
+    if (!echo_.empty() && (echoRow_ != cursorRow || answered)) add(echo_);
     for (int r = 0; r < kGraphicsRows; ++r)
         if (newLine(r)) add(rows[r]);
     echoRow_ = cursorRow;
