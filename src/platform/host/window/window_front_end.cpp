@@ -12,7 +12,11 @@
 // memory no other user can reach; elsewhere they are SDL's window surface.
 //
 // A window destroyed by another client ends the run as a close does; a lost
-// connection to the X server ends it with kDisplayLostExitCode.
+// connection to the X server ends it with kDisplayLostExitCode. SIGTERM,
+// SIGHUP and SIGINT end it in every state, SDL's shutdown included: the
+// handler removes what would outlive the process (a shared-memory segment not
+// yet marked for removal) and the process then dies of the signal, so that
+// its parent sees the usual status.
 
 // Before the X11 headers, whose macros would clash with their names.
 #include "platform/host/pc/keyboard.h"
@@ -22,13 +26,17 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
-
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,6 +58,49 @@ constexpr char kLastScreenTitle[] = "The Chatterlode ][ (press a key to close)";
 // Screen changes made while keys are queued are shown at most once a frame.
 constexpr Uint32 kFrameMs = 16;
 constexpr int kIconPx = 64;
+// SDL's shutdown talks to the window manager and may wait on it; past this
+// the process ends without it (the server frees what the window held).
+constexpr auto kTeardownLimit = std::chrono::milliseconds(1500);
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+struct sigaction previousActions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+bool signalsCaught = false;
+
+// Async-signal-safe: gives back what would outlive the process, then lets
+// the signal's default action end it.
+void onEndingSignal(int signal) {
+    window::X11Canvas::removeUnclaimedSegment();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+}
+
+// A signal ignored from the start (nohup) stays ignored.
+void catchEndingSignals() {
+    for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+        sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
+        if (previousActions[i].sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = onEndingSignal;
+        sigemptyset(&action.sa_mask);
+        for (int other : kEndingSignals) sigaddset(&action.sa_mask, other);
+        sigaction(kEndingSignals[i], &action, nullptr);
+    }
+    signalsCaught = true;
+}
+
+void releaseEndingSignals() {
+    if (!signalsCaught) return;
+    for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
+        sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+    signalsCaught = false;
+}
 
 // The drivers that put a window on a screen; offscreen and dummy do not.
 bool realVideoDriver(const char* name) {
@@ -89,12 +140,18 @@ private:
     bool wantBlink(const Machine& pc) const;
     void setIcon(const Image& icon);
     void closeWindow(Machine& pc);
+    void toggleFullscreen();
+    void tearDown();
     bool gone() const { return closed_ || xWindowGone; }
     void drawInto(uint8_t* origin, int pitchBytes, Uint32 format, const Span& area, const SDL_Rect& rect);
 
     SDL_Window* window_ = nullptr;
     window::X11Canvas canvas_;  // the window's pixels on X11
     bool ownPixels_ = false;    // drawn into canvas_, not SDL's surface
+    // The X window's size as the server last told it: SDL's own can be the
+    // size it asked for (fullscreen without a window manager, which leaves
+    // the window as it was).
+    int xWidthPx_ = 0, xHeightPx_ = 0;
     // The window's surface as last drawn, in physical pixels: it keeps what was
     // drawn into it, so a change is scaled and sent only where it lands.
     SDL_Surface* surface_ = nullptr;
@@ -116,6 +173,8 @@ private:
     Uint32 lastPresentMs_ = 0;
     bool iconFromPicture_ = false;
     bool closed_ = false;
+    bool destroyed_ = false;  // by another client: nothing of it is left to give back
+    int exitCode_ = 0;        // the run's, once finish() has it
     bool keyPressed_ = false;  // any key since finish() began waiting
     bool altTypes_ = false;     // Alt is the Mac's Option key
     bool swallowText_ = false;  // the press before was Alt+letter: its text is no key
@@ -124,12 +183,35 @@ private:
 };
 
 WindowFrontEnd::~WindowFrontEnd() {
+    // Should SDL's shutdown wait on a window manager that never answers, the
+    // run still ends, with its own code.
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    std::thread limit([&, code = exitCode_] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!doneSignal.wait_for(lock, kTeardownLimit, [&] { return done; })) _exit(code);
+    });
+    tearDown();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    doneSignal.notify_one();
+    limit.join();
+    releaseEndingSignals();
+}
+
+void WindowFrontEnd::tearDown() {
     runBlink(false);
     // The timer thread goes first: a tick that pushes its event wakes the
     // window's event wait with a message sent to the window, and one sent
     // after the window is gone is an X error that ends the process with 1.
     SDL_QuitSubSystem(SDL_INIT_TIMER);
     canvas_.close();
+    // A window another client destroyed is not destroyed again: SDL would
+    // first hide it and wait for its unmapping, which never comes.
+    if (destroyed_ || xWindowGone) return;
     if (window_) SDL_DestroyWindow(window_);
     xWindow = 0;
     SDL_Quit();
@@ -238,6 +320,10 @@ void WindowFrontEnd::present(Machine& pc) {
     bool whole = false;
     if (ownPixels_) {
         SDL_GetWindowSizeInPixels(window_, &widthPx, &heightPx);
+        if (xWidthPx_ > 0) {
+            widthPx = xWidthPx_;
+            heightPx = xHeightPx_;
+        }
         whole = canvas_.resize(widthPx, heightPx);
         if (!canvas_.pixels()) return;
     } else {
@@ -312,18 +398,21 @@ void WindowFrontEnd::paste(Machine& pc, bool primarySelection) {
 // nothing more is shown.
 void WindowFrontEnd::closeWindow(Machine&) { closed_ = true; }
 
+void WindowFrontEnd::toggleFullscreen() {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    redraw_ = true;
+}
+
 void WindowFrontEnd::handleKey(Machine& pc, const SDL_KeyboardEvent& event) {
     const SDL_Keycode sym = event.keysym.sym;
     const Uint16 mod = event.keysym.mod;
     keyPressed_ = keyPressed_ || !(sym == SDLK_LSHIFT || sym == SDLK_RSHIFT || sym == SDLK_LCTRL ||
                                    sym == SDLK_RCTRL || sym == SDLK_LALT || sym == SDLK_RALT ||
                                    sym == SDLK_LGUI || sym == SDLK_RGUI || sym == SDLK_MODE);
-    if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
-        if (event.repeat) return;
-        const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-        redraw_ = true;
+    if (((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) || sym == SDLK_F11) {
+        if (!event.repeat) toggleFullscreen();
         return;
     }
     if (sym == SDLK_v && (mod & KMOD_CTRL) && (mod & KMOD_SHIFT)) {
@@ -370,9 +459,17 @@ void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
             // SDL's own helper windows come and go at its start, and a
             // server can hand their ids out again: whether the window is
             // gone is asked of the server (a BadWindow marks it gone).
+            if (x.type == ConfigureNotify && x.xconfigure.window == xWindow) {
+                xWidthPx_ = x.xconfigure.width;
+                xHeightPx_ = x.xconfigure.height;
+                redraw_ = true;
+            }
             if (x.type == DestroyNotify && x.xdestroywindow.window == xWindow) {
                 XWindowAttributes attributes;
-                if (!XGetWindowAttributes(x.xany.display, xWindow, &attributes)) closeWindow(pc);
+                if (!XGetWindowAttributes(x.xany.display, xWindow, &attributes)) {
+                    destroyed_ = true;
+                    closeWindow(pc);
+                }
             }
         }
         return;
@@ -406,7 +503,8 @@ KeyWait WindowFrontEnd::awaitKey(Machine& pc) {
 
 // The last screen stays until the window is closed or a key is pressed, as
 // the screen of a machine stays after its program ended.
-void WindowFrontEnd::finish(Machine& pc, int, bool) {
+void WindowFrontEnd::finish(Machine& pc, int code, bool) {
+    exitCode_ = code;
     if (gone()) return;
     keyPressed_ = false;
     SDL_SetWindowTitle(window_, kLastScreenTitle);
@@ -468,6 +566,9 @@ std::unique_ptr<FrontEnd> makeWindowFrontEnd() {
     if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY") && !getenv("SDL_VIDEODRIVER")) return nullptr;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // SDL's own handlers would turn SIGTERM and SIGINT into a close (exit 0)
+    // and leave them without effect while it shuts down.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     keepFromStartingABus();
     // Set before SDL starts, so SDL's own handler hands errors on to it.
     if (getenv("DISPLAY")) XSetErrorHandler(onXError);
@@ -482,8 +583,9 @@ std::unique_ptr<FrontEnd> makeWindowFrontEnd() {
     // no framebuffer of SDL's; should it fall back to SDL's surface (another
     // visual), SDL's own choice stands: its unaccelerated X11 framebuffer is a
     // shared segment every local user could attach to.
+    catchEndingSignals();
     auto frontEnd = std::make_unique<WindowFrontEnd>();
-    if (!frontEnd->open()) return nullptr;  // its destructor gives SDL back
+    if (!frontEnd->open()) return nullptr;  // its destructor gives SDL and the signals back
     return frontEnd;
 }
 
