@@ -134,7 +134,16 @@ private:
     void handle(Machine& pc, const SDL_Event& event);
     void handleKey(Machine& pc, const SDL_KeyboardEvent& key);
     void paste(Machine& pc, bool primarySelection);
+    // The window's pixels that a present draws into.
+    struct Target {
+        SDL_Surface* surface = nullptr;  // null: the front end's own canvas
+        int widthPx = 0, heightPx = 0;
+        bool whole = false;  // new pixels: drawn and sent whole
+    };
     void present(Machine& pc);
+    Span renderChanges(Machine& pc);
+    bool takeTarget(Target& target);
+    void send(const Target& target, const Span& area);
     void forgetSurface();
     void runBlink(bool wanted);
     bool wantBlink(const Machine& pc) const;
@@ -288,6 +297,16 @@ void WindowFrontEnd::forgetSurface() {
 }
 
 void WindowFrontEnd::present(Machine& pc) {
+    Span dirty = renderChanges(pc);
+    Target target;
+    if (!takeTarget(target)) return;
+    if (target.whole) dirty = Span{0, 0, screen_.widthPx, screen_.heightPx};
+    send(target, scaler_.affected(dirty));
+}
+
+// What changed: the screen drawn again at the VGA's size (or only the
+// cursor's cell, where only the blink turned); gives the part that differs.
+Span WindowFrontEnd::renderChanges(Machine& pc) {
     const bool textMode = pc.mode != kModeGraphics;
     Span dirty;
     if (textMode && pc.screenVersion == shownVersion_ && screen_.widthPx == kTextWidthPx) {
@@ -312,54 +331,62 @@ void WindowFrontEnd::present(Machine& pc) {
         setIcon(icon);
         iconFromPicture_ = true;
     }
+    return dirty;
+}
 
-    // In physical pixels, also on HiDPI screens. A resize gives new pixels,
-    // drawn whole.
-    SDL_Surface* surface = nullptr;
-    int widthPx = 0, heightPx = 0;
-    bool whole = false;
+// Which pixels: the window's, in physical pixels (also on HiDPI screens),
+// with the layout for their size. New pixels (a resize, a new surface) are
+// drawn whole. False when the window has none to give.
+bool WindowFrontEnd::takeTarget(Target& target) {
     if (ownPixels_) {
-        SDL_GetWindowSizeInPixels(window_, &widthPx, &heightPx);
+        SDL_GetWindowSizeInPixels(window_, &target.widthPx, &target.heightPx);
         if (xWidthPx_ > 0) {
-            widthPx = xWidthPx_;
-            heightPx = xHeightPx_;
+            target.widthPx = xWidthPx_;
+            target.heightPx = xHeightPx_;
         }
-        whole = canvas_.resize(widthPx, heightPx);
-        if (!canvas_.pixels()) return;
+        target.whole = canvas_.resize(target.widthPx, target.heightPx);
+        if (!canvas_.pixels()) return false;
     } else {
-        surface = SDL_GetWindowSurface(window_);
-        if (!surface || surface->w <= 0 || surface->h <= 0) return;
-        widthPx = surface->w;
-        heightPx = surface->h;
-        whole = surface != surface_ || surface->w != surfaceW_ || surface->h != surfaceH_;
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->w <= 0 || surface->h <= 0) return false;
+        target.surface = surface;
+        target.widthPx = surface->w;
+        target.heightPx = surface->h;
+        target.whole = surface != surface_ || surface->w != surfaceW_ || surface->h != surfaceH_;
         surface_ = surface;
     }
-    if (whole || widthPx != surfaceW_ || heightPx != surfaceH_) {
-        whole = true;
-        surfaceW_ = widthPx;
-        surfaceH_ = heightPx;
-        layout_ = window::computeLayout(widthPx, heightPx, screen_.widthPx, screen_.heightPx);
+    if (target.whole || target.widthPx != surfaceW_ || target.heightPx != surfaceH_) {
+        target.whole = true;
+        surfaceW_ = target.widthPx;
+        surfaceH_ = target.heightPx;
+        layout_ = window::computeLayout(target.widthPx, target.heightPx, screen_.widthPx, screen_.heightPx);
         scaler_.configure(screen_.widthPx, screen_.heightPx, layout_);
-        dirty = Span{0, 0, screen_.widthPx, screen_.heightPx};
     }
-    const Span area = scaler_.affected(dirty);
-    SDL_Rect rect{layout_.x + area.x0, layout_.y + area.y0, area.x1 - area.x0, area.y1 - area.y0};
+    return true;
+}
 
-    if (ownPixels_) {
+// Sending: the screen's `area` scaled into the target's pixels and sent to
+// the display; the whole window where it is new or nothing changed (exposed).
+void WindowFrontEnd::send(const Target& target, const Span& area) {
+    SDL_Rect rect{layout_.x + area.x0, layout_.y + area.y0, area.x1 - area.x0, area.y1 - area.y0};
+    const bool all = target.whole || area.empty();
+    if (!target.surface) {
         uint32_t* pixels = canvas_.pixels();
         const int pitch = canvas_.pitchPx();
-        if (whole)  // the bars
-            for (int y = 0; y < heightPx; ++y) memset(pixels + static_cast<size_t>(y) * pitch, 0, widthPx * 4u);
+        if (target.whole)  // the bars
+            for (int y = 0; y < target.heightPx; ++y)
+                memset(pixels + static_cast<size_t>(y) * pitch, 0, target.widthPx * 4u);
         if (!area.empty())
             scaler_.draw(screen_, area, pixels + static_cast<size_t>(rect.y) * pitch + rect.x, pitch);
-        if (whole || area.empty())
-            canvas_.put(0, 0, widthPx, heightPx);  // exposed, resized: the whole window again
+        if (all)
+            canvas_.put(0, 0, target.widthPx, target.heightPx);
         else
             canvas_.put(rect.x, rect.y, rect.w, rect.h);
         return;
     }
 
-    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars
+    SDL_Surface* surface = target.surface;
+    if (target.whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars
     if (!area.empty()) {
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         auto* origin = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(rect.y) * surface->pitch +
@@ -367,8 +394,8 @@ void WindowFrontEnd::present(Machine& pc) {
         drawInto(origin, surface->pitch, surface->format->format, area, rect);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     }
-    if (whole || area.empty())
-        SDL_UpdateWindowSurface(window_);  // exposed, resized: the whole window again
+    if (all)
+        SDL_UpdateWindowSurface(window_);
     else
         SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
