@@ -546,6 +546,11 @@ def case_destroyed(args, window_manager=False):
                     if fullscreen:
                         go_fullscreen(program)
                     reach(program, phase)
+                    if fullscreen and phase == "farewell":
+                        # The switch back is no key that closes the last screen.
+                        program.key("F11")
+                        time.sleep(0.3)
+                        check(program.process.poll() is None, "F11 closed the last screen")
                     start = time.time()
                     desktop.run("xdotool", "windowclose", program.window)
                     code = program.wait(timeout=5)

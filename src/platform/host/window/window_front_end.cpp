@@ -435,13 +435,15 @@ void WindowFrontEnd::toggleFullscreen() {
 void WindowFrontEnd::handleKey(Machine& pc, const SDL_KeyboardEvent& event) {
     const SDL_Keycode sym = event.keysym.sym;
     const Uint16 mod = event.keysym.mod;
-    keyPressed_ = keyPressed_ || !(sym == SDLK_LSHIFT || sym == SDLK_RSHIFT || sym == SDLK_LCTRL ||
-                                   sym == SDLK_RCTRL || sym == SDLK_LALT || sym == SDLK_RALT ||
-                                   sym == SDLK_LGUI || sym == SDLK_RGUI || sym == SDLK_MODE);
+    // The fullscreen switch is the window's, not a key: it leaves the last
+    // screen standing.
     if (((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) || sym == SDLK_F11) {
         if (!event.repeat) toggleFullscreen();
         return;
     }
+    keyPressed_ = keyPressed_ || !(sym == SDLK_LSHIFT || sym == SDLK_RSHIFT || sym == SDLK_LCTRL ||
+                                   sym == SDLK_RCTRL || sym == SDLK_LALT || sym == SDLK_RALT ||
+                                   sym == SDLK_LGUI || sym == SDLK_RGUI || sym == SDLK_MODE);
     if (sym == SDLK_v && (mod & KMOD_CTRL) && (mod & KMOD_SHIFT)) {
         paste(pc, false);
         return;
