@@ -223,9 +223,12 @@ std::unique_ptr<FrontEnd> loadWindowFrontEnd() {
         refusal = place.folder + "/" + kModuleName + ": " + problem;
         break;
     }
-    if (refusal.empty())
+    if (refusal.empty()) {
         refusal = std::string("the window module ") + kModuleName +
                   " is neither beside the program nor in " CHATTERLODE_INSTALL_MODULE_FOLDER;
+        if (strcmp(CHATTERLODE_INSTALL_MODULE_FOLDER, CHATTERLODE_PACKAGE_MODULE_FOLDER) != 0)
+            refusal += " or " CHATTERLODE_PACKAGE_MODULE_FOLDER;
+    }
     fprintf(stderr, "chatterlode: no window: %s\n", refusal.c_str());
     return nullptr;
 }
