@@ -63,7 +63,8 @@ constexpr int kIconPx = 64;
 constexpr auto kTeardownLimit = std::chrono::milliseconds(1500);
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
-struct sigaction previousActions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+constexpr size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+struct sigaction previousActions[kEndingSignalCount];
 bool signalsCaught = false;
 
 // Async-signal-safe: gives back what would outlive the process, then lets
@@ -83,7 +84,7 @@ void onEndingSignal(int signal) {
 
 // A signal ignored from the start (nohup) stays ignored.
 void catchEndingSignals() {
-    for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+    for (size_t i = 0; i < kEndingSignalCount; ++i) {
         sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
         if (previousActions[i].sa_handler == SIG_IGN) continue;
         struct sigaction action {};
@@ -97,7 +98,7 @@ void catchEndingSignals() {
 
 void releaseEndingSignals() {
     if (!signalsCaught) return;
-    for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
+    for (size_t i = 0; i < kEndingSignalCount; ++i)
         sigaction(kEndingSignals[i], &previousActions[i], nullptr);
     signalsCaught = false;
 }
