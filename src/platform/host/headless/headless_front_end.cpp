@@ -2,7 +2,9 @@
 #include "platform/host/headless/headless_front_end.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/host/pc/cp852.h"
@@ -110,10 +112,42 @@ void HeadlessFrontEnd::printScreen(const Machine& pc, bool always) {
     lastPrinted_ = std::move(screen);
 }
 
+// A pipe or socket on the output can lose its reader while the program
+// waits for a key; other outputs (files, terminals) only fail on a write.
+int HeadlessFrontEnd::watchedOutput() {
+    if (watchedOutputFd_ == kOutputNotKnown) {
+        watchedOutputFd_ = -1;
+        struct stat info;
+        const int fd = fileno(output_);
+        if (fd >= 0 && fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+            watchedOutputFd_ = fd;
+    }
+    return watchedOutputFd_;
+}
+
+// Until the input has a byte or ends; false, and the output lost, when the
+// output's reader goes away first.
+bool HeadlessFrontEnd::awaitInput() {
+    const int output = watchedOutput();
+    if (output < 0) return true;
+    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {output, 0, 0}};
+    for (;;) {
+        const int ready = poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return true;  // the read below reports what is wrong
+        if (fds[1].revents & (POLLERR | POLLHUP)) {
+            errno = EPIPE;
+            lose();
+            return false;
+        }
+        if (fds[0].revents) return true;
+    }
+}
+
 bool HeadlessFrontEnd::nextByte(uint8_t& byte) {
     if (bufferStart_ == bufferEnd_) {
         flush();  // what was printed reaches the reader before the wait
-        if (lost_) return false;
+        if (lost_ || !awaitInput()) return false;
         ssize_t n;
         do {
             n = read(inputFd_, buffer_, sizeof buffer_);

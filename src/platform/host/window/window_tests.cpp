@@ -9,6 +9,7 @@
 #include "platform/host/pc/font.h"
 #include "platform/host/pc/keyboard.h"
 #include "platform/host/pc/machine.h"
+#include "platform/host/window/icon.h"
 #include "platform/host/window/keyboard_map.h"
 #include "platform/host/window/screen_image.h"
 
@@ -28,6 +29,22 @@ int lineWithEighthDot(uint8_t ch) {
     for (int line = 0; line < 16; ++line)
         if (kGlyphs8x16[ch][line] & 1) return line;
     return -1;
+}
+
+// The conversation's texts reach down to cell row 7, where the last blanked
+// row's blanking text wraps: the icon is taken from below them.
+TEST(WindowIcon, LeavesOutEveryRowTheConversationWritesOn) {
+    auto pc = freshMachine();
+    pc->mode = kModeGraphics;
+    pc->dac[1][0] = 63;  // the picture: red
+    pc->dac[2][0] = pc->dac[2][1] = pc->dac[2][2] = 63;  // text: white
+    for (int y = 0; y < kScreenHeightPx; ++y)
+        for (int x = 0; x < kScreenWidthPx; ++x) pc->pixels[y * kScreenWidthPx + x] = y < 64 ? 2 : 1;
+    ASSERT_TRUE(pictureShown(*pc));
+    Image icon;
+    pictureIcon(*pc, 64, icon);
+    for (int y = 0; y < icon.heightPx; ++y)
+        ASSERT_EQ(pixelAt(icon, icon.widthPx / 2, y), toPixel(registerColour(*pc, 1))) << "icon row " << y;
 }
 
 TEST(WindowTextImage, NinthColumnRepeatsTheEighthOnlyForTheLineDrawingBytes) {
