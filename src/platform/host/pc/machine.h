@@ -116,7 +116,7 @@ struct Machine {
 
 namespace host {
 
-inline void touch(Machine& pc) { ++pc.screenVersion; }
+inline void markScreenChanged(Machine& pc) { ++pc.screenVersion; }
 
 // The state of a machine as switched on: text mode, cleared, cursor home.
 void resetMachine(Machine& pc);
