@@ -41,7 +41,7 @@ constexpr char kUndrawn[] = "\u2591";  // ░: nothing drawn here since the mode
 
 }  // namespace
 
-std::string renderScreen(const Machine& pc) {
+std::string screenAsText(const Machine& pc) {
     std::string out;
     out.reserve(64 + kTextRows * (kTextColumns * 3 + 1 + kTextColumns * 2 + 1));
     RowWriter row;
@@ -104,7 +104,7 @@ void HeadlessFrontEnd::flush() {
 void HeadlessFrontEnd::printScreen(const Machine& pc, bool always) {
     if (!always && pc.screenVersion == lastVersion_) return;
     lastVersion_ = pc.screenVersion;
-    std::string screen = renderScreen(pc);
+    std::string screen = screenAsText(pc);
     if (!always && screen == lastPrinted_) return;
     emit(screen);
     lastPrinted_ = std::move(screen);

@@ -12,7 +12,7 @@ namespace host {
 
 // The screen in the headless protocol's form: a heading line and one line
 // per row, each row's characters as UTF-8, a '|', and two hex digits per cell.
-std::string renderScreen(const Machine& pc);
+std::string screenAsText(const Machine& pc);
 
 // Every write is checked: once one fails (a full disk, a closed descriptor, a
 // pipe whose reader has gone with SIGPIPE ignored), the front end writes

@@ -216,7 +216,7 @@ void WindowFrontEnd::present(Machine& pc) {
     } else {
         lastActivityMs_ = SDL_GetTicks();
         std::swap(shown_, screen_);
-        window::renderScreen(pc, textMode && cursorOn_, screen_);
+        window::paintScreenImage(pc, textMode && cursorOn_, screen_);
         dirty = window::changedSpan(shown_, screen_);
         if (screen_.widthPx != shown_.widthPx) forgetSurface();  // the mode changed: draw it all
     }
