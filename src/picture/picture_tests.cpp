@@ -492,7 +492,7 @@ Bytes carriedBlock() {
     int ch;
     while ((ch = fgetc(f)) != EOF) b.push_back(static_cast<uint8_t>(ch));
     fclose(f);
-    if (b.size() >= 6) memcpy(b.data(), "Vomel!", 6);
+    if (b.size() >= 6) memcpy(b.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
     return b;
 }
 

@@ -108,7 +108,7 @@ void decodeOurs(benchmark::State& run, const Stream& stream) {
     host::resetMachine(*pc);
     int fd = memfd_create("bench-picture", 0);
     Bytes block = stream.gif;
-    memcpy(block.data(), "Vomel!", 6);
+    memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
     if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
         run.SkipWithError("cannot write the stream");
         return;

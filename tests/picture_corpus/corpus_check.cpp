@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
             continue;
         }
         Bytes block = gif;
-        memcpy(block.data(), "Vomel!", 6);
+        memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
         picture::fixtures::TempFile file(picture::fixtures::executableWith(block, kOffset));
         auto pc = std::make_unique<host::Machine>();
         host::resetMachine(*pc);

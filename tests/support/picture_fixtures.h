@@ -16,6 +16,7 @@
 #include "picture/container.h"
 #include "picture/lzw_decoder.h"
 #include "picture/picture.h"
+#include "platform/picture_record.h"
 #include "platform/host/pc/machine.h"
 #include "support/machine_fixture.h"
 
@@ -131,7 +132,7 @@ inline Bytes lzwEncode(const Bytes& pixels, uint8_t minimumCodeSize, ClearPolicy
 }
 
 struct BlockParts {
-    std::string signature = "Vomel!";
+    std::string signature{platform::kBlockSignature, platform::kBlockSignature + sizeof platform::kBlockSignature};
     uint16_t screenWidth = 320, screenHeight = 200;
     uint8_t packed = 0xF7;
     Bytes colourTable;           // 3 x colourCount bytes; made up when empty

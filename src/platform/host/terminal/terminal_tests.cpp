@@ -14,6 +14,7 @@
 #include "platform/host/pc/cp852.h"
 #include "platform/host/pc/font.h"
 #include "platform/host/pc/machine.h"
+#include "platform/picture_record.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_screen.h"
 #include "picture/picture.h"
@@ -509,7 +510,7 @@ std::vector<uint8_t> carriedPicture() {
 bool showCarriedPicture(Machine& pc) {
     std::vector<uint8_t> block = carriedPicture();
     if (block.size() < 6) return false;
-    memcpy(block.data(), "Vomel!", 6);  // the block's signature takes the place of "GIF89a"
+    memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);  // the block's signature takes the place of "GIF89a"
     int fd = memfd_create("terminal-picture", 0);
     bool ok = fd >= 0 && write(fd, block.data(), block.size()) == ssize_t(block.size());
     pc.exePath = "/proc/self/fd/" + std::to_string(fd);
