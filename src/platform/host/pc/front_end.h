@@ -1,5 +1,5 @@
-// The seam between the emulated PC and what shows it: a terminal, a window, or
-// the headless text protocol. A front end never changes the machine's screens;
+// The seam between the emulated PC and what shows it: a window, a terminal, the
+// headless text protocol or the page in a browser. A front end never changes the machine's screens;
 // it presents them and puts keys into the keyboard queue.
 #pragma once
 
