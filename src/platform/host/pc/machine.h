@@ -58,8 +58,8 @@ struct KeyQueue {
 };
 
 inline constexpr uint8_t kStartAttribute = 0x07;  // light grey on black, as DOS leaves it
-// Memory that the program may obtain; DOS gives a program of this kind a few
-// hundred KiB, and it asks for two buffers of 31,841 bytes.
+// Memory that the program may obtain: what DOS gives a program of this kind,
+// room for its two chunk buffers and more.
 inline constexpr size_t kDefaultMemoryBytes = 512 * 1024;
 
 }  // namespace host
