@@ -37,7 +37,7 @@ Drawn draw(const support::Bytes& block, uint16_t chunkSize) {
     picture::PictureState state;
     Drawn drawn{picture::openPicture(pc, state, chunkSize), {}};
     if (drawn.result == picture::OpenResult::Ready) {
-        host::setVideoMode(pc, host::kModeGraphics);
+        platform::setVideoMode(pc, host::kModeGraphics);
         picture::drawPicture(pc, state);
         picture::closePicture(pc, state);
     }

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         if (picture::openPicture(*pc, state) != picture::OpenResult::Ready) {
             faults.push_back("the loading sequence refused it");
         } else {
-            host::setVideoMode(*pc, host::kModeGraphics);
+            platform::setVideoMode(*pc, host::kModeGraphics);
             picture::drawPicture(*pc, state);
             picture::closePicture(*pc, state);
             const Bytes expected = picture::fixtures::foldPixels(pixels, Bytes(host::kFramebufferBytes, 0));

@@ -201,14 +201,14 @@ inline void decodeDataAt(host::Machine& pc, const std::string& path, uint32_t da
                          ChunkReader* readerOut = nullptr) {
     ChunkReader reader;
     reader.chunkSize = chunkSize;
-    if (host::openFile(pc, path.c_str(), reader.ExeFile) != 0) abort();
-    host::seekFile(pc, reader.ExeFile, dataOffset);
-    reader.ChunkBuffer = host::obtainBuffer(pc, chunkSize);
+    if (platform::openFile(pc, path.c_str(), reader.ExeFile) != 0) abort();
+    platform::seekFile(pc, reader.ExeFile, dataOffset);
+    reader.ChunkBuffer = platform::obtainBuffer(pc, chunkSize);
     readChunk(pc, reader);
     decodeImage(pc, reader, 0, 0, 0, 0, 8);
     if (readerOut) *readerOut = reader;
-    host::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
-    host::closeFile(pc, reader.ExeFile);
+    platform::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
+    platform::closeFile(pc, reader.ExeFile);
 }
 
 }  // namespace picture::fixtures

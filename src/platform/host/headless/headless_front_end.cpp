@@ -128,7 +128,7 @@ bool HeadlessFrontEnd::nextByte(uint8_t& byte) {
 
 // Every byte is one key as readKey gives it; a 0 byte and the byte after it
 // are one extended key.
-KeyWait HeadlessFrontEnd::awaitKey(Machine& pc) {
+KeyWait HeadlessFrontEnd::awaitKey(const Machine& pc) {
     printScreen(pc, false);
     // No byte: the input is over, or the flush ahead of the read failed.
     const auto noByte = [this] { return lost_ ? KeyWait::OutputLost : KeyWait::InputEnded; };
@@ -140,7 +140,7 @@ KeyWait HeadlessFrontEnd::awaitKey(Machine& pc) {
     return KeyWait::KeyReady;
 }
 
-void HeadlessFrontEnd::finish(Machine& pc, int code, bool inputEnded) {
+void HeadlessFrontEnd::finish(const Machine& pc, int code, bool inputEnded) {
     if (lost_) return;      // nothing more can reach the reader
     printScreen(pc, true);  // the last screen, however the run ended
     if (inputEnded) emit("end of input\n");

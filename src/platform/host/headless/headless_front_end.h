@@ -23,8 +23,8 @@ class HeadlessFrontEnd final : public FrontEnd {
 public:
     HeadlessFrontEnd(int inputFd, FILE* output) : inputFd_(inputFd), output_(output) {}
 
-    KeyWait awaitKey(Machine& pc) override;
-    void finish(Machine& pc, int code, bool inputEnded) override;
+    KeyWait awaitKey(const Machine& pc) override;
+    void finish(const Machine& pc, int code, bool inputEnded) override;
     bool outputLost() const override { return lost_; }
 
 private:

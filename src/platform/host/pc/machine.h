@@ -19,9 +19,25 @@
 namespace host {
 
 // The host implements the seam: its names (the screen sizes, the modes, the
-// key codes) are the host's too.
-using namespace platform;
+// key codes) are the host's too. Its services are not: they change the
+// machine, and a front end, which only presents it, reaches none of them.
 using platform::Machine;
+using platform::ClockReading;
+using platform::FileHandle;
+using platform::kTextColumns;
+using platform::kTextRows;
+using platform::kModeGraphics;
+using platform::kModeText;
+using platform::kGraphicsColumns;
+using platform::kGraphicsRows;
+using platform::kScreenWidthPx;
+using platform::kScreenHeightPx;
+using platform::kVisiblePixels;
+using platform::kFramebufferBytes;
+using platform::kDacWriteIndexPort;
+using platform::kDacDataPort;
+using platform::kOutOfMemoryExitCode;
+namespace key = platform::key;
 class FrontEnd;
 class ProcessorProbes;
 
@@ -87,7 +103,9 @@ struct Machine {
     host::GraphicsCell cells[kGraphicsRows][kGraphicsColumns];
 
     // --- Keyboard (keyboard.cpp) ---
-    host::KeyQueue keys;
+    // The one part that front ends change: they see the machine read-only
+    // (const), and type into its queue.
+    mutable host::KeyQueue keys;
     bool scanPending = false;  // readKey gave 0; the scan code comes next
     uint8_t pendingScan = 0;
 

@@ -76,19 +76,19 @@ class WindowFrontEnd final : public FrontEnd {
 public:
     ~WindowFrontEnd() override;
     bool open();
-    KeyWait awaitKey(Machine& pc) override;
-    void finish(Machine& pc, int code, bool inputEnded) override;
+    KeyWait awaitKey(const Machine& pc) override;
+    void finish(const Machine& pc, int code, bool inputEnded) override;
 
 private:
-    void handle(Machine& pc, const SDL_Event& event);
-    void handleKey(Machine& pc, const SDL_KeyboardEvent& key);
-    void paste(Machine& pc, bool primarySelection);
-    void present(Machine& pc);
+    void handle(const Machine& pc, const SDL_Event& event);
+    void handleKey(const Machine& pc, const SDL_KeyboardEvent& key);
+    void paste(const Machine& pc, bool primarySelection);
+    void present(const Machine& pc);
     void forgetSurface();
     void runBlink(bool wanted);
     bool wantBlink(const Machine& pc) const;
     void setIcon(const Image& icon);
-    void closeWindow(Machine& pc);
+    void closeWindow(const Machine& pc);
     bool gone() const { return closed_ || xWindowGone; }
     void drawInto(uint8_t* origin, int pitchBytes, Uint32 format, const Span& area, const SDL_Rect& rect);
 
@@ -205,7 +205,7 @@ void WindowFrontEnd::forgetSurface() {
     surfaceW_ = surfaceH_ = 0;
 }
 
-void WindowFrontEnd::present(Machine& pc) {
+void WindowFrontEnd::present(const Machine& pc) {
     const bool textMode = pc.mode != kModeGraphics;
     Span dirty;
     if (textMode && pc.screenVersion == shownVersion_ && screen_.widthPx == kTextWidthPx) {
@@ -299,7 +299,7 @@ void WindowFrontEnd::drawInto(uint8_t* origin, int pitchBytes, Uint32 format, co
                       pitchBytes);
 }
 
-void WindowFrontEnd::paste(Machine& pc, bool primarySelection) {
+void WindowFrontEnd::paste(const Machine& pc, bool primarySelection) {
     char* text = nullptr;
     if (primarySelection && SDL_HasPrimarySelectionText()) text = SDL_GetPrimarySelectionText();
     if (!text && SDL_HasClipboardText()) text = SDL_GetClipboardText();
@@ -310,9 +310,9 @@ void WindowFrontEnd::paste(Machine& pc, bool primarySelection) {
 
 // As switching the machine off: the key wait ends the run (exit 0), and
 // nothing more is shown.
-void WindowFrontEnd::closeWindow(Machine&) { closed_ = true; }
+void WindowFrontEnd::closeWindow(const Machine&) { closed_ = true; }
 
-void WindowFrontEnd::handleKey(Machine& pc, const SDL_KeyboardEvent& event) {
+void WindowFrontEnd::handleKey(const Machine& pc, const SDL_KeyboardEvent& event) {
     const SDL_Keycode sym = event.keysym.sym;
     const Uint16 mod = event.keysym.mod;
     keyPressed_ = keyPressed_ || !(sym == SDLK_LSHIFT || sym == SDLK_RSHIFT || sym == SDLK_LCTRL ||
@@ -337,7 +337,7 @@ void WindowFrontEnd::handleKey(Machine& pc, const SDL_KeyboardEvent& event) {
     swallowText_ = window::altSwallowsText(sym, keyMod);
 }
 
-void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
+void WindowFrontEnd::handle(const Machine& pc, const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT: closeWindow(pc); return;
     case SDL_WINDOWEVENT:
@@ -386,7 +386,7 @@ void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
     }
 }
 
-KeyWait WindowFrontEnd::awaitKey(Machine& pc) {
+KeyWait WindowFrontEnd::awaitKey(const Machine& pc) {
     SDL_Event event;
     for (;;) {
         while (!gone() && SDL_PollEvent(&event)) handle(pc, event);
@@ -406,7 +406,7 @@ KeyWait WindowFrontEnd::awaitKey(Machine& pc) {
 
 // The last screen stays until the window is closed or a key is pressed, as
 // the screen of a machine stays after its program ended.
-void WindowFrontEnd::finish(Machine& pc, int, bool) {
+void WindowFrontEnd::finish(const Machine& pc, int, bool) {
     if (gone()) return;
     keyPressed_ = false;
     SDL_SetWindowTitle(window_, kLastScreenTitle);
