@@ -172,8 +172,7 @@ TEST_F(ProgramTest, WholeRunFromTitleToFarewellCountsEveryLine) {
     EXPECT_EQ(pc.mode, host::kModeText);
     EXPECT_EQ(row(4), paddedRow("And a nice good bye to you too!"));
     EXPECT_EQ(row(5), paddedRow("In the conversation with Tovik you used 3 utterances, including the \"Bye\"."));
-    EXPECT_TRUE(pc.openFiles.empty());
-    EXPECT_TRUE(pc.blocks.empty());
+    EXPECT_TRUE(support::holdsNothing(pc));
 }
 
 TEST_F(ProgramTest, InputEndingMidRunEndsWithCode1) {

@@ -389,8 +389,7 @@ TEST_F(LoadingTest, CarriedLayoutLoadsAllColoursFindsTheImageAndDecodesIt) {
     EXPECT_EQ(pixels(64000), pictureStream());
     EXPECT_EQ(pc.pixels[64000], 0);  // as the mode switch left it
     closePicture(pc, state);
-    EXPECT_TRUE(pc.blocks.empty());
-    EXPECT_TRUE(pc.openFiles.empty());
+    EXPECT_TRUE(support::holdsNothing(pc));
 }
 
 TEST_F(LoadingTest, TwoColoursTagBytesAndAnOffsetDescriptor) {
@@ -576,8 +575,7 @@ TEST_F(RunTest, ThePictureIsDrawnBeforeTheFirstTurnAndReleasedAtTheEnd) {
     };
     EXPECT_EQ(runProgram(" bye\r"), 0);
     EXPECT_TRUE(sawPicture);
-    EXPECT_TRUE(pc.openFiles.empty());
-    EXPECT_TRUE(pc.blocks.empty());
+    EXPECT_TRUE(support::holdsNothing(pc));
 }
 
 }  // namespace

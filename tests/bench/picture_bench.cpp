@@ -27,6 +27,7 @@
 #include "picture/container.h"
 #include "picture/picture.h"
 #include "platform/host/pc/machine.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -104,8 +105,7 @@ std::vector<Stream>& streams() {
 }
 
 void decodeOurs(benchmark::State& run, const Stream& stream) {
-    auto pc = std::make_unique<host::Machine>();
-    host::resetMachine(*pc);
+    auto pc = support::freshMachine();
     int fd = memfd_create("bench-picture", 0);
     Bytes block = stream.gif;
     memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);

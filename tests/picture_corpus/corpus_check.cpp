@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
         Bytes block = gif;
         memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
         picture::fixtures::TempFile file(picture::fixtures::executableWith(block, kOffset));
-        auto pc = std::make_unique<host::Machine>();
-        host::resetMachine(*pc);
+        auto pc = support::freshMachine();
         pc->exePath = file.path();
         pc->pictureOffset = kOffset;
 

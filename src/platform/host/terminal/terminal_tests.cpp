@@ -17,6 +17,7 @@
 #include "platform/picture_record.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_screen.h"
+#include "support/machine_fixture.h"
 #include "picture/picture.h"
 
 namespace host {
@@ -236,9 +237,7 @@ TerminalPen encodeChangesPenAfter(const TerminalScreen& screen, uint16_t column,
 Rgb unpack(TerminalColour c) { return Rgb{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)}; }
 TerminalColour rgb(Rgb c) { return terminalColour(c, ColourDepth::Direct24); }
 
-struct TerminalScreenTest : ::testing::Test {
-    std::unique_ptr<Machine> owned = std::make_unique<Machine>();
-    Machine& pc = *owned;
+struct TerminalScreenTest : ::testing::Test, support::FreshMachine {
     TerminalScreen screen;
 
     TerminalScreenTest() { resetMachine(pc); }

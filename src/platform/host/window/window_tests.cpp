@@ -11,15 +11,12 @@
 #include "platform/host/pc/machine.h"
 #include "platform/host/window/keyboard_map.h"
 #include "platform/host/window/screen_image.h"
+#include "support/machine_fixture.h"
 
 namespace host::window {
 namespace {
 
-std::unique_ptr<Machine> freshMachine() {
-    auto pc = std::make_unique<Machine>();
-    resetMachine(*pc);
-    return pc;
-}
+using support::freshMachine;
 
 uint32_t pixelAt(const Image& image, int x, int y) { return image.pixels[static_cast<size_t>(y) * image.widthPx + x]; }
 
@@ -238,7 +235,7 @@ TEST(WindowKeys, PressesGiveControlCodesAndExtendedKeysWithBiosScanCodes) {
 }
 
 std::vector<uint8_t> typed(const char* utf8) {
-    auto pc = std::make_unique<Machine>();
+    auto pc = freshMachine();
     typeText(utf8, pc->keys);
     std::vector<uint8_t> codes;
     Key key;
@@ -263,7 +260,7 @@ TEST(WindowKeys, TextIsTypedInCp852) {
 }
 
 TEST(WindowKeys, APasteLongerThanTheQueueStopsAtItsDepth) {
-    auto pc = std::make_unique<Machine>();
+    auto pc = freshMachine();
     std::string text(kKeyQueueDepth + 10, 'x');
     EXPECT_EQ(typeText(text.c_str(), pc->keys), size_t{kKeyQueueDepth});
     EXPECT_EQ(pc->keys.dropped, 10u);
