@@ -266,8 +266,11 @@ void checkEmbedded(const Bytes& exe, const Bytes& gif) {
            "the block ends the file (offset " + std::to_string(offset) + ", file " + std::to_string(exe.size()) +
                " bytes, image " + std::to_string(gif.size()) + ")");
     if (failures) return;
-    expect(memcmp(&exe[offset], "Vomel!", 6) == 0, "the block begins with \"Vomel!\" at the recorded offset");
-    expect(memcmp(&exe[offset + 6], &gif[6], gif.size() - 6) == 0, "the rest of the block is the stored image");
+    const size_t signatureBytes = platform::kBlockSignatureBytes;
+    expect(memcmp(&exe[offset], platform::kBlockSignature, signatureBytes) == 0,
+           "the block begins with its signature at the recorded offset");
+    expect(memcmp(&exe[offset + signatureBytes], &gif[signatureBytes], gif.size() - signatureBytes) == 0,
+           "the rest of the block is the stored image");
 }
 
 }  // namespace
