@@ -43,7 +43,7 @@ constexpr char kUndrawn[] = "\u2591";  // ░: nothing drawn here since the mode
 
 }  // namespace
 
-std::string renderScreen(const Machine& pc) {
+std::string screenAsText(const Machine& pc) {
     std::string out;
     out.reserve(64 + kTextRows * (kTextColumns * 3 + 1 + kTextColumns * 2 + 1));
     RowWriter row;
@@ -106,7 +106,7 @@ void HeadlessFrontEnd::flush() {
 void HeadlessFrontEnd::printScreen(const Machine& pc, bool always) {
     if (!always && pc.screenVersion == lastVersion_) return;
     lastVersion_ = pc.screenVersion;
-    std::string screen = renderScreen(pc);
+    std::string screen = screenAsText(pc);
     if (!always && screen == lastPrinted_) return;
     emit(screen);
     lastPrinted_ = std::move(screen);
@@ -162,7 +162,7 @@ bool HeadlessFrontEnd::nextByte(uint8_t& byte) {
 
 // Every byte is one key as readKey gives it; a 0 byte and the byte after it
 // are one extended key.
-KeyWait HeadlessFrontEnd::awaitKey(Machine& pc) {
+KeyWait HeadlessFrontEnd::awaitKey(const Machine& pc) {
     printScreen(pc, false);
     // No byte: the input is over, or the flush ahead of the read failed.
     const auto noByte = [this] { return lost_ ? KeyWait::OutputLost : KeyWait::InputEnded; };
@@ -174,7 +174,7 @@ KeyWait HeadlessFrontEnd::awaitKey(Machine& pc) {
     return KeyWait::KeyReady;
 }
 
-void HeadlessFrontEnd::finish(Machine& pc, int code, bool inputEnded) {
+void HeadlessFrontEnd::finish(const Machine& pc, int code, bool inputEnded) {
     if (lost_) return;      // nothing more can reach the reader
     printScreen(pc, true);  // the last screen, however the run ended
     if (inputEnded) emit("end of input\n");

@@ -12,7 +12,7 @@ namespace host {
 
 // The screen in the headless protocol's form: a heading line and one line
 // per row, each row's characters as UTF-8, a '|', and two hex digits per cell.
-std::string renderScreen(const Machine& pc);
+std::string screenAsText(const Machine& pc);
 
 // Every write is checked: once one fails (a full disk, a closed descriptor, a
 // pipe whose reader has gone with SIGPIPE ignored), the front end writes
@@ -24,8 +24,8 @@ class HeadlessFrontEnd final : public FrontEnd {
 public:
     HeadlessFrontEnd(int inputFd, FILE* output) : inputFd_(inputFd), output_(output) {}
 
-    KeyWait awaitKey(Machine& pc) override;
-    void finish(Machine& pc, int code, bool inputEnded) override;
+    KeyWait awaitKey(const Machine& pc) override;
+    void finish(const Machine& pc, int code, bool inputEnded) override;
     bool outputLost() const override { return lost_; }
 
 private:

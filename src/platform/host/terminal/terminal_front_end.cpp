@@ -284,7 +284,7 @@ public:
     explicit TerminalFrontEnd(ColourDepth depth) : depth_(depth) { measure(); }
     ~TerminalFrontEnd() override { giveTerminalBack(); }
 
-    KeyWait awaitKey(Machine& pc) override {
+    KeyWait awaitKey(const Machine& pc) override {
         // With keys typed ahead, the program is not waiting yet: show the
         // screen once it has caught up.
         while (pc.keys.count == 0) {
@@ -295,7 +295,7 @@ public:
         return KeyWait::KeyReady;
     }
 
-    void finish(Machine& pc, int, bool inputEnded) override {
+    void finish(const Machine& pc, int, bool inputEnded) override {
         // The last text screen stays on the normal screen, as the PC's did
         // after a program ended; a terminal that went away is left alone, and
         // so is one left from the too-small message.
@@ -363,7 +363,7 @@ private:
         writeAll(gTerminal.outputFd, out.data(), out.size());
     }
 
-    void push(Machine& pc, const KeyDecoder::Keys& keys) {
+    void push(const Machine& pc, const KeyDecoder::Keys& keys) {
         for (int i = 0; i < keys.count && i < 4; ++i) {
             // While the terminal is too small to show the PC, its keys would be
             // typed blind: they are dropped, and one of them leaves.
@@ -377,7 +377,7 @@ private:
 
     // Sleeps until the terminal sends something, the screen must be redrawn,
     // or a pending Esc times out. False when no more input can come.
-    bool readInput(Machine& pc) {
+    bool readInput(const Machine& pc) {
         // In the background the terminal's input is not ours: reading it would
         // stop the process, so only a wake-up (continued, resized) is awaited.
         const bool mine = gTerminal.changed;
@@ -463,9 +463,9 @@ public:
     explicit TerminalKeyboardFrontEnd(int keysFd) : headless_(keysFd, stdout) {}
     ~TerminalKeyboardFrontEnd() override { giveTerminalBack(); }
 
-    KeyWait awaitKey(Machine& pc) override { return headless_.awaitKey(pc); }
+    KeyWait awaitKey(const Machine& pc) override { return headless_.awaitKey(pc); }
 
-    void finish(Machine& pc, int code, bool inputEnded) override {
+    void finish(const Machine& pc, int code, bool inputEnded) override {
         headless_.finish(pc, code, inputEnded);
         giveTerminalBack();
     }

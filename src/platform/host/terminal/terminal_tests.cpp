@@ -14,8 +14,10 @@
 #include "platform/host/pc/cp852.h"
 #include "platform/host/pc/font.h"
 #include "platform/host/pc/machine.h"
+#include "platform/picture_record.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_screen.h"
+#include "support/machine_fixture.h"
 #include "picture/picture.h"
 
 namespace host {
@@ -235,9 +237,7 @@ TerminalPen encodeChangesPenAfter(const TerminalScreen& screen, uint16_t column,
 Rgb unpack(TerminalColour c) { return Rgb{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)}; }
 TerminalColour rgb(Rgb c) { return terminalColour(c, ColourDepth::Direct24); }
 
-struct TerminalScreenTest : ::testing::Test {
-    std::unique_ptr<Machine> owned = std::make_unique<Machine>();
-    Machine& pc = *owned;
+struct TerminalScreenTest : ::testing::Test, support::FreshMachine {
     TerminalScreen screen;
 
     TerminalScreenTest() { resetMachine(pc); }
@@ -509,7 +509,7 @@ std::vector<uint8_t> carriedPicture() {
 bool showCarriedPicture(Machine& pc) {
     std::vector<uint8_t> block = carriedPicture();
     if (block.size() < 6) return false;
-    memcpy(block.data(), "Vomel!", 6);  // the block's signature takes the place of "GIF89a"
+    memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);  // the block's signature takes the place of "GIF89a"
     int fd = memfd_create("terminal-picture", 0);
     bool ok = fd >= 0 && write(fd, block.data(), block.size()) == ssize_t(block.size());
     pc.exePath = "/proc/self/fd/" + std::to_string(fd);

@@ -128,28 +128,28 @@ class WindowFrontEnd final : public FrontEnd {
 public:
     ~WindowFrontEnd() override;
     bool open();
-    KeyWait awaitKey(Machine& pc) override;
-    void finish(Machine& pc, int code, bool inputEnded) override;
+    KeyWait awaitKey(const Machine& pc) override;
+    void finish(const Machine& pc, int code, bool inputEnded) override;
 
 private:
-    void handle(Machine& pc, const SDL_Event& event);
-    void handleKey(Machine& pc, const SDL_KeyboardEvent& key);
-    void paste(Machine& pc, bool primarySelection);
+    void handle(const Machine& pc, const SDL_Event& event);
+    void handleKey(const Machine& pc, const SDL_KeyboardEvent& key);
+    void paste(const Machine& pc, bool primarySelection);
     // The window's pixels that a present draws into.
     struct Target {
         SDL_Surface* surface = nullptr;  // null: the front end's own canvas
         int widthPx = 0, heightPx = 0;
         bool whole = false;  // new pixels: drawn and sent whole
     };
-    void present(Machine& pc);
-    Span renderChanges(Machine& pc);
+    void present(const Machine& pc);
+    Span renderChanges(const Machine& pc);
     bool takeTarget(Target& target);
     void send(const Target& target, const Span& area);
     void forgetSurface();
     void runBlink(bool wanted);
     bool wantBlink(const Machine& pc) const;
     void setIcon(const Image& icon);
-    void closeWindow(Machine& pc);
+    void closeWindow(const Machine& pc);
     void toggleFullscreen();
     void tearDown();
     bool gone() const { return closed_ || xWindowGone; }
@@ -297,7 +297,7 @@ void WindowFrontEnd::forgetSurface() {
     surfaceW_ = surfaceH_ = 0;
 }
 
-void WindowFrontEnd::present(Machine& pc) {
+void WindowFrontEnd::present(const Machine& pc) {
     Span dirty = renderChanges(pc);
     Target target;
     if (!takeTarget(target)) return;
@@ -307,7 +307,7 @@ void WindowFrontEnd::present(Machine& pc) {
 
 // What changed: the screen drawn again at the VGA's size (or only the
 // cursor's cell, where only the blink turned); gives the part that differs.
-Span WindowFrontEnd::renderChanges(Machine& pc) {
+Span WindowFrontEnd::renderChanges(const Machine& pc) {
     const bool textMode = pc.mode != kModeGraphics;
     Span dirty;
     if (textMode && pc.screenVersion == shownVersion_ && screen_.widthPx == kTextWidthPx) {
@@ -318,7 +318,7 @@ Span WindowFrontEnd::renderChanges(Machine& pc) {
     } else {
         lastActivityMs_ = SDL_GetTicks();
         std::swap(shown_, screen_);
-        window::renderScreen(pc, textMode && cursorOn_, screen_);
+        window::paintScreenImage(pc, textMode && cursorOn_, screen_);
         dirty = window::changedSpan(shown_, screen_);
         if (screen_.widthPx != shown_.widthPx) forgetSurface();  // the mode changed: draw it all
     }
@@ -413,7 +413,7 @@ void WindowFrontEnd::drawInto(uint8_t* origin, int pitchBytes, Uint32 format, co
                       pitchBytes);
 }
 
-void WindowFrontEnd::paste(Machine& pc, bool primarySelection) {
+void WindowFrontEnd::paste(const Machine& pc, bool primarySelection) {
     char* text = nullptr;
     if (primarySelection && SDL_HasPrimarySelectionText()) text = SDL_GetPrimarySelectionText();
     if (!text && SDL_HasClipboardText()) text = SDL_GetClipboardText();
@@ -424,7 +424,7 @@ void WindowFrontEnd::paste(Machine& pc, bool primarySelection) {
 
 // As switching the machine off: the key wait ends the run (exit 0), and
 // nothing more is shown.
-void WindowFrontEnd::closeWindow(Machine&) { closed_ = true; }
+void WindowFrontEnd::closeWindow(const Machine&) { closed_ = true; }
 
 void WindowFrontEnd::toggleFullscreen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -433,7 +433,7 @@ void WindowFrontEnd::toggleFullscreen() {
     redraw_ = true;
 }
 
-void WindowFrontEnd::handleKey(Machine& pc, const SDL_KeyboardEvent& event) {
+void WindowFrontEnd::handleKey(const Machine& pc, const SDL_KeyboardEvent& event) {
     const SDL_Keycode sym = event.keysym.sym;
     const Uint16 mod = event.keysym.mod;
     // The fullscreen switch is the window's, not a key: it leaves the last
@@ -456,7 +456,7 @@ void WindowFrontEnd::handleKey(Machine& pc, const SDL_KeyboardEvent& event) {
     swallowText_ = window::altSwallowsText(sym, keyMod);
 }
 
-void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
+void WindowFrontEnd::handle(const Machine& pc, const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT: closeWindow(pc); return;
     case SDL_WINDOWEVENT:
@@ -513,7 +513,7 @@ void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
     }
 }
 
-KeyWait WindowFrontEnd::awaitKey(Machine& pc) {
+KeyWait WindowFrontEnd::awaitKey(const Machine& pc) {
     SDL_Event event;
     for (;;) {
         while (!gone() && SDL_PollEvent(&event)) handle(pc, event);
@@ -533,7 +533,7 @@ KeyWait WindowFrontEnd::awaitKey(Machine& pc) {
 
 // The last screen stays until the window is closed or a key is pressed, as
 // the screen of a machine stays after its program ended.
-void WindowFrontEnd::finish(Machine& pc, int code, bool) {
+void WindowFrontEnd::finish(const Machine& pc, int code, bool) {
     exitCode_ = code;
     if (gone()) return;
     keyPressed_ = false;
