@@ -125,15 +125,20 @@ void wake() {
 
 // Every handler blocks all the others while it runs: none can cut into
 // another's restore.
-void setHandler(int signal, void (*handler)(int)) {
+struct sigaction handlerAction() {
     struct sigaction action {};
-    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
     sigaddset(&action.sa_mask, SIGTSTP);
     sigaddset(&action.sa_mask, SIGCONT);
     sigaddset(&action.sa_mask, SIGWINCH);
     action.sa_flags = SA_RESTART;
+    return action;
+}
+
+void setHandler(int signal, void (*handler)(int)) {
+    struct sigaction action = handlerAction();
+    action.sa_handler = handler;
     sigaction(signal, &action, nullptr);
 }
 
@@ -148,7 +153,12 @@ void actAsDefault(int signal) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void onEndingSignal(int signal) {
+void onEndingSignal(int signal, siginfo_t* info, void*) {
+    // A Ctrl-C or Ctrl-\ that the terminal itself turned into a signal (its
+    // settings given back for a stop, or not yet raw again after one) is a
+    // key: only a kill() ends the run. The terminal's signals come from the
+    // kernel, a kill()'s from a process.
+    if ((signal == SIGINT || signal == SIGQUIT) && info->si_code == SI_KERNEL) return;
     int savedErrno = errno;
     // A terminal that takes no output (stalled, not hung up) must not keep
     // the process from ending: SIGALRM ends it if the restore blocks.
@@ -156,6 +166,13 @@ void onEndingSignal(int signal) {
     restoreTerminal();
     actAsDefault(signal);
     errno = savedErrno;  // reached only for a fault that returns to fault again
+}
+
+void catchEnding(int signal) {
+    struct sigaction action = handlerAction();
+    action.sa_sigaction = onEndingSignal;
+    action.sa_flags |= SA_SIGINFO;
+    sigaction(signal, &action, nullptr);
 }
 
 void onResize(int) {
@@ -182,7 +199,7 @@ void ignoreKeySignals() {
 void catchKeySignals() {
     ignoreKeySignals();
     for (size_t i = 0; i < sizeof kKeySignals / sizeof kKeySignals[0]; ++i)
-        if (gKeySignalCaught[i]) setHandler(kKeySignals[i], onEndingSignal);
+        if (gKeySignalCaught[i]) catchEnding(kKeySignals[i]);
 }
 
 // Stopped from outside (Ctrl-Z is a key in raw mode): the shell gets its
@@ -214,11 +231,9 @@ void onContinue(int) {
 
 // A signal ignored from the start (nohup, a shell's background job) stays
 // ignored, as it would be without us.
-bool catchUnlessIgnored(int signal, void (*handler)(int)) {
+bool ignoredFromTheStart(int signal) {
     struct sigaction previous {};
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return false;
-    setHandler(signal, handler);
-    return true;
+    return sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN;
 }
 
 // Takes the terminal on standard input: raw mode, the handlers, and (with
@@ -243,11 +258,12 @@ bool takeTerminal(bool screen) {
     gTerminal.raw = raw;
 
     for (int signal : kEndingSignals) {
-        bool caught = catchUnlessIgnored(signal, onEndingSignal);
+        bool caught = !ignoredFromTheStart(signal);
+        if (caught) catchEnding(signal);
         for (size_t i = 0; i < sizeof kKeySignals / sizeof kKeySignals[0]; ++i)
             if (kKeySignals[i] == signal) gKeySignalCaught[i] = caught;
     }
-    catchUnlessIgnored(SIGTSTP, onStop);
+    if (!ignoredFromTheStart(SIGTSTP)) setHandler(SIGTSTP, onStop);
     setHandler(SIGWINCH, onResize);
     setHandler(SIGCONT, onContinue);
     gTerminal.wanted = 1;
