@@ -7,9 +7,9 @@ is the run's controlling terminal) and no display:
                 error and ends with 64; none waits for a key or changes the
                 terminal's settings; `--help | head -1` ends at once
   reader_gone   `chatterlode | head -c 100`: once head has gone, the run
-                ends with 74 and its note while it waits for a key, the
-                terminal's settings given back; the same with a pipe for
-                standard input
+                ends with 74 and its note while it waits for a key (or by
+                SIGPIPE in the middle of a write), the terminal's settings
+                given back; the same with a pipe for standard input
 
   process_e2e.py CASE PROGRAM VERSION
 """
@@ -102,9 +102,13 @@ def case_reader_gone(program, version):
         for what, stdin in (("standard input the terminal", None), ("standard input a pipe", keys)):
             code, out, err = terminal.run(["bash", "-c", line, program], f"{what}: chatterlode | head -c 100",
                                           stdin=stdin)
+            # Noticed while waiting for a key: 74 and the note. Where head
+            # goes while a screen is being written, SIGPIPE (at its default
+            # here) ends the run as it ends any filter; the settings are
+            # given back either way.
             lines = err.splitlines()
-            check(lines == ["chatterlode: the screens cannot be written to standard output: Broken pipe",
-                            "status 74"], f"{what}: stderr {err!r}")
+            check(lines in (["chatterlode: the screens cannot be written to standard output: Broken pipe",
+                             "status 74"], ["status 141"]), f"{what}: stderr {err!r}")
         os.close(keys)
         os.close(typing)
     finally:

@@ -61,7 +61,9 @@ constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b
 // CAN first: it ends any sequence that an interrupted frame left half written.
 constexpr char kLeaveSequence[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// SIGPIPE for the keyboard alone: the headless screens' reader may go away
+// in the middle of a write.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 // The signals that the terminal's keys raise once the original settings are back.
 constexpr int kKeySignals[] = {SIGINT, SIGQUIT};
 
