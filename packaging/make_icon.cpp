@@ -31,7 +31,7 @@ bool drawCarriedPicture(host::Machine& pc) {
     try {
         picture::PictureState state;
         if (picture::openPicture(pc, state) != picture::OpenResult::Ready) return false;
-        host::setVideoMode(pc, host::kModeGraphics);
+        platform::setVideoMode(pc, host::kModeGraphics);
         picture::drawPicture(pc, state);
         picture::closePicture(pc, state);
     } catch (const host::RunEnd&) {

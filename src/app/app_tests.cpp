@@ -162,7 +162,7 @@ TEST_F(ProgramTest, SpaceWaitSwallowsOtherKeysAndLeavesTypedAheadKeys) {
     keys.add(" x");
     waitForSpace(pc);
     EXPECT_EQ(memcmp(before.get(), pc.text, sizeof pc.text), 0);
-    EXPECT_EQ(host::readKey(pc), ' ');  // the second space is the next key
+    EXPECT_EQ(platform::readKey(pc), ' ');  // the second space is the next key
 }
 
 TEST_F(ProgramTest, WholeRunFromTitleToFarewellCountsEveryLine) {
@@ -172,8 +172,7 @@ TEST_F(ProgramTest, WholeRunFromTitleToFarewellCountsEveryLine) {
     EXPECT_EQ(pc.mode, host::kModeText);
     EXPECT_EQ(row(4), paddedRow("And a nice good bye to you too!"));
     EXPECT_EQ(row(5), paddedRow("In the conversation with Tovik you used 3 utterances, including the \"Bye\"."));
-    EXPECT_TRUE(pc.openFiles.empty());
-    EXPECT_TRUE(pc.blocks.empty());
+    EXPECT_TRUE(support::holdsNothing(pc));
 }
 
 TEST_F(ProgramTest, InputEndingMidRunEndsWithCode1) {
@@ -186,7 +185,7 @@ struct TurnTest : ProgramTest {
     Session session;
 
     TurnTest() {
-        host::setVideoMode(pc, host::kModeGraphics);
+        platform::setVideoMode(pc, host::kModeGraphics);
         memset(pc.pixels, 0x55, host::kVisiblePixels);
     }
 
@@ -223,7 +222,7 @@ TEST_F(TurnTest, GreetingReplyAndBlankingCells) {
 
     // While the next line is typed, the reply stays; the echo is in colour 7.
     bool seen = false;
-    keys.observer = [&](Machine& m) {
+    keys.observer = [&](const Machine& m) {
         if (m.cursorRow != 4 || m.cursorColumn != 3) return;
         seen = true;
         EXPECT_EQ(cellRow(m, 4).substr(1, 2), "ab");
@@ -260,7 +259,7 @@ TEST_F(TurnTest, TheCountWrapsInsteadOfOverflowing) {
 // keep what the mode set gave them, so they are not black on black.
 TEST_F(ProgramTest, TextOverASmallTableKeepsTheFirmwaresColours) {
     std::vector<std::vector<uint8_t>> seen;
-    keys.observer = [&](Machine& m) {
+    keys.observer = [&](const Machine& m) {
         if (m.mode == host::kModeGraphics) seen.push_back({m.dac[1][0], m.dac[7][0], m.dac[8][0], m.dac[9][2]});
     };
     EXPECT_EQ(run(" hi\rbye\r"), 0);
@@ -301,7 +300,7 @@ TEST_F(ProgramTest, MillionRandomKeysThroughWholeRuns) {
         lines += 2;
 
         int widest = 0;
-        keys.observer = [&widest](Machine& m) {
+        keys.observer = [&widest](const Machine& m) {
             if (m.mode != host::kModeGraphics) return;
             int typed = (m.cursorRow - 4) * 80 + m.cursorColumn - 1;  // the echo starts at cell (1, 4)
             if (typed > widest) widest = typed;

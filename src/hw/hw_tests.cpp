@@ -219,24 +219,24 @@ TEST_F(HostProcessorTest, RealProbesGiveTheFamilyThatTheSystemReports) {
 
 TEST_F(HostProcessorTest, RealFlagsProbesLoadWhatTheySayAndPutTheFlagsBack) {
     constexpr uint32_t kProbed32 = kAlignmentCheckFlag | kIdentificationFlag;
-    uint32_t before = host::readFlags32(pc);
+    uint32_t before = platform::readFlags32(pc);
     // Every processor that runs this host has AC and ID; the whole value comes back.
-    EXPECT_EQ(host::loadAndReadFlags32(pc, before ^ kAlignmentCheckFlag), before ^ kAlignmentCheckFlag);
-    EXPECT_EQ(host::readFlags32(pc) & kProbed32, before & kProbed32);
-    EXPECT_EQ(host::loadAndReadFlags32(pc, before ^ kIdentificationFlag), before ^ kIdentificationFlag);
-    EXPECT_EQ(host::readFlags32(pc) & kProbed32, before & kProbed32);
+    EXPECT_EQ(platform::loadAndReadFlags32(pc, before ^ kAlignmentCheckFlag), before ^ kAlignmentCheckFlag);
+    EXPECT_EQ(platform::readFlags32(pc) & kProbed32, before & kProbed32);
+    EXPECT_EQ(platform::loadAndReadFlags32(pc, before ^ kIdentificationFlag), before ^ kIdentificationFlag);
+    EXPECT_EQ(platform::readFlags32(pc) & kProbed32, before & kProbed32);
 
     constexpr uint16_t kNestedTask = 0x4000;  // FLAGS bit 14, NT: loads in user mode
-    uint16_t before16 = host::readFlags16(pc);
-    uint16_t set = host::loadAndReadFlags16(pc, before16 | support::kFlags16Group);
+    uint16_t before16 = platform::readFlags16(pc);
+    uint16_t set = platform::loadAndReadFlags16(pc, before16 | support::kFlags16Group);
     EXPECT_EQ(set & kNestedTask, kNestedTask);
     EXPECT_NE(set & support::kFlags16Group, support::kFlags16Group);  // IOPL stays
-    EXPECT_EQ(host::readFlags16(pc) & support::kFlags16Group, before16 & support::kFlags16Group);
+    EXPECT_EQ(platform::readFlags16(pc) & support::kFlags16Group, before16 & support::kFlags16Group);
 
     // A trap flag in the loaded value is not taken: the probe returns.
     constexpr uint16_t kTrapFlag = 0x0100;
-    EXPECT_EQ(host::loadAndReadFlags16(pc, before16 | kTrapFlag) & kTrapFlag, before16 & kTrapFlag);
-    EXPECT_EQ(host::loadAndReadFlags32(pc, before | kTrapFlag) & kTrapFlag, before & kTrapFlag);
+    EXPECT_EQ(platform::loadAndReadFlags16(pc, before16 | kTrapFlag) & kTrapFlag, before16 & kTrapFlag);
+    EXPECT_EQ(platform::loadAndReadFlags32(pc, before | kTrapFlag) & kTrapFlag, before & kTrapFlag);
 }
 
 #endif

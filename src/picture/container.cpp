@@ -19,7 +19,7 @@ bool signatureMatches(ChunkReader& reader) {
     if (bytesLeft(reader) < kSignatureBytes) return false;
     const uint8_t* bytes = reader.ChunkBuffer + reader.chunkCursor;
     for (uint8_t i = 0; i < kSignatureBytes; ++i)
-        if (bytes[i] != kPictureSignature[i]) return false;
+        if (bytes[i] != platform::kBlockSignature[i]) return false;
     reader.chunkCursor = static_cast<uint16_t>(reader.chunkCursor + kSignatureBytes);
     return true;
 }

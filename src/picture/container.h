@@ -16,12 +16,12 @@
 
 #include "picture/chunk_reader.h"
 #include "picture/picture.h"
+#include "platform/picture_record.h"
 #include "platform/services.h"
 
 namespace picture {
 
-inline constexpr uint8_t kPictureSignature[6] = {'V', 'o', 'm', 'e', 'l', '!'};
-inline constexpr uint8_t kSignatureBytes = 6;
+inline constexpr uint8_t kSignatureBytes = platform::kBlockSignatureBytes;
 inline constexpr uint8_t kScreenDescriptorBytes = 7;  // width, height, packed, background, aspect
 inline constexpr uint8_t kGlobalTableFlag = 0x80;     // packed byte bit 7
 inline constexpr uint8_t kTableSizeMask = 0x07;       // packed byte bits 0-2

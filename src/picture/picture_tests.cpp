@@ -71,10 +71,10 @@ struct Filling {
 std::vector<Filling> readFillings(Machine& pc, const Bytes& stream, std::vector<uint16_t> sizes) {
     TempFile file(stream);
     ChunkReader reader;
-    host::openFile(pc, file.path().c_str(), reader.ExeFile);
+    platform::openFile(pc, file.path().c_str(), reader.ExeFile);
     uint16_t largest = 1;
     for (uint16_t s : sizes) largest = s > largest ? s : largest;
-    reader.ChunkBuffer = host::obtainBuffer(pc, largest);
+    reader.ChunkBuffer = platform::obtainBuffer(pc, largest);
     Bytes storage(largest);
     CodeBuffer codes;
     codes.bytes = storage.data();
@@ -89,8 +89,8 @@ std::vector<Filling> readFillings(Machine& pc, const Bytes& stream, std::vector<
                        reader.chunkShort});
         if (reader.chunkShort) break;
     }
-    host::releaseBuffer(pc, reader.ChunkBuffer, largest);
-    host::closeFile(pc, reader.ExeFile);
+    platform::releaseBuffer(pc, reader.ChunkBuffer, largest);
+    platform::closeFile(pc, reader.ExeFile);
     return out;
 }
 
@@ -372,7 +372,7 @@ TEST_F(LoadingTest, CarriedLayoutLoadsAllColoursFindsTheImageAndDecodesIt) {
     EXPECT_EQ(state.reader.chunkCursor, 13);
     EXPECT_EQ(state.bitsPerPixel, 8);
     EXPECT_EQ(state.colourCount, 256);
-    host::setVideoMode(pc, host::kModeGraphics);
+    platform::setVideoMode(pc, host::kModeGraphics);
     loadPalette(pc, state);
     EXPECT_EQ(state.reader.chunkCursor, 781);
     findImage(state);
@@ -389,8 +389,7 @@ TEST_F(LoadingTest, CarriedLayoutLoadsAllColoursFindsTheImageAndDecodesIt) {
     EXPECT_EQ(pixels(64000), pictureStream());
     EXPECT_EQ(pc.pixels[64000], 0);  // as the mode switch left it
     closePicture(pc, state);
-    EXPECT_TRUE(pc.blocks.empty());
-    EXPECT_TRUE(pc.openFiles.empty());
+    EXPECT_TRUE(support::holdsNothing(pc));
 }
 
 TEST_F(LoadingTest, TwoColoursTagBytesAndAnOffsetDescriptor) {
@@ -492,7 +491,7 @@ Bytes carriedBlock() {
     int ch;
     while ((ch = fgetc(f)) != EOF) b.push_back(static_cast<uint8_t>(ch));
     fclose(f);
-    if (b.size() >= 6) memcpy(b.data(), "Vomel!", 6);
+    if (b.size() >= 6) memcpy(b.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
     return b;
 }
 
@@ -566,7 +565,7 @@ TEST_F(RunTest, ThePictureIsDrawnBeforeTheFirstTurnAndReleasedAtTheEnd) {
     pc.exePath = file->path();
     pc.pictureOffset = kFixtureOffset;
     bool sawPicture = false;
-    keys.observer = [&](Machine& m) {
+    keys.observer = [&](const Machine& m) {
         if (m.mode != host::kModeGraphics || sawPicture) return;
         sawPicture = true;
         const Bytes expected = pictureStream();
@@ -576,8 +575,7 @@ TEST_F(RunTest, ThePictureIsDrawnBeforeTheFirstTurnAndReleasedAtTheEnd) {
     };
     EXPECT_EQ(runProgram(" bye\r"), 0);
     EXPECT_TRUE(sawPicture);
-    EXPECT_TRUE(pc.openFiles.empty());
-    EXPECT_TRUE(pc.blocks.empty());
+    EXPECT_TRUE(support::holdsNothing(pc));
 }
 
 }  // namespace

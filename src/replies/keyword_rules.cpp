@@ -178,7 +178,7 @@ constexpr Rows buildRows() {
 
 constexpr Rows kRows = buildRows();
 
-// The rules as the program carries them. The rows above cost 20 bytes each in
+// The rules as the program carries them. The rows above cost far more in
 // 16-bit code, besides their texts; here each entry is two bytes and its
 // pattern, end to end in one string: the pattern's length, its kind and reply
 // (kind << 4 | reply), then the pattern's bytes. A Word entry stands for both

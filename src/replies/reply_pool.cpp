@@ -273,8 +273,8 @@ uint8_t poolIndexFor(platform::ClockReading reading) {
 
 // The pool as the program carries it: packed by byte pairs into
 // reply_pool_packed.h, each line found by its 16-bit start: about half the
-// bytes of the lines, and 2 bytes a line where a TextRef row costs 8 in 16-bit
-// code.
+// bytes of the lines, and a 16-bit start a line where a TextRef row costs several
+// times as much in 16-bit code.
 // ReplyPool itself stays for the table's tests and is left out of a build that
 // links only what it calls.
 void poolLine(uint8_t index, Text255& to) {

@@ -27,6 +27,7 @@
 #include "picture/container.h"
 #include "picture/picture.h"
 #include "platform/host/pc/machine.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -104,11 +105,10 @@ std::vector<Stream>& streams() {
 }
 
 void decodeOurs(benchmark::State& run, const Stream& stream) {
-    auto pc = std::make_unique<host::Machine>();
-    host::resetMachine(*pc);
+    auto pc = support::freshMachine();
     int fd = memfd_create("bench-picture", 0);
     Bytes block = stream.gif;
-    memcpy(block.data(), "Vomel!", 6);
+    memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
     if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
         run.SkipWithError("cannot write the stream");
         return;

@@ -37,7 +37,7 @@ Drawn draw(const support::Bytes& block, uint16_t chunkSize) {
     picture::PictureState state;
     Drawn drawn{picture::openPicture(pc, state, chunkSize), {}};
     if (drawn.result == picture::OpenResult::Ready) {
-        host::setVideoMode(pc, host::kModeGraphics);
+        platform::setVideoMode(pc, host::kModeGraphics);
         picture::drawPicture(pc, state);
         picture::closePicture(pc, state);
     }
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         }
         const std::string name = argv[i];
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0 && block.size() >= 6)
-            memcpy(block.data(), picture::kPictureSignature, picture::kSignatureBytes);
+            memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
         const Drawn whole = draw(block, picture::kChunkSize);
         const Drawn small = draw(block, static_cast<uint16_t>(chunk));
         const bool same = whole.result == small.result && whole.pixels == small.pixels;

@@ -20,13 +20,14 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "headless"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import dosbox_run  # noqa: E402
+from harness import block_signature, headless_environment, key_scripts, scratch_folder  # noqa: E402
 from headless_tests import parse  # noqa: E402
 
 DOSBOX = PROGRAM = HARNESS = HOST = PICTURE = None
@@ -40,18 +41,9 @@ KEYWORD_REPLIES = {
     'Does it mean "hi" in Polish? Hello!',
 }
 
-# The host's headless scripts (tests/headless/headless_tests.py), and the line
-# editing and Polish-letter cases: one byte a key, 0 and a scan code for an
-# extended key.
-SCRIPTS = {
-    "whole_conversation": b" hello\r\rbye\r",
-    "swallowed_at_the_notices": b"xyz\x1b\x00\x48 bye\r",
-    "extended_and_control_keys": b" \x00\x48a\x00\x0d\x03\x02b\x00\x20\rbye\r",
-    "polish_letters": b" \xa5\x9d\rcze\x98\x86\rCZE\x97\x8F hej\rbye\r",
-    # Ctrl-D brings back one held character, Ctrl-F all; Backspace and Ctrl-S
-    # take one away, Esc and Ctrl-A all.
-    "held_line": b" hello there\r\x04\x04\x08\x06\r\x13\x13\x06x\r\x1b\x04\x01\x06\rbye\r",
-}
+# The key scripts that every harness plays (tests/support/key_scripts.json):
+# those that end the conversation, since the harness's keys never run out.
+SCRIPTS = {name: script.keys for name, script in key_scripts().items() if script.ends == "exit"}
 
 
 def keys_of(script):
@@ -65,8 +57,7 @@ def keys_of(script):
 
 def host_screen(keys):
     """The host's last screen when its input ends after `keys`."""
-    result = subprocess.run([HOST], input=keys, capture_output=True, timeout=60,
-                            env={k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")})
+    result = subprocess.run([HOST], input=keys, capture_output=True, timeout=60, env=headless_environment())
     screens, _ = parse(result.stdout.decode("utf-8"))
     return screens[-1], result.returncode
 
@@ -278,9 +269,8 @@ class DamagedCopy(Comparison):
         offset = int(BUILD["picture_offset"])
         with open(PROGRAM, "rb") as f:
             original = f.read()
-        self.assertEqual(original[offset:offset + 6], b"Vomel!", "the picture block stands at its offset")
-        folder = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, folder)
+        self.assertEqual(original[offset:offset + 6], block_signature(), "the picture block stands at its offset")
+        folder = scratch_folder(self)
         for change, message in ((lambda d: d.__setitem__(offset, ord("v")), b"Tovik says this program is damaged!"),
                                 (lambda d: d.__setitem__(offset + 10, d[offset + 10] & 0x7F),
                                  b"Tovik says his picture is damaged!"),
@@ -302,8 +292,7 @@ class DamagedCopy(Comparison):
 
 class Distribution(unittest.TestCase):
     def test_archive(self):
-        folder = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, folder)
+        folder = scratch_folder(self)
         archive = os.path.join(folder, "dist.zip")
         source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
         subprocess.run([sys.executable, "-B", os.path.join(source, "tools", "dos", "make_dist.py"), PROGRAM,

@@ -16,6 +16,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_run  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from harness import block_signature  # noqa: E402
 
 PICTURE_GOAL = 13520
 PARAGRAPH = 16
@@ -112,7 +114,8 @@ def main():
     with open(report_path, "w") as f:
         f.write(text)
     sys.stdout.write(text)
-    if image[offset:offset + 6] != b"Vomel!":
+    signature = block_signature()
+    if image[offset:offset + len(signature)] != signature:
         sys.exit("CHATTER.COM: the picture block does not begin at its offset")
     if any(line.startswith("FAULT") for line in lines):
         sys.exit("CHATTER.COM: the stack is too small")

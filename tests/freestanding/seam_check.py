@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The core reaches a platform only through the seam.
 
-Every file of the core (app, replies, hw, picture and the seam's own two
+Every file of the core (app, replies, hw, picture and the seam's own
 headers; unit tests aside) may include the compiler's freestanding headers
 <stdint.h> and <stddef.h>, the seam ("platform/services.h",
-"platform/text255.h") and other core files by their folder ("picture/..."),
+"platform/text255.h", "platform/picture_record.h") and other core files by their folder ("picture/..."),
 and nothing else: no host header, no system header, no path that climbs out.
 Prints each offending line and exits 1 if there is one.
 """
@@ -13,7 +13,7 @@ import re
 import sys
 
 CORE_FOLDERS = ("app", "replies", "hw", "picture")
-SEAM = ("platform/services.h", "platform/text255.h")
+SEAM = ("platform/services.h", "platform/text255.h", "platform/picture_record.h")
 SYSTEM_ALLOWED = ("stdint.h", "stddef.h")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 

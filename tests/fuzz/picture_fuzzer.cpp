@@ -60,13 +60,13 @@ void fail(const char* what) {
 void decodeFrom(host::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize) {
     picture::ChunkReader reader;
     reader.chunkSize = chunkSize;
-    if (host::openFile(pc, path.c_str(), reader.ExeFile) != 0) fail("cannot reopen the file");
-    host::seekFile(pc, reader.ExeFile, dataOffset);
-    reader.ChunkBuffer = host::obtainBuffer(pc, chunkSize);
+    if (platform::openFile(pc, path.c_str(), reader.ExeFile) != 0) fail("cannot reopen the file");
+    platform::seekFile(pc, reader.ExeFile, dataOffset);
+    reader.ChunkBuffer = platform::obtainBuffer(pc, chunkSize);
     picture::readChunk(pc, reader);
     picture::decodeImage(pc, reader, 0, 0, 0, 0, 8);
-    host::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
-    host::closeFile(pc, reader.ExeFile);
+    platform::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
+    platform::closeFile(pc, reader.ExeFile);
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     picture::findImage(probe);
     const uint32_t dataOffset = kOffset + probe.reader.chunkCursor;
 
-    host::setVideoMode(pc, host::kModeGraphics);
+    platform::setVideoMode(pc, host::kModeGraphics);
     picture::drawPicture(pc, state);
     picture::closePicture(pc, state);
     if (!pc.blocks.empty() || !pc.openFiles.empty()) fail("a block or file left behind");

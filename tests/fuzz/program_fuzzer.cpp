@@ -51,7 +51,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint32_t kOwnBytes = 64;  // the executable's code ahead of its picture block
 constexpr const char kExePath[] = "/nonexistent/fuzz/chatterlode";  // only the held image can give it
 constexpr const char kFixedKeys[] = " hello\rbye\r";
-// Keys beyond these are dropped: every typed key prints a screen of about 3 KB,
+// Keys beyond these are dropped: every typed key prints a whole screen,
 // and a few lines' worth reach every path of the line input.
 constexpr size_t kMostKeys = 1024;
 

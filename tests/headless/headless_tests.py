@@ -8,25 +8,22 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from harness import block_signature, headless_environment, key_scripts, scratch_folder  # noqa: E402
+
 PROGRAM = None
+SCRIPTS = key_scripts()
+SIGNATURE = block_signature()
 TITLE = "    »»» The Chatterlode ][! «««"
 PROMPT = 'Now press space to start your conversation with Tovik. Tell him "Bye" to quit.'
 GREETING = "Hi, I'm Tovik! Let's talk!"
 
 
-def environment():
-    env = dict(os.environ)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
-        env.pop(name, None)
-    return env
-
-
 def run(keys, program=None, cwd=None, prefix=()):
     result = subprocess.run(list(prefix) + [program or PROGRAM], input=keys, capture_output=True,
-                            env=environment(), cwd=cwd, timeout=60)
+                            env=headless_environment(), cwd=cwd, timeout=60)
     return result.returncode, result.stdout.decode("utf-8"), result.stderr.decode("utf-8")
 
 
@@ -65,8 +62,20 @@ def parse(output):
 
 
 class HeadlessRun(unittest.TestCase):
+    def test_every_key_script_ends_as_it_says(self):
+        for name, script in SCRIPTS.items():
+            with self.subTest(name):
+                code, out, err = run(script.keys)
+                screens, tail = parse(out)
+                self.assertTrue(screens)
+                if script.ends == "exit":
+                    self.assertEqual((code, tail), (0, ["exit 0"]), err)
+                    self.assertEqual(screens[-1].row(5), "And a nice good bye to you too!".ljust(80))
+                else:
+                    self.assertEqual((code, tail), (1, ["end of input", "exit 1"]), err)
+
     def test_whole_conversation(self):
-        code, out, err = run(b" hello\r\rbye\r")
+        code, out, err = run(SCRIPTS["whole_conversation"].keys)
         self.assertEqual(code, 0, err)
         screens, tail = parse(out)
         self.assertEqual(tail, ["exit 0"])
@@ -107,11 +116,11 @@ class HeadlessRun(unittest.TestCase):
     def test_screen_printed_only_when_it_changed(self):
         # Keys swallowed at the space-bar wait change nothing, so no screen follows them.
         _, out_plain, _ = run(b" bye\r")
-        _, out_swallowed, _ = run(b"xyz\x1b\x00\x48 bye\r")
+        _, out_swallowed, _ = run(SCRIPTS["swallowed_at_the_notices"].keys)
         self.assertEqual(len(parse(out_plain)[0]), len(parse(out_swallowed)[0]))
 
     def test_end_of_input(self):
-        code, out, _ = run(b" hel")
+        code, out, _ = run(SCRIPTS["input_ends_while_typing"].keys)
         self.assertEqual(code, 1)
         screens, tail = parse(out)
         self.assertEqual(tail, ["end of input", "exit 1"])
@@ -124,15 +133,15 @@ class HeadlessRun(unittest.TestCase):
 
     def test_closed_input_is_the_end_of_input(self):
         # Nothing the program opens may take the closed descriptor's place.
-        result = subprocess.run(["sh", "-c", 'exec "$0" <&-', PROGRAM], capture_output=True, env=environment(),
-                                timeout=60)
+        result = subprocess.run(["sh", "-c", 'exec "$0" <&-', PROGRAM], capture_output=True,
+                                env=headless_environment(), timeout=60)
         screens, tail = parse(result.stdout.decode("utf-8"))
         self.assertEqual((result.returncode, tail), (1, ["end of input", "exit 1"]))
         self.assertEqual({s.mode for s in screens}, {"text"})  # no key reached the title screen
         self.assertEqual(screens[0].row(24), PROMPT.ljust(80))
 
     def test_extended_and_control_keys_are_not_typed(self):
-        code, out, _ = run(b" \x00\x48a\x00\x0d\x03\x02b\x00\x20\rbye\r")
+        code, out, _ = run(SCRIPTS["extended_and_control_keys"].keys)
         self.assertEqual(code, 0)
         screens, _ = parse(out)
         echoes = [s.row(4)[1:4] for s in screens if s.mode == "graphics"]
@@ -141,7 +150,7 @@ class HeadlessRun(unittest.TestCase):
 
     def test_polish_letters_shown_in_utf8(self):
         # CP852: 0xA5 is ą, 0x9D is Ł.
-        code, out, _ = run(b" \xa5\x9d\rbye\r")
+        code, out, _ = run(SCRIPTS["polish_letters"].keys)
         self.assertEqual(code, 0)
         screens, _ = parse(out)
         self.assertIn("ąŁ", [s.row(4)[1:3] for s in screens if s.mode == "graphics"])
@@ -149,9 +158,7 @@ class HeadlessRun(unittest.TestCase):
 
 class DamagedProgram(unittest.TestCase):
     def copy_with(self, change):
-        directory = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, directory)
-        path = os.path.join(directory, "chatterlode")
+        path = os.path.join(scratch_folder(self), "chatterlode")
         with open(PROGRAM, "rb") as f:
             data = bytearray(f.read())
         change(data)
@@ -173,7 +180,7 @@ class DamagedProgram(unittest.TestCase):
         return last.row(24).rstrip()
 
     def signature(self, data):
-        at = data.rfind(b"Vomel!")
+        at = data.rfind(SIGNATURE)
         self.assertGreater(at, 0, "the program carries its picture")
         return at
 
@@ -195,8 +202,7 @@ class DamagedProgram(unittest.TestCase):
 
 class Confinement(unittest.TestCase):
     def test_writes_nothing_and_runs_as_an_ordinary_user(self):
-        directory = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, directory)
+        directory = scratch_folder(self)
         program = os.path.join(directory, "chatterlode")
         shutil.copy(PROGRAM, program)
         os.chmod(directory, 0o755)
@@ -227,7 +233,7 @@ OUTPUT_LOST = 74
 def start(program, **options):
     """The program started with pipes on both sides, as a script runs it."""
     return subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            env=environment(), **options)
+                            env=headless_environment(), **options)
 
 
 def read_screen(stream):
@@ -247,7 +253,7 @@ class LostOutput(unittest.TestCase):
         for name, redirection in (("full device", "> /dev/full"), ("closed output", ">&-")):
             with self.subTest(name):
                 result = subprocess.run(["sh", "-c", f'exec "$0" {redirection}', PROGRAM], input=b" hello\rbye\r",
-                                        capture_output=True, env=environment(), timeout=60)
+                                        capture_output=True, env=headless_environment(), timeout=60)
                 self.assertOutputLost(result.returncode, result.stderr.decode())
 
     def test_dead_pipe_with_endless_input(self):
@@ -283,7 +289,7 @@ class ReplacedExecutable(unittest.TestCase):
         with open(PROGRAM, "rb") as f:
             image = f.read()
         damaged = bytearray(image)
-        damaged[damaged.rfind(b"Vomel!")] = ord("v")  # read from the file, it says "this program is damaged!"
+        damaged[damaged.rfind(SIGNATURE)] = ord("v")  # read from the file, it says "this program is damaged!"
 
         def replace(path):
             with open(path + ".new", "wb") as f:
@@ -293,9 +299,7 @@ class ReplacedExecutable(unittest.TestCase):
 
         for name, change in (("replaced", replace), ("deleted", os.unlink)):
             with self.subTest(name):
-                directory = tempfile.mkdtemp()
-                self.addCleanup(shutil.rmtree, directory)
-                path = os.path.join(directory, "chatterlode")
+                path = os.path.join(scratch_folder(self), "chatterlode")
                 shutil.copy(PROGRAM, path)
                 process = start(path)
                 title = read_screen(process.stdout)

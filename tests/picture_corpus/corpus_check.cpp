@@ -83,10 +83,9 @@ int main(int argc, char** argv) {
             continue;
         }
         Bytes block = gif;
-        memcpy(block.data(), "Vomel!", 6);
+        memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
         picture::fixtures::TempFile file(picture::fixtures::executableWith(block, kOffset));
-        auto pc = std::make_unique<host::Machine>();
-        host::resetMachine(*pc);
+        auto pc = support::freshMachine();
         pc->exePath = file.path();
         pc->pictureOffset = kOffset;
 
@@ -95,7 +94,7 @@ int main(int argc, char** argv) {
         if (picture::openPicture(*pc, state) != picture::OpenResult::Ready) {
             faults.push_back("the loading sequence refused it");
         } else {
-            host::setVideoMode(*pc, host::kModeGraphics);
+            platform::setVideoMode(*pc, host::kModeGraphics);
             picture::drawPicture(*pc, state);
             picture::closePicture(*pc, state);
             const Bytes expected = picture::fixtures::foldPixels(pixels, Bytes(host::kFramebufferBytes, 0));

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/pc/picture_record.h"
+#include "platform/picture_record.h"
 
 namespace {
 
@@ -254,20 +254,23 @@ void checkImage(const Bytes& gif) {
 void checkEmbedded(const Bytes& exe, const Bytes& gif) {
     const char* marker = CHATTERLODE_PICTURE_RECORD_MARKER;
     std::vector<size_t> found;
-    for (size_t at = 0; at + sizeof(host::PictureRecord) <= exe.size(); ++at) {
-        if (memcmp(&exe[at], marker, host::kPictureRecordMarkerBytes) == 0) found.push_back(at);
+    for (size_t at = 0; at + sizeof(platform::PictureRecord) <= exe.size(); ++at) {
+        if (memcmp(&exe[at], marker, platform::kPictureRecordMarkerBytes) == 0) found.push_back(at);
     }
     expect(found.size() == 1, "one picture record in the executable (found " + std::to_string(found.size()) + ")");
     if (found.size() != 1) return;
     uint32_t offset = 0;
-    memcpy(&offset, &exe[found[0] + offsetof(host::PictureRecord, offset)], sizeof offset);
+    memcpy(&offset, &exe[found[0] + offsetof(platform::PictureRecord, offset)], sizeof offset);
     expect(offset > found[0], "the recorded offset lies behind the program's own data");
     expect(offset <= exe.size() && exe.size() - offset == gif.size(),
            "the block ends the file (offset " + std::to_string(offset) + ", file " + std::to_string(exe.size()) +
                " bytes, image " + std::to_string(gif.size()) + ")");
     if (failures) return;
-    expect(memcmp(&exe[offset], "Vomel!", 6) == 0, "the block begins with \"Vomel!\" at the recorded offset");
-    expect(memcmp(&exe[offset + 6], &gif[6], gif.size() - 6) == 0, "the rest of the block is the stored image");
+    const size_t signatureBytes = platform::kBlockSignatureBytes;
+    expect(memcmp(&exe[offset], platform::kBlockSignature, signatureBytes) == 0,
+           "the block begins with its signature at the recorded offset");
+    expect(memcmp(&exe[offset + signatureBytes], &gif[signatureBytes], gif.size() - signatureBytes) == 0,
+           "the rest of the block is the stored image");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// What most tests start from: a machine as switched on (on the heap: it holds
-// a 64 KiB framebuffer and a 4,096-key queue), a file in the temporary folder
-// standing for the program's own executable, and a whole run of the program
-// with a fixed list of keys.
+// What most tests start from: a machine as switched on (on the heap, for its
+// framebuffer and key queue), a file in the temporary folder standing for the
+// program's own executable, and a whole run of the program with a fixed list
+// of keys; and what every run must end with, nothing held.
 #pragma once
 
 #include <stdint.h>
@@ -21,10 +21,17 @@ namespace support {
 
 using Bytes = std::vector<uint8_t>;
 
+// A new Machine is the PC as switched on: nothing more to reset.
+inline std::unique_ptr<host::Machine> freshMachine() { return std::make_unique<host::Machine>(); }
+
 struct FreshMachine {
-    std::unique_ptr<host::Machine> owned = std::make_unique<host::Machine>();
+    std::unique_ptr<host::Machine> owned = freshMachine();
     host::Machine& pc = *owned;
 };
+
+// Whether the machine holds no file open and no block obtained: what a run,
+// or a test's own opening and closing, must leave behind.
+inline bool holdsNothing(const host::Machine& pc) { return pc.openFiles.empty() && pc.blocks.empty(); }
 
 // A file in the temporary folder, removed with the object.
 class TempFile {

@@ -16,6 +16,7 @@
 #include "picture/container.h"
 #include "picture/lzw_decoder.h"
 #include "picture/picture.h"
+#include "platform/picture_record.h"
 #include "platform/host/pc/machine.h"
 #include "support/machine_fixture.h"
 
@@ -131,7 +132,7 @@ inline Bytes lzwEncode(const Bytes& pixels, uint8_t minimumCodeSize, ClearPolicy
 }
 
 struct BlockParts {
-    std::string signature = "Vomel!";
+    std::string signature{platform::kBlockSignature, platform::kBlockSignature + sizeof platform::kBlockSignature};
     uint16_t screenWidth = 320, screenHeight = 200;
     uint8_t packed = 0xF7;
     Bytes colourTable;           // 3 x colourCount bytes; made up when empty
@@ -200,14 +201,14 @@ inline void decodeDataAt(host::Machine& pc, const std::string& path, uint32_t da
                          ChunkReader* readerOut = nullptr) {
     ChunkReader reader;
     reader.chunkSize = chunkSize;
-    if (host::openFile(pc, path.c_str(), reader.ExeFile) != 0) abort();
-    host::seekFile(pc, reader.ExeFile, dataOffset);
-    reader.ChunkBuffer = host::obtainBuffer(pc, chunkSize);
+    if (platform::openFile(pc, path.c_str(), reader.ExeFile) != 0) abort();
+    platform::seekFile(pc, reader.ExeFile, dataOffset);
+    reader.ChunkBuffer = platform::obtainBuffer(pc, chunkSize);
     readChunk(pc, reader);
     decodeImage(pc, reader, 0, 0, 0, 0, 8);
     if (readerOut) *readerOut = reader;
-    host::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
-    host::closeFile(pc, reader.ExeFile);
+    platform::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
+    platform::closeFile(pc, reader.ExeFile);
 }
 
 }  // namespace picture::fixtures

@@ -37,7 +37,7 @@ public:
         for (Key key : keysFromBytes(bytes)) keys_.push_back(key);
     }
 
-    KeyWait awaitKey(Machine& pc) override {
+    KeyWait awaitKey(const Machine& pc) override {
         ++waits;
         if (observer) observer(pc);
         if (next_ == keys_.size()) return KeyWait::InputEnded;
@@ -45,7 +45,7 @@ public:
         return KeyWait::KeyReady;
     }
 
-    void finish(Machine&, int code, bool inputEnded) override {
+    void finish(const Machine&, int code, bool inputEnded) override {
         exitCode = code;
         endedByInput = inputEnded;
         finished = true;
@@ -53,7 +53,7 @@ public:
 
     size_t keysLeft() const { return keys_.size() - next_; }
 
-    std::function<void(Machine&)> observer;
+    std::function<void(const Machine&)> observer;
     size_t waits = 0;
     int exitCode = -1;
     bool endedByInput = false;

@@ -17,6 +17,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from harness import block_signature  # noqa: E402
+
 TITLE_LINE = "    »»» The Chatterlode ][! «««"
 WELCOME_LINE = "Welcome to the Chatterlode ][!"
 PROMPT_LINE = 'Now press space to start your conversation with Tovik. Tell him "Bye" to quit.'
@@ -537,8 +540,9 @@ def case_fatal_message(pane):
     shutil.copy(pane.program, copy)
     with open(copy, "r+b") as f:  # a copy whose picture has lost its signature
         data = f.read()
-        f.seek(data.rindex(b"Vomel!"))
-        f.write(b"Vomel?")
+        signature = block_signature()
+        f.seek(data.rindex(signature) + len(signature) - 1)
+        f.write(b"?")
     pane.start(copy)
     wait_for_title(pane)
     pane.type(" ")

@@ -1,5 +1,5 @@
-// End-to-end tests of the page in headless Chromium: the headless tests' key
-// scripts typed into the page as key events, each screen read back from the
+// End-to-end tests of the page in headless Chromium: the key scripts that every
+// harness plays (tests/support) typed into the page as key events, each screen read back from the
 // canvas and checked cell by cell against the PC's fonts and colours, and the
 // sequence of screens compared with what the native headless program prints
 // for the same keys. The picture's pixels must equal the native decoding.
@@ -20,6 +20,7 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } fr
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { blockSignature, keyScripts } from '../support/harness.mjs';
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -226,6 +227,8 @@ async function press(target, step) {
 
 // Types `keys` one at a time; after each, once the program waits again (or has
 // ended), the canvas must show the native program's screen of that moment.
+// The next native screen is tried first: a blank typed over a blank in the
+// graphics mode changes the colour the headless protocol reports, not a pixel.
 async function typeAndCompare(target, keys, native) {
   let at = 0;
   assert.deepEqual(differences(await readCanvas(target.page), native.screens[0]), [], 'the first screen');
@@ -235,6 +238,10 @@ async function typeAndCompare(target, keys, native) {
     await target.page.waitForFunction((n) => window.chatterlode.keyWaits > n || window.chatterlode.state === 'finished',
       before, { timeout: kWaitMs });
     const image = await readCanvas(target.page);
+    if (at + 1 < native.screens.length && differences(image, native.screens[at + 1]).length === 0) {
+      ++at;
+      continue;
+    }
     if (differences(image, native.screens[at]).length === 0) continue;
     assert.ok(at + 1 < native.screens.length, `after ${JSON.stringify(step)} a screen the native program never shows`);
     assert.deepEqual(differences(image, native.screens[++at]).slice(0, 8), [], `screen ${at} after ${JSON.stringify(step)}`);
@@ -244,18 +251,9 @@ async function typeAndCompare(target, keys, native) {
 
 // --- Tests -------------------------------------------------------------------------
 
-// The key scripts of tests/headless. Where the headless test sends the scan code
-// 0x0D, which no key gives, this one presses F1.
-const kScripts = [
-  ' hello\r\rbye\r',
-  'xyz\x1b\x00\x48 bye\r',
-  ' \x00\x48a\x00\x3b\x03\x02b\x00\x20\rbye\r',
-  ' \xa5\x9d\rbye\r',
-  ' hel',
-];
-
-for (const keys of kScripts) {
-  test(`keys ${JSON.stringify(keys)} give the native headless screens`, async () => {
+// The key scripts that every harness plays (tests/support/key_scripts.json).
+for (const [name, { keys }] of Object.entries(keyScripts)) {
+  test(`keys of ${name} give the native headless screens`, async () => {
     const native = nativeScreens(keys);
     const target = await openPage(server.url + 'page/');
     await typeAndCompare(target, keys, native);
@@ -297,10 +295,10 @@ test('a damaged picture gives the native program\'s message', async () => {
     const folder = join(root, name);
     cpSync(args.page, folder, { recursive: true });
     const module = readFileSync(join(folder, 'chatterlode.wasm'));
-    damage(module, module.lastIndexOf('Vomel!'));
+    damage(module, module.lastIndexOf(blockSignature));
     writeFileSync(join(folder, 'chatterlode.wasm'), module);
     const program = readFileSync(args.program);
-    damage(program, program.lastIndexOf('Vomel!'));
+    damage(program, program.lastIndexOf(blockSignature));
     const nativeCopy = join(scratch, 'chatterlode-' + name);
     writeFileSync(nativeCopy, program, { mode: 0o755 });
 

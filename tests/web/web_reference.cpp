@@ -79,7 +79,7 @@ int printPicture(Machine& pc) {
     // The space bar at the title screen; the next wait is over the picture.
     support::ScriptedFrontEnd frontEnd(support::ScriptedFrontEnd::keysFromBytes(" "));
     bool shown = false;
-    frontEnd.observer = [&shown](Machine& m) {
+    frontEnd.observer = [&shown](const Machine& m) {
         if (shown || m.mode != kModeGraphics) return;
         printFirstPicture(m);
         shown = true;

@@ -44,7 +44,7 @@ def run(*args, **kwargs):
     return result.stdout
 
 
-def check_tree(prefix, what):
+def check_tree(prefix, what, installed_at):
     for path in FILES:
         check(os.path.isfile(os.path.join(prefix, path)), f"{what}: {path} is missing")
 
@@ -62,7 +62,7 @@ def check_tree(prefix, what):
         if "=" in line and not line.startswith("#"):
             key, value = line.rstrip("\n").split("=", 1)
             entry[key] = value
-    for key, value in {"Type": "Application", "Name": "The Chatterlode ][", "Exec": "chatterlode",
+    for key, value in {"Type": "Application", "Name": "The Chatterlode ][", "Exec": installed_at + "/games/chatterlode",
                        "Icon": "chatterlode", "Terminal": "false"}.items():
         check(entry.get(key) == value, f"{what}: desktop entry {key}={entry.get(key)!r}, not {value!r}")
 
@@ -88,7 +88,7 @@ def main():
         with tempfile.TemporaryDirectory() as scratch:
             prefix = os.path.join(scratch, "prefix")
             run("cmake", "--install", build, "--prefix", prefix)
-            check_tree(prefix, "cmake --install")
+            check_tree(prefix, "cmake --install", prefix)
 
             packages = os.path.join(scratch, "packages")
             run("cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", packages)
@@ -108,7 +108,7 @@ def main():
                 check(f"./usr/{path}" in listing, f"the package lacks /usr/{path}")
             unpacked = os.path.join(scratch, "unpacked")
             run("dpkg-deb", "-x", deb, unpacked)
-            check_tree(os.path.join(unpacked, "usr"), "the .deb")
+            check_tree(os.path.join(unpacked, "usr"), "the .deb", "/usr")
             for path in (FILES[0], FILES[5]):
                 described = run("file", "-b", os.path.join(unpacked, "usr", path))
                 check(", stripped" in described, f"the .deb's {path} is not stripped: {described}")

@@ -17,7 +17,13 @@ it, types with xdotool and reads the window back from the server:
   close          closing the window ends the program at once with code 0
   destroyed      a window destroyed by another client (XDestroyWindow, as
                  `xdotool windowclose` does) at the title, conversation and
-                 farewell screens ends the run with code 0
+                 farewell screens, windowed and fullscreen (F11), ends the
+                 run with code 0 within 2 s
+  destroyed_wm   the same under a real window manager (openbox)
+  close_wm       Alt+F4 under openbox ends the run with code 0
+  signals_wm     SIGTERM, SIGHUP and SIGINT at each screen and right after a
+                 destroy, under openbox: each run dies of its signal within
+                 1 s
   segment        every shared-memory segment the program makes is its own
                  user's alone (mode 0600), read while the window shows
   no_programs    the window starts no other program (strace -f, execve),
@@ -104,7 +110,9 @@ def read_font(source):
 # --- X server, program, window ------------------------------------------------------
 
 class Desktop:
-    def __init__(self, width=1920, height=1200, options=()):
+    def __init__(self, width=1920, height=1200, options=(), window_manager=False):
+        self.width, self.height = width, height
+        self.manager = None
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
@@ -122,12 +130,23 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
         for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"):
             self.env.pop(name, None)
+        if window_manager:
+            self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+            # Managing once it answers for the desktops it keeps.
+            deadline = time.time() + 20
+            while subprocess.run(["xdotool", "get_num_desktops"], env=self.env, capture_output=True).returncode:
+                check(time.time() < deadline and self.manager.poll() is None, "openbox did not start")
+                time.sleep(0.1)
 
     def run(self, *args, **kwargs):
         return subprocess.run(list(args), env=self.env, check=True, capture_output=True, text=True, timeout=30,
                               **kwargs).stdout
 
     def close(self):
+        if self.manager:
+            self.manager.terminate()
+            self.manager.wait(timeout=10)
         self.server.terminate()
         self.server.wait(timeout=10)
 
@@ -500,23 +519,101 @@ def reach(program, phase):
         check(title == TITLE + " (press a key to close)", f"the last screen's title is {title!r}")
 
 
-def case_destroyed(args):
-    desktop = Desktop()
+def go_fullscreen(program):
+    """F11 at the title screen, where it is no key of the program's. Only a
+    window manager makes a window fullscreen; without one SDL's state alone
+    turns, and the window keeps its size."""
+    program.settle(prompt_shown, what="the title screen")
+    program.key("F11")
+    if not program.desktop.manager:
+        time.sleep(0.5)
+        return
+    deadline = time.time() + 10
+    size = f"Geometry: {program.desktop.width}x{program.desktop.height}"
+    while size not in program.desktop.run("xdotool", "getwindowgeometry", program.window):
+        check(time.time() < deadline, "F11 did not make the window fullscreen")
+        time.sleep(0.05)
+
+
+def case_destroyed(args, window_manager=False):
+    desktop = Desktop(window_manager=window_manager)
     try:
         for phase in ("title screen", "conversation", "farewell"):
-            program = Program(desktop, args.program)
-            try:
-                reach(program, phase)
-                start = time.time()
-                desktop.run("xdotool", "windowclose", program.window)
-                code = program.wait(timeout=5)
-                elapsed = time.time() - start
-                check(code == 0, f"destroying the window at the {phase}: exit code {code}")
-                check(elapsed < 2, f"destroying the window at the {phase}: the end took {elapsed:.1f} s")
-                err = program.process.stderr.read()
-                check(not err, f"destroying the window at the {phase} printed to stderr: {err[:300]!r}")
-            finally:
-                program.kill()
+            for fullscreen in (False, True):
+                what = f"at the {phase}" + (", fullscreen" if fullscreen else "")
+                program = Program(desktop, args.program)
+                try:
+                    if fullscreen:
+                        go_fullscreen(program)
+                    reach(program, phase)
+                    if fullscreen and phase == "farewell":
+                        # The switch back is no key that closes the last screen.
+                        program.key("F11")
+                        time.sleep(0.3)
+                        check(program.process.poll() is None, "F11 closed the last screen")
+                    start = time.time()
+                    desktop.run("xdotool", "windowclose", program.window)
+                    code = program.wait(timeout=5)
+                    elapsed = time.time() - start
+                    check(code == 0, f"destroying the window {what}: exit code {code}")
+                    check(elapsed < 2, f"destroying the window {what}: the end took {elapsed:.1f} s")
+                    err = program.process.stderr.read()
+                    check(not err, f"destroying the window {what} printed to stderr: {err[:300]!r}")
+                finally:
+                    program.kill()
+    finally:
+        desktop.close()
+
+
+def case_destroyed_wm(args):
+    case_destroyed(args, window_manager=True)
+
+
+def case_close_wm(args):
+    desktop = Desktop(window_manager=True)
+    try:
+        program = Program(desktop, args.program)
+        try:
+            reach(program, "conversation")
+            desktop.run("xdotool", "windowactivate", "--sync", program.window)
+            start = time.time()
+            desktop.run("xdotool", "key", "alt+F4")  # through the server, to the window manager
+            code = program.wait(timeout=5)
+            elapsed = time.time() - start
+            check(code == 0 and elapsed < 2, f"Alt+F4: exit code {code} after {elapsed:.1f} s")
+        finally:
+            program.kill()
+    finally:
+        desktop.close()
+
+
+def case_signals_wm(args):
+    desktop = Desktop(window_manager=True)
+    try:
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            for phase in ("title screen", "conversation", "farewell", "destroyed"):
+                what = f"{signal.Signals(number).name} at the {phase}"
+                program = Program(desktop, args.program)
+                try:
+                    if phase == "destroyed":
+                        # Stopped, so that the signal meets the destroy
+                        # however fast the program would have handled it.
+                        program.settle(prompt_shown, what="the title screen")
+                        program.process.send_signal(signal.SIGSTOP)
+                        desktop.run("xdotool", "windowclose", program.window)
+                        program.process.send_signal(number)
+                        start = time.time()
+                        program.process.send_signal(signal.SIGCONT)
+                    else:
+                        reach(program, phase)
+                        start = time.time()
+                        program.process.send_signal(number)
+                    code = program.wait(timeout=5)
+                    elapsed = time.time() - start
+                    check(code == -number, f"{what}: exit status {code}, not death by the signal")
+                    check(elapsed < 1, f"{what}: the end took {elapsed:.1f} s")
+                finally:
+                    program.kill()
     finally:
         desktop.close()
 
@@ -654,7 +751,8 @@ def case_measure(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["title_screen", "title_screen_no_shm", "conversation", "paste", "close", "destroyed", "segment",
+    parser.add_argument("case", choices=["title_screen", "title_screen_no_shm", "conversation", "paste", "close", "destroyed", "destroyed_wm",
+                                         "close_wm", "signals_wm", "segment",
                                          "no_programs", "server_lost", "no_module", "measure"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--gif-pixels", required=True)

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/host/pc/picture_record.h"
+#include "platform/picture_record.h"
 
 namespace picture_block {
 
@@ -41,7 +41,7 @@ inline bool writeWhole(const char* path, const Bytes& bytes) {
 inline bool makeBlock(Bytes& image) {
     if (image.size() < kSmallestImage || (memcmp(image.data(), "GIF87a", 6) != 0 && memcmp(image.data(), "GIF89a", 6) != 0))
         return false;
-    memcpy(image.data(), host::kBlockSignature, host::kBlockSignatureBytes);
+    memcpy(image.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
     return true;
 }
 
@@ -49,9 +49,9 @@ inline bool makeBlock(Bytes& image) {
 // marker with room for the offset behind it.
 inline std::vector<size_t> findRecords(const unsigned char* bytes, size_t size) {
     std::vector<size_t> found;
-    for (size_t at = 0; at + sizeof(host::PictureRecord) <= size; ++at)
+    for (size_t at = 0; at + sizeof(platform::PictureRecord) <= size; ++at)
         if (bytes[at] == CHATTERLODE_PICTURE_RECORD_MARKER[0] &&
-            memcmp(bytes + at, CHATTERLODE_PICTURE_RECORD_MARKER, host::kPictureRecordMarkerBytes) == 0)
+            memcmp(bytes + at, CHATTERLODE_PICTURE_RECORD_MARKER, platform::kPictureRecordMarkerBytes) == 0)
             found.push_back(at);
     return found;
 }
@@ -62,7 +62,7 @@ inline uint32_t recordedOffset(const unsigned char* bytes, size_t size) {
     const std::vector<size_t> records = findRecords(bytes, size);
     if (records.size() != 1) return 0;
     uint32_t offset;
-    memcpy(&offset, bytes + records[0] + offsetof(host::PictureRecord, offset), sizeof offset);
+    memcpy(&offset, bytes + records[0] + offsetof(platform::PictureRecord, offset), sizeof offset);
     return offset;
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "picture_block.h"
-#include "platform/host/pc/picture_record.h"
+#include "platform/picture_record.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         return fail(std::string(exePath) + ": expected one picture record, found " + std::to_string(markers.size()));
     }
     const size_t recordAt = markers[0];
-    const size_t offsetAt = recordAt + offsetof(host::PictureRecord, offset);
+    const size_t offsetAt = recordAt + offsetof(platform::PictureRecord, offset);
     uint32_t recorded = 0;
     memcpy(&recorded, &exe[offsetAt], sizeof recorded);
 
@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
         const bool same = exe.size() - recorded == block.size() &&
                           memcmp(&exe[recorded], block.data(), block.size()) == 0;
         if (same) return 0;
-        if (exe.size() - recorded >= host::kBlockSignatureBytes &&
-            memcmp(&exe[recorded], host::kBlockSignature, host::kBlockSignatureBytes) == 0) {
+        if (exe.size() - recorded >= platform::kBlockSignatureBytes &&
+            memcmp(&exe[recorded], platform::kBlockSignature, platform::kBlockSignatureBytes) == 0) {
             exe.resize(recorded);  // an earlier block: replace it
         }
     }

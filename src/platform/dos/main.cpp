@@ -3,7 +3,7 @@
 #include "app/program.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/start.h"
-#include "platform/host/pc/picture_record.h"
+#include "platform/picture_record.h"
 
 namespace platform {
 
@@ -11,7 +11,7 @@ namespace {
 
 // The embedder writes the block's offset here after linking (see
 // picture_record.h); volatile, so the 0 it is linked with is never folded in.
-[[gnu::used]] volatile const host::PictureRecord builtRecord = {CHATTERLODE_PICTURE_RECORD_MARKER, 0};
+[[gnu::used]] volatile const PictureRecord builtRecord = {CHATTERLODE_PICTURE_RECORD_MARKER, 0};
 
 // The one machine; constant-initialised, so the start-up runs no constructor.
 constinit Machine machine;

@@ -2,7 +2,13 @@
 // fits where it runs: a window where there is a display, else the terminal
 // where standard input and output are terminals, else the headless protocol
 // (with a terminal on standard input read raw as its keyboard).
+//
+// The command line takes --help and --version, which print and end before
+// anything reads a key or touches the terminal; any other argument is a
+// usage error. (The DOS program keeps ignoring its command line.)
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <memory>
@@ -17,11 +23,57 @@
 
 namespace {
 
+// sysexits' EX_USAGE: the command line was wrong.
+constexpr int kUsageExitCode = 64;
+
+constexpr char kUsage[] =
+    "Usage: chatterlode [--help | --version]\n"
+    "\n"
+    "The Chatterlode ][: a conversation toy. Tovik Marlune greets you over his\n"
+    "picture and answers every line you type; type \"bye\" to leave.\n"
+    "\n"
+    "It shows itself in a window where a display is named (DISPLAY or\n"
+    "WAYLAND_DISPLAY) and its window module loads; else in the terminal where\n"
+    "standard input and output are terminals; else headless: every byte of\n"
+    "standard input a key, the screens as text on standard output.\n"
+    "\n"
+    "Keys: Enter ends a line; Backspace or Ctrl-S removes a character, Esc or\n"
+    "Ctrl-A the line; Ctrl-D brings back one removed character, Ctrl-F all of\n"
+    "them. In the window, Alt+Enter or F11 switches to the whole screen and back.\n"
+    "\n"
+    "Exit status: 0 for every ordinary end; 1 when the input ended; 64 for a\n"
+    "wrong command line; 69 when the window lost its display; 74 when the\n"
+    "screens could not be written; 203 when memory ran short; 128+N when\n"
+    "ended by signal N.\n";
+
 void entry(host::Machine& pc) { app::programEntry(pc); }
+
+// Standard output written in full, or a note and kOutputLostExitCode.
+int print(const char* text) {
+    if (fputs(text, stdout) >= 0 && fflush(stdout) == 0) return 0;
+    fprintf(stderr, "chatterlode: standard output cannot be written: %s\n", strerror(errno));
+    return host::kOutputLostExitCode;
+}
+
+// The exit code of a command line that ends the run at once, or -1 for a run.
+int commandLine(int argc, char** argv) {
+    if (argc < 2) return -1;
+    const char* argument = argv[1];
+    if (argc == 2 && strcmp(argument, "--help") == 0) return print(kUsage);
+    if (argc == 2 && strcmp(argument, "--version") == 0) return print("chatterlode " CHATTERLODE_VERSION "\n");
+    if (argc == 2 && strcmp(argument, "--") == 0) return -1;
+    if (strcmp(argument, "--help") == 0 || strcmp(argument, "--version") == 0 || strcmp(argument, "--") == 0)
+        argument = argv[2];
+    fprintf(stderr, "chatterlode: %s '%s'\n%s", argument[0] == '-' ? "unknown option" : "unexpected argument",
+            argument, kUsage);
+    return kUsageExitCode;
+}
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const int code = commandLine(argc, argv); code >= 0) return code;
+
     auto pc = std::make_unique<host::Machine>();
     host::attachRunningImage(*pc);
     pc->pictureOffset = host::builtPictureOffset();

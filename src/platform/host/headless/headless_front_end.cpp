@@ -2,7 +2,9 @@
 #include "platform/host/headless/headless_front_end.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/host/pc/cp852.h"
@@ -41,7 +43,7 @@ constexpr char kUndrawn[] = "\u2591";  // ░: nothing drawn here since the mode
 
 }  // namespace
 
-std::string renderScreen(const Machine& pc) {
+std::string screenAsText(const Machine& pc) {
     std::string out;
     out.reserve(64 + kTextRows * (kTextColumns * 3 + 1 + kTextColumns * 2 + 1));
     RowWriter row;
@@ -104,16 +106,48 @@ void HeadlessFrontEnd::flush() {
 void HeadlessFrontEnd::printScreen(const Machine& pc, bool always) {
     if (!always && pc.screenVersion == lastVersion_) return;
     lastVersion_ = pc.screenVersion;
-    std::string screen = renderScreen(pc);
+    std::string screen = screenAsText(pc);
     if (!always && screen == lastPrinted_) return;
     emit(screen);
     lastPrinted_ = std::move(screen);
 }
 
+// A pipe or socket on the output can lose its reader while the program
+// waits for a key; other outputs (files, terminals) only fail on a write.
+int HeadlessFrontEnd::watchedOutput() {
+    if (watchedOutputFd_ == kOutputNotKnown) {
+        watchedOutputFd_ = -1;
+        struct stat info;
+        const int fd = fileno(output_);
+        if (fd >= 0 && fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+            watchedOutputFd_ = fd;
+    }
+    return watchedOutputFd_;
+}
+
+// Until the input has a byte or ends; false, and the output lost, when the
+// output's reader goes away first.
+bool HeadlessFrontEnd::awaitInput() {
+    const int output = watchedOutput();
+    if (output < 0) return true;
+    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {output, 0, 0}};
+    for (;;) {
+        const int ready = poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return true;  // the read below reports what is wrong
+        if (fds[1].revents & (POLLERR | POLLHUP)) {
+            errno = EPIPE;
+            lose();
+            return false;
+        }
+        if (fds[0].revents) return true;
+    }
+}
+
 bool HeadlessFrontEnd::nextByte(uint8_t& byte) {
     if (bufferStart_ == bufferEnd_) {
         flush();  // what was printed reaches the reader before the wait
-        if (lost_) return false;
+        if (lost_ || !awaitInput()) return false;
         ssize_t n;
         do {
             n = read(inputFd_, buffer_, sizeof buffer_);
@@ -128,7 +162,7 @@ bool HeadlessFrontEnd::nextByte(uint8_t& byte) {
 
 // Every byte is one key as readKey gives it; a 0 byte and the byte after it
 // are one extended key.
-KeyWait HeadlessFrontEnd::awaitKey(Machine& pc) {
+KeyWait HeadlessFrontEnd::awaitKey(const Machine& pc) {
     printScreen(pc, false);
     // No byte: the input is over, or the flush ahead of the read failed.
     const auto noByte = [this] { return lost_ ? KeyWait::OutputLost : KeyWait::InputEnded; };
@@ -140,7 +174,7 @@ KeyWait HeadlessFrontEnd::awaitKey(Machine& pc) {
     return KeyWait::KeyReady;
 }
 
-void HeadlessFrontEnd::finish(Machine& pc, int code, bool inputEnded) {
+void HeadlessFrontEnd::finish(const Machine& pc, int code, bool inputEnded) {
     if (lost_) return;      // nothing more can reach the reader
     printScreen(pc, true);  // the last screen, however the run ended
     if (inputEnded) emit("end of input\n");

@@ -101,17 +101,17 @@ uint8_t textAttribute(Machine& pc) { return pc.textAttribute; }
 void clearScreen(Machine& pc) {
     clearText(pc, pc.textAttribute);
     pc.cursorColumn = pc.cursorRow = 0;
-    touch(pc);
+    markScreenChanged(pc);
 }
 
 void writeChar(Machine& pc, uint8_t character) {
     teletype(pc, character, pc.textAttribute);
-    touch(pc);
+    markScreenChanged(pc);
 }
 
 void writeText(Machine& pc, TextRef text) {
     for (uint8_t i = 0; i < text.length; ++i) teletype(pc, text.at(i), pc.textAttribute);
-    touch(pc);
+    markScreenChanged(pc);
 }
 
 void writeText(Machine& pc, const Text255& text) { writeText(pc, text::view(text)); }
@@ -127,19 +127,19 @@ void writeNumber(Machine& pc, int32_t value) {
     } while (rest != 0);
     if (value < 0) teletype(pc, '-', pc.textAttribute);
     while (n > 0) teletype(pc, static_cast<uint8_t>(digits[--n]), pc.textAttribute);
-    touch(pc);
+    markScreenChanged(pc);
 }
 
 void endLine(Machine& pc) {
     teletype(pc, 13, pc.textAttribute);
     teletype(pc, 10, pc.textAttribute);
-    touch(pc);
+    markScreenChanged(pc);
 }
 
 void setCursorCell(Machine& pc, uint8_t column, uint8_t row) {
     pc.cursorColumn = column;
     pc.cursorRow = row;
-    touch(pc);
+    markScreenChanged(pc);
 }
 
 void readCursorCell(Machine& pc, uint8_t& column, uint8_t& row) {
@@ -149,7 +149,7 @@ void readCursorCell(Machine& pc, uint8_t& column, uint8_t& row) {
 
 void drawText(Machine& pc, TextRef text, uint8_t colour) {
     for (uint8_t i = 0; i < text.length; ++i) teletype(pc, text.at(i), colour);
-    touch(pc);
+    markScreenChanged(pc);
 }
 
 void drawText(Machine& pc, const Text255& text, uint8_t colour) { drawText(pc, text::view(text), colour); }
@@ -160,7 +160,7 @@ void writeCharAndAttribute(Machine& pc, uint8_t ch, uint8_t attribute) {
     } else if (pc.cursorColumn < kTextColumns && pc.cursorRow < kTextRows) {
         pc.text[pc.cursorRow][pc.cursorColumn] = TextCell{ch, attribute};
     }
-    touch(pc);
+    markScreenChanged(pc);
 }
 
 }  // namespace platform

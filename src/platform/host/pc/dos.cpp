@@ -7,7 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/host/pc/picture_record.h"
+#include "platform/picture_record.h"
 #include "platform/host/pc/run.h"
 
 namespace host {
@@ -17,7 +17,7 @@ namespace {
 // Volatile: the value is written into the file after linking, so the compiler
 // must read it rather than fold the 0 it sees; used: it must survive even when
 // nothing else references it (link-time optimisation included).
-[[gnu::used]] volatile const PictureRecord builtRecord = {CHATTERLODE_PICTURE_RECORD_MARKER, 0};
+[[gnu::used]] volatile const platform::PictureRecord builtRecord = {CHATTERLODE_PICTURE_RECORD_MARKER, 0};
 
 // DOS's error codes, as openFile gives them.
 constexpr uint16_t kFileNotFound = 2;  // stands for every refusal

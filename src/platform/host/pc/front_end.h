@@ -1,6 +1,7 @@
-// The seam between the emulated PC and what shows it: a terminal, a window, or
-// the headless text protocol. A front end never changes the machine's screens;
-// it presents them and puts keys into the keyboard queue.
+// The seam between the emulated PC and what shows it: a window, a terminal, the
+// headless text protocol or the page in a browser. A front end never changes
+// the machine's screens: it sees the machine read-only, presents it, and puts
+// keys into its keyboard queue (the one part that it may change).
 #pragma once
 
 #include "platform/host/pc/machine.h"
@@ -22,12 +23,12 @@ public:
 
     // The program waits for a key and the queue is empty. Present the machine
     // if it changed, then wait until a key is queued or the run must end.
-    virtual KeyWait awaitKey(Machine& pc) = 0;
+    virtual KeyWait awaitKey(const Machine& pc) = 0;
 
     // The program has ended with `code`; `inputEnded` when that is because
     // awaitKey gave InputEnded. Show the last screen and give back whatever the
     // front end changed on the host.
-    virtual void finish(Machine& pc, int code, bool inputEnded) = 0;
+    virtual void finish(const Machine& pc, int code, bool inputEnded) = 0;
 
     // True once the front end could not show what it had to (a write failed),
     // during the run or in finish(): the run's exit code is then

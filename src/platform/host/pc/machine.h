@@ -19,9 +19,25 @@
 namespace host {
 
 // The host implements the seam: its names (the screen sizes, the modes, the
-// key codes) are the host's too.
-using namespace platform;
+// key codes) are the host's too. Its services are not: they change the
+// machine, and a front end, which only presents it, reaches none of them.
 using platform::Machine;
+using platform::ClockReading;
+using platform::FileHandle;
+using platform::kTextColumns;
+using platform::kTextRows;
+using platform::kModeGraphics;
+using platform::kModeText;
+using platform::kGraphicsColumns;
+using platform::kGraphicsRows;
+using platform::kScreenWidthPx;
+using platform::kScreenHeightPx;
+using platform::kVisiblePixels;
+using platform::kFramebufferBytes;
+using platform::kDacWriteIndexPort;
+using platform::kDacDataPort;
+using platform::kOutOfMemoryExitCode;
+namespace key = platform::key;
 class FrontEnd;
 class ProcessorProbes;
 
@@ -58,8 +74,8 @@ struct KeyQueue {
 };
 
 inline constexpr uint8_t kStartAttribute = 0x07;  // light grey on black, as DOS leaves it
-// Memory that the program may obtain; DOS gives a program of this kind a few
-// hundred KiB, and it asks for two buffers of 31,841 bytes.
+// Memory that the program may obtain: what DOS gives a program of this kind,
+// room for its two chunk buffers and more.
 inline constexpr size_t kDefaultMemoryBytes = 512 * 1024;
 
 }  // namespace host
@@ -87,7 +103,9 @@ struct Machine {
     host::GraphicsCell cells[kGraphicsRows][kGraphicsColumns];
 
     // --- Keyboard (keyboard.cpp) ---
-    host::KeyQueue keys;
+    // The one part that front ends change: they see the machine read-only
+    // (const), and type into its queue.
+    mutable host::KeyQueue keys;
     bool scanPending = false;  // readKey gave 0; the scan code comes next
     uint8_t pendingScan = 0;
 
@@ -116,7 +134,7 @@ struct Machine {
 
 namespace host {
 
-inline void touch(Machine& pc) { ++pc.screenVersion; }
+inline void markScreenChanged(Machine& pc) { ++pc.screenVersion; }
 
 // The state of a machine as switched on: text mode, cleared, cursor home.
 void resetMachine(Machine& pc);

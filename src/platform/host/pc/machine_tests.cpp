@@ -372,7 +372,7 @@ TEST(TextRaster, NinthDotRepeatsTheEighthOnlyForTheLineDrawingBytes) {
 // The cursor lights all nine dots of its lines, the ninth too, whatever the
 // character; a cell outside the 80x25 paints nothing.
 TEST(TextRaster, CursorLinesLightAllNineDotsAndCellsOffTheScreenPaintNothing) {
-    auto pc = std::make_unique<Machine>();
+    auto pc = support::freshMachine();
     pc->text[2][3] = TextCell{'A', 0x1E};
     pc->cursorColumn = 3;
     pc->cursorRow = 2;

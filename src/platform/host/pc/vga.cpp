@@ -78,7 +78,7 @@ void setVideoMode(Machine& pc, uint8_t mode) {
     }
     pc.dacWriteIndex = 0;
     pc.dacComponent = 0;
-    touch(pc);
+    markScreenChanged(pc);
 }
 
 void writePort(Machine& pc, uint16_t port, uint8_t value) {
@@ -91,7 +91,7 @@ void writePort(Machine& pc, uint16_t port, uint8_t value) {
             pc.dacComponent = 0;
             ++pc.dacWriteIndex;  // wraps from 255 to 0, as the DAC does
         }
-        touch(pc);
+        markScreenChanged(pc);
     }
 }
 
@@ -103,7 +103,7 @@ void copyToFramebuffer(Machine& pc, uint16_t offset, const uint8_t* source, uint
         memcpy(pc.pixels + offset, source, room);
         memcpy(pc.pixels, source + room, count - room);
     }
-    touch(pc);
+    markScreenChanged(pc);
 }
 
 namespace {
@@ -161,7 +161,7 @@ __attribute__((noinline)) void copyWithinFramebufferSlowly(uint8_t* pixels, uint
 
 // The decoder's common cases are short, apart and unwrapped: two moves, no call.
 void copyWithinFramebuffer(Machine& pc, uint16_t to, uint16_t from, uint16_t count) {
-    touch(pc);
+    markScreenChanged(pc);
     if (count - 2u <= 14u && static_cast<uint16_t>(to - from) >= count && uint32_t{to} + 16 <= kFramebufferBytes &&
         uint32_t{from} + 16 <= kFramebufferBytes) {
         moveShort(pc.pixels + to, pc.pixels + from, count);
@@ -172,7 +172,7 @@ void copyWithinFramebuffer(Machine& pc, uint16_t to, uint16_t from, uint16_t cou
 
 void storeFramebufferByte(Machine& pc, uint16_t offset, uint8_t value) {
     pc.pixels[offset] = value;
-    touch(pc);
+    markScreenChanged(pc);
 }
 
 void copyFromFramebuffer(Machine& pc, uint8_t* to, uint16_t from, uint16_t count) {

@@ -71,7 +71,9 @@ constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b
 // CAN first: it ends any sequence that an interrupted frame left half written.
 constexpr char kLeaveSequence[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// SIGPIPE for the keyboard alone: the headless screens' reader may go away
+// in the middle of a write.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 // The signals that the terminal's keys raise once the original settings are back.
 constexpr int kKeySignals[] = {SIGINT, SIGQUIT};
 
@@ -135,15 +137,20 @@ void wake() {
 
 // Every handler blocks all the others while it runs: none can cut into
 // another's restore.
-void setHandler(int signal, void (*handler)(int)) {
+struct sigaction handlerAction() {
     struct sigaction action {};
-    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
     sigaddset(&action.sa_mask, SIGTSTP);
     sigaddset(&action.sa_mask, SIGCONT);
     sigaddset(&action.sa_mask, SIGWINCH);
     action.sa_flags = SA_RESTART;
+    return action;
+}
+
+void setHandler(int signal, void (*handler)(int)) {
+    struct sigaction action = handlerAction();
+    action.sa_handler = handler;
     sigaction(signal, &action, nullptr);
 }
 
@@ -158,7 +165,12 @@ void actAsDefault(int signal) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void onEndingSignal(int signal) {
+void onEndingSignal(int signal, siginfo_t* info, void*) {
+    // A Ctrl-C or Ctrl-\ that the terminal itself turned into a signal (its
+    // settings given back for a stop, or not yet raw again after one) is a
+    // key: only a kill() ends the run. The terminal's signals come from the
+    // kernel, a kill()'s from a process.
+    if ((signal == SIGINT || signal == SIGQUIT) && info->si_code == SI_KERNEL) return;
     int savedErrno = errno;
     // A terminal that takes no output (stalled, not hung up) must not keep
     // the process from ending: SIGALRM ends it if the restore blocks.
@@ -166,6 +178,13 @@ void onEndingSignal(int signal) {
     restoreTerminal();
     actAsDefault(signal);
     errno = savedErrno;  // reached only for a fault that returns to fault again
+}
+
+void catchEnding(int signal) {
+    struct sigaction action = handlerAction();
+    action.sa_sigaction = onEndingSignal;
+    action.sa_flags |= SA_SIGINFO;
+    sigaction(signal, &action, nullptr);
 }
 
 void onResize(int) {
@@ -192,7 +211,7 @@ void ignoreKeySignals() {
 void catchKeySignals() {
     ignoreKeySignals();
     for (size_t i = 0; i < sizeof kKeySignals / sizeof kKeySignals[0]; ++i)
-        if (gKeySignalCaught[i]) setHandler(kKeySignals[i], onEndingSignal);
+        if (gKeySignalCaught[i]) catchEnding(kKeySignals[i]);
 }
 
 // Stopped from outside (Ctrl-Z is a key in raw mode): the shell gets its
@@ -224,11 +243,9 @@ void onContinue(int) {
 
 // A signal ignored from the start (nohup, a shell's background job) stays
 // ignored, as it would be without us.
-bool catchUnlessIgnored(int signal, void (*handler)(int)) {
+bool ignoredFromTheStart(int signal) {
     struct sigaction previous {};
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return false;
-    setHandler(signal, handler);
-    return true;
+    return sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN;
 }
 
 // Takes the terminal on standard input: raw mode, the handlers, and (with
@@ -253,11 +270,12 @@ bool takeTerminal(bool screen) {
     gTerminal.raw = raw;
 
     for (int signal : kEndingSignals) {
-        bool caught = catchUnlessIgnored(signal, onEndingSignal);
+        bool caught = !ignoredFromTheStart(signal);
+        if (caught) catchEnding(signal);
         for (size_t i = 0; i < sizeof kKeySignals / sizeof kKeySignals[0]; ++i)
             if (kKeySignals[i] == signal) gKeySignalCaught[i] = caught;
     }
-    catchUnlessIgnored(SIGTSTP, onStop);
+    if (!ignoredFromTheStart(SIGTSTP)) setHandler(SIGTSTP, onStop);
     setHandler(SIGWINCH, onResize);
     setHandler(SIGCONT, onContinue);
     gTerminal.wanted = 1;
@@ -303,7 +321,7 @@ public:
     }
     ~TerminalFrontEnd() override { giveTerminalBack(); }
 
-    KeyWait awaitKey(Machine& pc) override {
+    KeyWait awaitKey(const Machine& pc) override {
         if (!probed_ && gTerminal.changed) probe(pc);
         log_.observe(pc);
         // With keys typed ahead, the program is not waiting yet: show the
@@ -316,7 +334,7 @@ public:
         return KeyWait::KeyReady;
     }
 
-    void finish(Machine& pc, int, bool inputEnded) override {
+    void finish(const Machine& pc, int, bool inputEnded) override {
         // The last text screen stays on the normal screen, as the PC's did
         // after a program ended; a terminal that went away is left alone, and
         // so is one left from the too-small message.
@@ -362,7 +380,7 @@ private:
     // answers are awaited until the last one comes or the deadline passes;
     // keys typed meanwhile are kept in order, and answers that come later
     // still count.
-    void probe(Machine& pc) {
+    void probe(const Machine& pc) {
         probed_ = true;
         ProbeQuestions questions;
         questions.directColour = askColour_;
@@ -388,7 +406,7 @@ private:
 
     // Bytes from the terminal, in its character set: keys for the PC,
     // answers for the traits.
-    void takeBytes(Machine& pc, const uint8_t* bytes, size_t n) {
+    void takeBytes(const Machine& pc, const uint8_t* bytes, size_t n) {
         std::string utf8;
         charset_->decode(bytes, n, utf8);
         for (char byte : utf8) {
@@ -456,7 +474,7 @@ private:
         writeAll(gTerminal.outputFd, out.data(), out.size());
     }
 
-    void push(Machine& pc, const KeyDecoder::Keys& keys) {
+    void push(const Machine& pc, const KeyDecoder::Keys& keys) {
         for (int i = 0; i < keys.count && i < 4; ++i) {
             // While the terminal is too small to show the PC, its keys would be
             // typed blind: they are dropped, and one of them leaves.
@@ -470,7 +488,7 @@ private:
 
     // Sleeps until the terminal sends something, the screen must be redrawn,
     // or a pending Esc times out. False when no more input can come.
-    bool readInput(Machine& pc) {
+    bool readInput(const Machine& pc) {
         // In the background the terminal's input is not ours: reading it would
         // stop the process, so only a wake-up (continued, resized) is awaited.
         const bool mine = gTerminal.changed;
@@ -566,9 +584,9 @@ public:
     explicit TerminalKeyboardFrontEnd(int keysFd) : headless_(keysFd, stdout) {}
     ~TerminalKeyboardFrontEnd() override { giveTerminalBack(); }
 
-    KeyWait awaitKey(Machine& pc) override { return headless_.awaitKey(pc); }
+    KeyWait awaitKey(const Machine& pc) override { return headless_.awaitKey(pc); }
 
-    void finish(Machine& pc, int code, bool inputEnded) override {
+    void finish(const Machine& pc, int code, bool inputEnded) override {
         headless_.finish(pc, code, inputEnded);
         giveTerminalBack();
     }

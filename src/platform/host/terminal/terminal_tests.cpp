@@ -17,6 +17,7 @@
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_output.h"
 #include "platform/host/terminal/terminal_screen.h"
+#include "support/machine_fixture.h"
 
 namespace host {
 namespace {
@@ -278,9 +279,7 @@ TerminalPen encodeChangesPenAfter(const TerminalScreen& screen, uint16_t column,
 
 TerminalColour rgb(Rgb c) { return terminalColour(c, ColourDepth::Direct24); }
 
-struct TerminalScreenTest : ::testing::Test {
-    std::unique_ptr<Machine> owned = std::make_unique<Machine>();
-    Machine& pc = *owned;
+struct TerminalScreenTest : ::testing::Test, support::FreshMachine {
     TerminalScreen screen;
 
     TerminalScreenTest() { resetMachine(pc); }

@@ -69,13 +69,13 @@ void WebFrontEnd::blink(const Machine& pc, bool cursorOn) {
 
 // The page never runs out of keys: the wait lasts until a key comes, however
 // long, and a closed page ends the run with the page.
-KeyWait WebFrontEnd::awaitKey(Machine& pc) {
+KeyWait WebFrontEnd::awaitKey(const Machine& pc) {
     if (pc.screenVersion != shownVersion_) present(pc, true);
     while (pc.keys.count == 0) pageWaitForKey();
     return KeyWait::KeyReady;
 }
 
-void WebFrontEnd::finish(Machine& pc, int code, bool) {
+void WebFrontEnd::finish(const Machine& pc, int code, bool) {
     present(pc, true);
     pageFinished(code);
 }

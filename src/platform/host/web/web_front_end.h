@@ -44,8 +44,8 @@ void composeScreen(const Machine& pc, bool cursorOn, PageScreen& out);
 
 class WebFrontEnd final : public FrontEnd {
 public:
-    KeyWait awaitKey(Machine& pc) override;
-    void finish(Machine& pc, int code, bool inputEnded) override;
+    KeyWait awaitKey(const Machine& pc) override;
+    void finish(const Machine& pc, int code, bool inputEnded) override;
 
     // Shows the machine's screen, with the cursor lit or not.
     void present(const Machine& pc, bool cursorOn);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/program.h"
+#include "app/screen_texts.h"
 #include "platform/host/pc/font.h"
 
 namespace host::window {
@@ -19,9 +20,12 @@ bool pictureShown(const Machine& pc) {
 
 void pictureIcon(const Machine& pc, int sizePx, Image& out) {
     // The conversation writes its greeting, echo and replies on the rows down
-    // to the last it blanks, so the icon takes the square below them; the
+    // to the last it blanks, and the blanking text of that row, longer than a
+    // row, runs on into the next; the icon takes the square below them. The
     // pixels of the 4:3 screen are 5:6, so it is 6/5 as wide as high.
-    constexpr int kTop = (app::kLastBlankedRow + 1) * kGlyphHeight8x8;
+    constexpr int kLastWrittenRow =
+        app::kLastBlankedRow + (app::kReplyColumn + app::kBlankingText.length - 1) / kGraphicsColumns;
+    constexpr int kTop = (kLastWrittenRow + 1) * kGlyphHeight8x8;
     constexpr int kCropH = kScreenHeightPx - kTop, kCropW = kCropH * 6 / 5;
     constexpr int kLeft = (kScreenWidthPx - kCropW) / 2;
     out.widthPx = out.heightPx = sizePx;

@@ -10,7 +10,7 @@ int roundedDiv(long long a, long long b) { return static_cast<int>((a + b / 2) /
 
 }  // namespace
 
-void renderScreen(const Machine& pc, bool cursorOn, Image& out) {
+void paintScreenImage(const Machine& pc, bool cursorOn, Image& out) {
     out.widthPx = screenWidthPx(pc);
     out.heightPx = screenHeightPx(pc);
     out.pixels.resize(static_cast<size_t>(out.widthPx) * out.heightPx);

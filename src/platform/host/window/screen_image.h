@@ -17,7 +17,7 @@ namespace host::window {
 // The screen of the machine's current mode; the cursor only when `cursorOn`
 // (the blink's visible half) and only in the text mode, where the firmware
 // shows one. Painted by the PC's raster (raster.h).
-void renderScreen(const Machine& pc, bool cursorOn, Image& out);
+void paintScreenImage(const Machine& pc, bool cursorOn, Image& out);
 // Draws one cell of the text mode again into `out` (a whole text screen), as
 // when only the cursor's blink turned there.
 void renderTextCell(const Machine& pc, int column, int row, bool cursorOn, Image& out);

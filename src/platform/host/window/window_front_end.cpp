@@ -12,7 +12,11 @@
 // memory no other user can reach; elsewhere they are SDL's window surface.
 //
 // A window destroyed by another client ends the run as a close does; a lost
-// connection to the X server ends it with kDisplayLostExitCode.
+// connection to the X server ends it with kDisplayLostExitCode. SIGTERM,
+// SIGHUP and SIGINT end it in every state, SDL's shutdown included: the
+// handler removes what would outlive the process (a shared-memory segment not
+// yet marked for removal) and the process then dies of the signal, so that
+// its parent sees the usual status.
 
 // Before the X11 headers, whose macros would clash with their names.
 #include "platform/host/pc/keyboard.h"
@@ -22,13 +26,17 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
-
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,6 +58,50 @@ constexpr char kLastScreenTitle[] = "The Chatterlode ][ (press a key to close)";
 // Screen changes made while keys are queued are shown at most once a frame.
 constexpr Uint32 kFrameMs = 16;
 constexpr int kIconPx = 64;
+// SDL's shutdown talks to the window manager and may wait on it; past this
+// the process ends without it (the server frees what the window held).
+constexpr auto kTeardownLimit = std::chrono::milliseconds(1500);
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+struct sigaction previousActions[kEndingSignalCount];
+bool signalsCaught = false;
+
+// Async-signal-safe: gives back what would outlive the process, then lets
+// the signal's default action end it.
+void onEndingSignal(int signal) {
+    window::X11Canvas::removeUnclaimedSegment();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+}
+
+// A signal ignored from the start (nohup) stays ignored.
+void catchEndingSignals() {
+    for (size_t i = 0; i < kEndingSignalCount; ++i) {
+        sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
+        if (previousActions[i].sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = onEndingSignal;
+        sigemptyset(&action.sa_mask);
+        for (int other : kEndingSignals) sigaddset(&action.sa_mask, other);
+        sigaction(kEndingSignals[i], &action, nullptr);
+    }
+    signalsCaught = true;
+}
+
+void releaseEndingSignals() {
+    if (!signalsCaught) return;
+    for (size_t i = 0; i < kEndingSignalCount; ++i)
+        sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+    signalsCaught = false;
+}
 
 // The drivers that put a window on a screen; offscreen and dummy do not.
 bool realVideoDriver(const char* name) {
@@ -76,25 +128,40 @@ class WindowFrontEnd final : public FrontEnd {
 public:
     ~WindowFrontEnd() override;
     bool open();
-    KeyWait awaitKey(Machine& pc) override;
-    void finish(Machine& pc, int code, bool inputEnded) override;
+    KeyWait awaitKey(const Machine& pc) override;
+    void finish(const Machine& pc, int code, bool inputEnded) override;
 
 private:
-    void handle(Machine& pc, const SDL_Event& event);
-    void handleKey(Machine& pc, const SDL_KeyboardEvent& key);
-    void paste(Machine& pc, bool primarySelection);
-    void present(Machine& pc);
+    void handle(const Machine& pc, const SDL_Event& event);
+    void handleKey(const Machine& pc, const SDL_KeyboardEvent& key);
+    void paste(const Machine& pc, bool primarySelection);
+    // The window's pixels that a present draws into.
+    struct Target {
+        SDL_Surface* surface = nullptr;  // null: the front end's own canvas
+        int widthPx = 0, heightPx = 0;
+        bool whole = false;  // new pixels: drawn and sent whole
+    };
+    void present(const Machine& pc);
+    Span renderChanges(const Machine& pc);
+    bool takeTarget(Target& target);
+    void send(const Target& target, const Span& area);
     void forgetSurface();
     void runBlink(bool wanted);
     bool wantBlink(const Machine& pc) const;
     void setIcon(const Image& icon);
-    void closeWindow(Machine& pc);
+    void closeWindow(const Machine& pc);
+    void toggleFullscreen();
+    void tearDown();
     bool gone() const { return closed_ || xWindowGone; }
     void drawInto(uint8_t* origin, int pitchBytes, Uint32 format, const Span& area, const SDL_Rect& rect);
 
     SDL_Window* window_ = nullptr;
     window::X11Canvas canvas_;  // the window's pixels on X11
     bool ownPixels_ = false;    // drawn into canvas_, not SDL's surface
+    // The X window's size as the server last told it: SDL's own can be the
+    // size it asked for (fullscreen without a window manager, which leaves
+    // the window as it was).
+    int xWidthPx_ = 0, xHeightPx_ = 0;
     // The window's surface as last drawn, in physical pixels: it keeps what was
     // drawn into it, so a change is scaled and sent only where it lands.
     SDL_Surface* surface_ = nullptr;
@@ -116,6 +183,8 @@ private:
     Uint32 lastPresentMs_ = 0;
     bool iconFromPicture_ = false;
     bool closed_ = false;
+    bool destroyed_ = false;  // by another client: nothing of it is left to give back
+    int exitCode_ = 0;        // the run's, once finish() has it
     bool keyPressed_ = false;  // any key since finish() began waiting
     bool altTypes_ = false;     // Alt is the Mac's Option key
     bool swallowText_ = false;  // the press before was Alt+letter: its text is no key
@@ -124,12 +193,35 @@ private:
 };
 
 WindowFrontEnd::~WindowFrontEnd() {
+    // Should SDL's shutdown wait on a window manager that never answers, the
+    // run still ends, with its own code.
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    std::thread limit([&, code = exitCode_] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!doneSignal.wait_for(lock, kTeardownLimit, [&] { return done; })) _exit(code);
+    });
+    tearDown();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    doneSignal.notify_one();
+    limit.join();
+    releaseEndingSignals();
+}
+
+void WindowFrontEnd::tearDown() {
     runBlink(false);
     // The timer thread goes first: a tick that pushes its event wakes the
     // window's event wait with a message sent to the window, and one sent
     // after the window is gone is an X error that ends the process with 1.
     SDL_QuitSubSystem(SDL_INIT_TIMER);
     canvas_.close();
+    // A window another client destroyed is not destroyed again: SDL would
+    // first hide it and wait for its unmapping, which never comes.
+    if (destroyed_ || xWindowGone) return;
     if (window_) SDL_DestroyWindow(window_);
     xWindow = 0;
     SDL_Quit();
@@ -205,7 +297,17 @@ void WindowFrontEnd::forgetSurface() {
     surfaceW_ = surfaceH_ = 0;
 }
 
-void WindowFrontEnd::present(Machine& pc) {
+void WindowFrontEnd::present(const Machine& pc) {
+    Span dirty = renderChanges(pc);
+    Target target;
+    if (!takeTarget(target)) return;
+    if (target.whole) dirty = Span{0, 0, screen_.widthPx, screen_.heightPx};
+    send(target, scaler_.affected(dirty));
+}
+
+// What changed: the screen drawn again at the VGA's size (or only the
+// cursor's cell, where only the blink turned); gives the part that differs.
+Span WindowFrontEnd::renderChanges(const Machine& pc) {
     const bool textMode = pc.mode != kModeGraphics;
     Span dirty;
     if (textMode && pc.screenVersion == shownVersion_ && screen_.widthPx == kTextWidthPx) {
@@ -216,7 +318,7 @@ void WindowFrontEnd::present(Machine& pc) {
     } else {
         lastActivityMs_ = SDL_GetTicks();
         std::swap(shown_, screen_);
-        window::renderScreen(pc, textMode && cursorOn_, screen_);
+        window::paintScreenImage(pc, textMode && cursorOn_, screen_);
         dirty = window::changedSpan(shown_, screen_);
         if (screen_.widthPx != shown_.widthPx) forgetSurface();  // the mode changed: draw it all
     }
@@ -230,50 +332,62 @@ void WindowFrontEnd::present(Machine& pc) {
         setIcon(icon);
         iconFromPicture_ = true;
     }
+    return dirty;
+}
 
-    // In physical pixels, also on HiDPI screens. A resize gives new pixels,
-    // drawn whole.
-    SDL_Surface* surface = nullptr;
-    int widthPx = 0, heightPx = 0;
-    bool whole = false;
+// Which pixels: the window's, in physical pixels (also on HiDPI screens),
+// with the layout for their size. New pixels (a resize, a new surface) are
+// drawn whole. False when the window has none to give.
+bool WindowFrontEnd::takeTarget(Target& target) {
     if (ownPixels_) {
-        SDL_GetWindowSizeInPixels(window_, &widthPx, &heightPx);
-        whole = canvas_.resize(widthPx, heightPx);
-        if (!canvas_.pixels()) return;
+        SDL_GetWindowSizeInPixels(window_, &target.widthPx, &target.heightPx);
+        if (xWidthPx_ > 0) {
+            target.widthPx = xWidthPx_;
+            target.heightPx = xHeightPx_;
+        }
+        target.whole = canvas_.resize(target.widthPx, target.heightPx);
+        if (!canvas_.pixels()) return false;
     } else {
-        surface = SDL_GetWindowSurface(window_);
-        if (!surface || surface->w <= 0 || surface->h <= 0) return;
-        widthPx = surface->w;
-        heightPx = surface->h;
-        whole = surface != surface_ || surface->w != surfaceW_ || surface->h != surfaceH_;
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->w <= 0 || surface->h <= 0) return false;
+        target.surface = surface;
+        target.widthPx = surface->w;
+        target.heightPx = surface->h;
+        target.whole = surface != surface_ || surface->w != surfaceW_ || surface->h != surfaceH_;
         surface_ = surface;
     }
-    if (whole || widthPx != surfaceW_ || heightPx != surfaceH_) {
-        whole = true;
-        surfaceW_ = widthPx;
-        surfaceH_ = heightPx;
-        layout_ = window::computeLayout(widthPx, heightPx, screen_.widthPx, screen_.heightPx);
+    if (target.whole || target.widthPx != surfaceW_ || target.heightPx != surfaceH_) {
+        target.whole = true;
+        surfaceW_ = target.widthPx;
+        surfaceH_ = target.heightPx;
+        layout_ = window::computeLayout(target.widthPx, target.heightPx, screen_.widthPx, screen_.heightPx);
         scaler_.configure(screen_.widthPx, screen_.heightPx, layout_);
-        dirty = Span{0, 0, screen_.widthPx, screen_.heightPx};
     }
-    const Span area = scaler_.affected(dirty);
-    SDL_Rect rect{layout_.x + area.x0, layout_.y + area.y0, area.x1 - area.x0, area.y1 - area.y0};
+    return true;
+}
 
-    if (ownPixels_) {
+// Sending: the screen's `area` scaled into the target's pixels and sent to
+// the display; the whole window where it is new or nothing changed (exposed).
+void WindowFrontEnd::send(const Target& target, const Span& area) {
+    SDL_Rect rect{layout_.x + area.x0, layout_.y + area.y0, area.x1 - area.x0, area.y1 - area.y0};
+    const bool all = target.whole || area.empty();
+    if (!target.surface) {
         uint32_t* pixels = canvas_.pixels();
         const int pitch = canvas_.pitchPx();
-        if (whole)  // the bars
-            for (int y = 0; y < heightPx; ++y) memset(pixels + static_cast<size_t>(y) * pitch, 0, widthPx * 4u);
+        if (target.whole)  // the bars
+            for (int y = 0; y < target.heightPx; ++y)
+                memset(pixels + static_cast<size_t>(y) * pitch, 0, target.widthPx * 4u);
         if (!area.empty())
             scaler_.draw(screen_, area, pixels + static_cast<size_t>(rect.y) * pitch + rect.x, pitch);
-        if (whole || area.empty())
-            canvas_.put(0, 0, widthPx, heightPx);  // exposed, resized: the whole window again
+        if (all)
+            canvas_.put(0, 0, target.widthPx, target.heightPx);
         else
             canvas_.put(rect.x, rect.y, rect.w, rect.h);
         return;
     }
 
-    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars
+    SDL_Surface* surface = target.surface;
+    if (target.whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars
     if (!area.empty()) {
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         auto* origin = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(rect.y) * surface->pitch +
@@ -281,8 +395,8 @@ void WindowFrontEnd::present(Machine& pc) {
         drawInto(origin, surface->pitch, surface->format->format, area, rect);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     }
-    if (whole || area.empty())
-        SDL_UpdateWindowSurface(window_);  // exposed, resized: the whole window again
+    if (all)
+        SDL_UpdateWindowSurface(window_);
     else
         SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
@@ -299,7 +413,7 @@ void WindowFrontEnd::drawInto(uint8_t* origin, int pitchBytes, Uint32 format, co
                       pitchBytes);
 }
 
-void WindowFrontEnd::paste(Machine& pc, bool primarySelection) {
+void WindowFrontEnd::paste(const Machine& pc, bool primarySelection) {
     char* text = nullptr;
     if (primarySelection && SDL_HasPrimarySelectionText()) text = SDL_GetPrimarySelectionText();
     if (!text && SDL_HasClipboardText()) text = SDL_GetClipboardText();
@@ -310,22 +424,27 @@ void WindowFrontEnd::paste(Machine& pc, bool primarySelection) {
 
 // As switching the machine off: the key wait ends the run (exit 0), and
 // nothing more is shown.
-void WindowFrontEnd::closeWindow(Machine&) { closed_ = true; }
+void WindowFrontEnd::closeWindow(const Machine&) { closed_ = true; }
 
-void WindowFrontEnd::handleKey(Machine& pc, const SDL_KeyboardEvent& event) {
+void WindowFrontEnd::toggleFullscreen() {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    redraw_ = true;
+}
+
+void WindowFrontEnd::handleKey(const Machine& pc, const SDL_KeyboardEvent& event) {
     const SDL_Keycode sym = event.keysym.sym;
     const Uint16 mod = event.keysym.mod;
+    // The fullscreen switch is the window's, not a key: it leaves the last
+    // screen standing.
+    if (((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) || sym == SDLK_F11) {
+        if (!event.repeat) toggleFullscreen();
+        return;
+    }
     keyPressed_ = keyPressed_ || !(sym == SDLK_LSHIFT || sym == SDLK_RSHIFT || sym == SDLK_LCTRL ||
                                    sym == SDLK_RCTRL || sym == SDLK_LALT || sym == SDLK_RALT ||
                                    sym == SDLK_LGUI || sym == SDLK_RGUI || sym == SDLK_MODE);
-    if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
-        if (event.repeat) return;
-        const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-        redraw_ = true;
-        return;
-    }
     if (sym == SDLK_v && (mod & KMOD_CTRL) && (mod & KMOD_SHIFT)) {
         paste(pc, false);
         return;
@@ -337,7 +456,7 @@ void WindowFrontEnd::handleKey(Machine& pc, const SDL_KeyboardEvent& event) {
     swallowText_ = window::altSwallowsText(sym, keyMod);
 }
 
-void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
+void WindowFrontEnd::handle(const Machine& pc, const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT: closeWindow(pc); return;
     case SDL_WINDOWEVENT:
@@ -370,9 +489,17 @@ void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
             // SDL's own helper windows come and go at its start, and a
             // server can hand their ids out again: whether the window is
             // gone is asked of the server (a BadWindow marks it gone).
+            if (x.type == ConfigureNotify && x.xconfigure.window == xWindow) {
+                xWidthPx_ = x.xconfigure.width;
+                xHeightPx_ = x.xconfigure.height;
+                redraw_ = true;
+            }
             if (x.type == DestroyNotify && x.xdestroywindow.window == xWindow) {
                 XWindowAttributes attributes;
-                if (!XGetWindowAttributes(x.xany.display, xWindow, &attributes)) closeWindow(pc);
+                if (!XGetWindowAttributes(x.xany.display, xWindow, &attributes)) {
+                    destroyed_ = true;
+                    closeWindow(pc);
+                }
             }
         }
         return;
@@ -386,7 +513,7 @@ void WindowFrontEnd::handle(Machine& pc, const SDL_Event& event) {
     }
 }
 
-KeyWait WindowFrontEnd::awaitKey(Machine& pc) {
+KeyWait WindowFrontEnd::awaitKey(const Machine& pc) {
     SDL_Event event;
     for (;;) {
         while (!gone() && SDL_PollEvent(&event)) handle(pc, event);
@@ -406,7 +533,8 @@ KeyWait WindowFrontEnd::awaitKey(Machine& pc) {
 
 // The last screen stays until the window is closed or a key is pressed, as
 // the screen of a machine stays after its program ended.
-void WindowFrontEnd::finish(Machine& pc, int, bool) {
+void WindowFrontEnd::finish(const Machine& pc, int code, bool) {
+    exitCode_ = code;
     if (gone()) return;
     keyPressed_ = false;
     SDL_SetWindowTitle(window_, kLastScreenTitle);
@@ -468,6 +596,9 @@ std::unique_ptr<FrontEnd> makeWindowFrontEnd() {
     if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY") && !getenv("SDL_VIDEODRIVER")) return nullptr;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // SDL's own handlers would turn SIGTERM and SIGINT into a close (exit 0)
+    // and leave them without effect while it shuts down.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     keepFromStartingABus();
     // Set before SDL starts, so SDL's own handler hands errors on to it.
     if (getenv("DISPLAY")) XSetErrorHandler(onXError);
@@ -482,8 +613,9 @@ std::unique_ptr<FrontEnd> makeWindowFrontEnd() {
     // no framebuffer of SDL's; should it fall back to SDL's surface (another
     // visual), SDL's own choice stands: its unaccelerated X11 framebuffer is a
     // shared segment every local user could attach to.
+    catchEndingSignals();
     auto frontEnd = std::make_unique<WindowFrontEnd>();
-    if (!frontEnd->open()) return nullptr;  // its destructor gives SDL back
+    if (!frontEnd->open()) return nullptr;  // its destructor gives SDL and the signals back
     return frontEnd;
 }
 

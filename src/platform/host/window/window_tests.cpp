@@ -9,17 +9,15 @@
 #include "platform/host/pc/font.h"
 #include "platform/host/pc/keyboard.h"
 #include "platform/host/pc/machine.h"
+#include "platform/host/window/icon.h"
 #include "platform/host/window/keyboard_map.h"
 #include "platform/host/window/screen_image.h"
+#include "support/machine_fixture.h"
 
 namespace host::window {
 namespace {
 
-std::unique_ptr<Machine> freshMachine() {
-    auto pc = std::make_unique<Machine>();
-    resetMachine(*pc);
-    return pc;
-}
+using support::freshMachine;
 
 uint32_t pixelAt(const Image& image, int x, int y) { return image.pixels[static_cast<size_t>(y) * image.widthPx + x]; }
 
@@ -28,6 +26,22 @@ int lineWithEighthDot(uint8_t ch) {
     for (int line = 0; line < 16; ++line)
         if (kGlyphs8x16[ch][line] & 1) return line;
     return -1;
+}
+
+// The conversation's texts reach down to cell row 7, where the last blanked
+// row's blanking text wraps: the icon is taken from below them.
+TEST(WindowIcon, LeavesOutEveryRowTheConversationWritesOn) {
+    auto pc = freshMachine();
+    pc->mode = kModeGraphics;
+    pc->dac[1][0] = 63;  // the picture: red
+    pc->dac[2][0] = pc->dac[2][1] = pc->dac[2][2] = 63;  // text: white
+    for (int y = 0; y < kScreenHeightPx; ++y)
+        for (int x = 0; x < kScreenWidthPx; ++x) pc->pixels[y * kScreenWidthPx + x] = y < 64 ? 2 : 1;
+    ASSERT_TRUE(pictureShown(*pc));
+    Image icon;
+    pictureIcon(*pc, 64, icon);
+    for (int y = 0; y < icon.heightPx; ++y)
+        ASSERT_EQ(pixelAt(icon, icon.widthPx / 2, y), toPixel(registerColour(*pc, 1))) << "icon row " << y;
 }
 
 TEST(WindowTextImage, NinthColumnRepeatsTheEighthOnlyForTheLineDrawingBytes) {
@@ -44,7 +58,7 @@ TEST(WindowTextImage, NinthColumnRepeatsTheEighthOnlyForTheLineDrawingBytes) {
         auto pc = freshMachine();
         pc->text[3][5] = TextCell{c.ch, 0x0F};
         Image image;
-        renderScreen(*pc, false, image);
+        paintScreenImage(*pc, false, image);
         const int y = 3 * kTextCellHeightPx + line;
         EXPECT_EQ(pixelAt(image, 5 * 9 + 7, y), toPixel(textColour(15))) << std::hex << int(c.ch);
         EXPECT_EQ(pixelAt(image, 5 * 9 + 8, y), c.repeats ? toPixel(textColour(15)) : toPixel(textColour(0))) << std::hex << int(c.ch);
@@ -56,7 +70,7 @@ TEST(WindowTextImage, CellsTakeForegroundAndBackgroundFromTheAttribute) {
     pc->text[0][0] = TextCell{0xDB, 0x1E};  // full block, yellow on blue
     pc->text[0][1] = TextCell{' ', 0x1E};
     Image image;
-    renderScreen(*pc, false, image);
+    paintScreenImage(*pc, false, image);
     ASSERT_EQ(image.widthPx, 720);
     ASSERT_EQ(image.heightPx, 400);
     EXPECT_EQ(pixelAt(image, 3, 8), 0xFFFFFF55u);
@@ -70,8 +84,8 @@ TEST(WindowTextImage, CursorIsAnUnderlineOnScanLines13And14InTheCellsColour) {
     pc->cursorColumn = 0;
     pc->cursorRow = 24;
     Image lit, dark;
-    renderScreen(*pc, true, lit);
-    renderScreen(*pc, false, dark);
+    paintScreenImage(*pc, true, lit);
+    paintScreenImage(*pc, false, dark);
     for (int line = 0; line < 16; ++line) {
         const bool underline = line == 13 || line == 14;
         for (int x = 0; x < 9; ++x) {
@@ -94,7 +108,7 @@ TEST(WindowGraphicsImage, PixelsGoThroughTheColourRegistersWidenedTo8Bits) {
     pc->pixels[kVisiblePixels] = 200;  // past the visible screen
     pc->cursorColumn = pc->cursorRow = 0;
     Image image;
-    renderScreen(*pc, true, image);
+    paintScreenImage(*pc, true, image);
     ASSERT_EQ(image.widthPx, 320);
     ASSERT_EQ(image.heightPx, 200);
     EXPECT_EQ(pixelAt(image, 319, 0), 0xFFFFAA04u);
@@ -174,9 +188,9 @@ TEST(WindowSharpScaler, NearestToTheWholeMultipleThenOneLinearStep) {
 TEST(WindowSharpScaler, ChangedCellsRedrawOnlyTheirNeighbourhood) {
     Image before, after;
     auto pc = freshMachine();
-    renderScreen(*pc, false, before);
+    paintScreenImage(*pc, false, before);
     pc->text[10][40] = TextCell{'X', 0x0F};
-    renderScreen(*pc, false, after);
+    paintScreenImage(*pc, false, after);
     const Span changed = changedSpan(before, after);
     EXPECT_GE(changed.x0, 40 * 9);
     EXPECT_LE(changed.x1, 41 * 9);
@@ -238,7 +252,7 @@ TEST(WindowKeys, PressesGiveControlCodesAndExtendedKeysWithBiosScanCodes) {
 }
 
 std::vector<uint8_t> typed(const char* utf8) {
-    auto pc = std::make_unique<Machine>();
+    auto pc = freshMachine();
     typeText(utf8, pc->keys);
     std::vector<uint8_t> codes;
     Key key;
@@ -263,7 +277,7 @@ TEST(WindowKeys, TextIsTypedInCp852) {
 }
 
 TEST(WindowKeys, APasteLongerThanTheQueueStopsAtItsDepth) {
-    auto pc = std::make_unique<Machine>();
+    auto pc = freshMachine();
     std::string text(kKeyQueueDepth + 10, 'x');
     EXPECT_EQ(typeText(text.c_str(), pc->keys), size_t{kKeyQueueDepth});
     EXPECT_EQ(pc->keys.dropped, 10u);

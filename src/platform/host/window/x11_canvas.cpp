@@ -1,6 +1,8 @@
 #include "platform/host/window/x11_canvas.h"
 
 #include <X11/Xutil.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -9,12 +11,21 @@ namespace host::window {
 
 namespace {
 
+// A segment made but not yet marked for removal: a signal that ends the run
+// in between removes it, or it would outlive the process.
+volatile sig_atomic_t unclaimedSegment = -1;
+
 int shmOpcode = -1;       // the MIT-SHM extension's request code on this display
 bool shmRefused = false;  // the server answered a MIT-SHM request with an error
 
 }  // namespace
 
 X11Canvas::~X11Canvas() { close(); }
+
+void X11Canvas::removeUnclaimedSegment() {
+    const int id = unclaimedSegment;
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+}
 
 bool X11Canvas::noteError(const XErrorEvent& error) {
     if (shmOpcode < 0 || error.request_code != shmOpcode) return false;
@@ -70,7 +81,16 @@ bool X11Canvas::makeShared(int widthPx, int heightPx) {
     if (image_->bits_per_pixel == 32) {
         // Readable and writable by this user alone: the window shows the
         // conversation, and no other account may attach to it.
+        // The ending signals wait while the segment is made and noted.
+        sigset_t ending, before;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGTERM);
+        sigaddset(&ending, SIGHUP);
+        sigaddset(&ending, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &ending, &before);
         segment_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * heightPx, IPC_CREAT | 0600);
+        unclaimedSegment = segment_.shmid;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
         if (segment_.shmid >= 0) {
             segment_.shmaddr = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
             if (segment_.shmaddr != reinterpret_cast<char*>(-1)) {
@@ -82,6 +102,7 @@ bool X11Canvas::makeShared(int widthPx, int heightPx) {
                 // Both sides hold it now (or the server refused): it goes
                 // away with the last detach, whatever way the program ends.
                 shmctl(segment_.shmid, IPC_RMID, nullptr);
+                unclaimedSegment = -1;
                 if (!shmRefused) {
                     shared_ = true;
                     return true;
@@ -89,6 +110,7 @@ bool X11Canvas::makeShared(int widthPx, int heightPx) {
                 shmdt(segment_.shmaddr);
             } else {
                 shmctl(segment_.shmid, IPC_RMID, nullptr);
+                unclaimedSegment = -1;
             }
         }
     }

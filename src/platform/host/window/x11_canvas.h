@@ -43,6 +43,10 @@ public:
     // refusing the segment, which then turns shared memory off.
     static bool noteError(const XErrorEvent& error);
 
+    // For a signal that ends the run: removes a segment made but not yet
+    // marked for removal. Async-signal-safe.
+    static void removeUnclaimedSegment();
+
 private:
     void release();
     bool makeShared(int widthPx, int heightPx);
