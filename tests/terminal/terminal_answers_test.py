@@ -9,7 +9,7 @@ themselves: they see the questions and answer them, with keys typed in
 between, and read the bytes the program writes through a small terminal
 model.
 
-usage: terminal_answers_test.py PROGRAM CASE
+usage: terminal_answers_test.py PROGRAM CASE, or --list for the case names
 """
 import os
 import shutil
@@ -373,6 +373,9 @@ CASES = {
 
 
 def main():
+    if sys.argv[1:] == ["--list"]:  # the case names, for the build to make one test each
+        print("\n".join(CASES))
+        return 0
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
         print(f"usage: {sys.argv[0]} PROGRAM {'|'.join(CASES)}", file=sys.stderr)
         return 2

@@ -6,7 +6,7 @@ with a shell in a pane of a given size, runs the program from that shell,
 types with send-keys and reads the pane with capture-pane. Every wait is a
 poll for the expected content with a deadline, never a fixed sleep.
 
-usage: tmux_terminal_test.py PROGRAM CASE
+usage: tmux_terminal_test.py PROGRAM CASE, or --list for the case names
 """
 import os
 import re
@@ -780,6 +780,9 @@ CASES = {
 
 
 def main():
+    if sys.argv[1:] == ["--list"]:  # the case names, for the build to make one test each
+        print("\n".join(CASES))
+        return 0
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
         print(f"usage: {sys.argv[0]} PROGRAM {'|'.join(CASES)}", file=sys.stderr)
         return 2
