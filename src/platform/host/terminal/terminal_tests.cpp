@@ -16,6 +16,7 @@
 #include "platform/host/terminal/conversation_log.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_output.h"
+#include "platform/host/terminal/terminal_probe.h"
 #include "platform/host/terminal/terminal_screen.h"
 #include "support/machine_fixture.h"
 
@@ -166,6 +167,65 @@ TEST(KeyDecoder, HandsOverEachAnswerWhole) {
     EXPECT_TRUE(decoder.feed(0x07).answered);
     EXPECT_TRUE(decoder.answer().cut);
     EXPECT_EQ(decoder.answer().length, sizeof decoder.answer().text);
+}
+
+TEST(TerminalProbe, AnswersTellWhatTheTerminalHas) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool told;
+        bool direct;
+        uint16_t paletteKnown;
+        Rgb colour;  // of the entry told
+        uint16_t cellWidth, cellHeight;
+        bool attributes;
+    };
+    const Case cases[] = {
+        {"direct colour kept, colons", "\x1bP1$r0;48:2::1:2:3m\x1b\\", true, true, 0, {}, 0, 0, false},
+        {"direct colour kept, semicolons", "\x1bP1$r48;2;1;2;3m\x1b\\", true, true, 0, {}, 0, 0, false},
+        {"mapped to the 256: no direct colour", "\x1bP1$r48;5;16m\x1b\\", true, false, 0, {}, 0, 0, false},
+        {"the RGB capability", "\x1bP1+r524742=382F382F38\x1b\\", true, true, 0, {}, 0, 0, false},
+        {"the Tc capability", "\x1bP1+r5463\x1b\\", true, true, 0, {}, 0, 0, false},
+        {"a capability refused", "\x1bP0+r524742\x1b\\", true, false, 0, {}, 0, 0, false},
+        {"palette, four digits", "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\", true, false, 1u << 1, {205, 0, 0}, 0, 0, false},
+        {"palette, two digits, BEL", "\x1b]4;12;rgb:5c/5c/ff\x07", true, false, 1u << 12, {92, 92, 255}, 0, 0, false},
+        {"palette, one digit", "\x1b]4;15;rgb:f/8/0\x07", true, false, 1u << 15, {255, 136, 0}, 0, 0, false},
+        {"palette entry past 15", "\x1b]4;16;rgb:ff/ff/ff\x07", false, false, 0, {}, 0, 0, false},
+        {"palette, five digits", "\x1b]4;3;rgb:fffff/0/0\x07", false, false, 0, {}, 0, 0, false},
+        {"palette, not rgb", "\x1b]4;3;cmyk:1/2/3/4\x07", false, false, 0, {}, 0, 0, false},
+        {"cell size", "\x1b[6;17;9t", true, false, 0, {}, 9, 17, false},
+        {"cell size of nothing", "\x1b[6;0;9t", false, false, 0, {}, 0, 0, false},
+        {"window size, not the cell's", "\x1b[4;600;800t", false, false, 0, {}, 0, 0, false},
+        {"device attributes", "\x1b[?64;1;2;6;22c", true, false, 0, {}, 0, 0, true},
+        {"a key's sequence", "\x1b[I", false, false, 0, {}, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        TerminalTraits traits;
+        bool told = false;
+        for (char byte : c.bytes)
+            if (decoder.feed(uint8_t(byte)).answered) told = takeAnswer(decoder.answer(), traits) || told;
+        EXPECT_EQ(told, c.told) << c.what;
+        EXPECT_EQ(traits.directColour, c.direct) << c.what;
+        EXPECT_EQ(traits.paletteKnown, c.paletteKnown) << c.what;
+        for (int n = 0; n < 16; ++n) {
+            if (c.paletteKnown & (1u << n)) {
+                EXPECT_EQ(traits.basic[n].r, c.colour.r) << c.what;
+                EXPECT_EQ(traits.basic[n].g, c.colour.g) << c.what;
+                EXPECT_EQ(traits.basic[n].b, c.colour.b) << c.what;
+            }
+        }
+        EXPECT_EQ(traits.cellWidthPx, c.cellWidth) << c.what;
+        EXPECT_EQ(traits.cellHeightPx, c.cellHeight) << c.what;
+        EXPECT_EQ(traits.attributesSeen, c.attributes) << c.what;
+    }
+    // The questions: the device attributes last, each other one only when wanted.
+    EXPECT_EQ(probeQueries(ProbeQuestions{}), "\x1b[c");
+    std::string all = probeQueries(ProbeQuestions{true, true, true});
+    EXPECT_EQ(all.rfind("\x1b[c"), all.size() - 3);
+    for (const char* part : {"\x1b[48:2::1:2:3m\x1bP$qm\x1b\\\x1b[0m", "\x1bP+q524742;5463\x1b\\", "\x1b]4;0;?\x1b\\",
+                             "\x1b]4;15;?\x1b\\", "\x1b[16t"})
+        EXPECT_NE(all.find(part), std::string::npos) << part;
 }
 
 TEST(KeyDecoder, AsksForATimeoutOnlyWhileSomethingIsPending) {
