@@ -193,16 +193,19 @@ void KeyDecoder::utf8(uint8_t byte, Keys& out) {
     }
 }
 
-// Inside a control string: everything up to BEL or ST is its text. CAN and
-// SUB cancel it; an ESC that does not make ST ends it too and begins anew.
+// Inside a control string: everything up to BEL or ST is its text. No
+// answer holds another control byte: one breaks the string off and counts as
+// its key, as in a CSI sequence (Enter typed after Alt+Shift+P is an Enter);
+// an ESC that does not make ST ends it too and begins anew.
 void KeyDecoder::string(uint8_t byte, Keys& out) {
     if (byte == 0x07) {
         state_ = State::Ground;
         out.answered = true;
     } else if (byte == key::kEscape) {
         state_ = State::StringEscape;
-    } else if (byte == 0x18 || byte == 0x1A) {
+    } else if (byte < 0x20) {
         state_ = State::Ground;
+        ground(byte, out);
     } else {
         addToAnswer(byte);
     }

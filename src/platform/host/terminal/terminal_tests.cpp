@@ -93,8 +93,8 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
         {"a runaway sequence ends with its final byte", "\x1b[" + std::string(200, '1') + "xy", {chr('y')}},
         {"answers between typed keys are no keys",
          "a\x1bP1$r48:2::1:2:3m\x1b\\b\x1b]4;1;rgb:cd/00/00\x07" "c\x1b[?62;22c\x1b[6;16;8td", {chr('a'), chr('b'), chr('c'), chr('d')}},
-        {"a control string cut by CAN, or by an ESC that is no ST", "\x1bPabc\x18x\x1b]4;1\x1b[Ay",
-         {chr('x'), ext(scanCode(ExtendedKey::Up)), chr('y')}},
+        {"a control string cut by a control byte that counts, or by an ESC that is no ST",
+         "\x1bPabc\rx\x1b]4;1\x18\x1b]4;1\x1b[Ay", {chr(13), chr('x'), chr(0x18), ext(scanCode(ExtendedKey::Up)), chr('y')}},
         {"a control string cut off by a pause is dropped", "\x1b]11;rgb|z", {chr('z')}},
     };
     for (const Case& c : cases) EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.what;
