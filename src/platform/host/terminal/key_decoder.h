@@ -16,7 +16,8 @@
 // that is ESC and a backslash, or BEL) and CSI sequences that no key sends (the device
 // attributes' "ESC [ ? ... c", the cell size's "ESC [ 6 ; h ; w t"). Every
 // byte of them is consumed, never a key; each whole one is handed over as an
-// answer.
+// answer. So ESC P (what Alt+Shift+P sends) begins a control string rather
+// than being Alt with P, a key that the line input ignores anyway.
 #pragma once
 
 #include <stdint.h>
