@@ -16,6 +16,13 @@ bool isUtf8Name(const char* name) {
     return strcasecmp(name, "UTF-8") == 0 || strcasecmp(name, "UTF8") == 0;
 }
 
+// Plain ASCII is the C locale's: no locale set at all (an ssh session that
+// carries none, a bare environment), which tells nothing of the terminal.
+bool isAsciiName(const char* name) {
+    return strcasecmp(name, "ANSI_X3.4-1968") == 0 || strcasecmp(name, "ASCII") == 0 ||
+           strcasecmp(name, "US-ASCII") == 0;
+}
+
 // One character through `cd`; empty when the code set lacks it.
 std::string convertOne(iconv_t cd, uint32_t codepoint) {
     char in[4];
@@ -45,7 +52,7 @@ void TerminalCharset::close() {
 
 bool TerminalCharset::open(const char* codeset, std::string* problem) {
     close();
-    if (!codeset || !*codeset || isUtf8Name(codeset)) return true;
+    if (!codeset || !*codeset || isUtf8Name(codeset) || isAsciiName(codeset)) return true;
     iconv_t output = iconv_open(codeset, "UTF-32LE");
     iconv_t input = iconv_open("UTF-8", codeset);
     auto fail = [&](const char* why) {

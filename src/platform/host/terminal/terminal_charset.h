@@ -26,8 +26,9 @@ public:
     TerminalCharset& operator=(const TerminalCharset&) = delete;
 
     // The code set's name as nl_langinfo(CODESET) gives it. UTF-8 for a null
-    // name, for UTF-8 itself, and (with a note in `problem`) for a code set
-    // that iconv cannot convert or that is not ASCII at its base.
+    // name, for UTF-8 itself, for the C locale's plain ASCII (no locale set,
+    // which says nothing of the terminal), and (with a note in `problem`)
+    // for a code set that iconv cannot convert or that is not ASCII at its base.
     bool open(const char* codeset, std::string* problem = nullptr);
 
     bool utf8() const { return utf8_; }

@@ -695,6 +695,7 @@ TEST(TerminalCharset, EightBitCodeSetsGetTheirOwnBytesAndNoC1) {
         {"CP1250", 0x0105, "\xb9"},  // ą
         {"CP1250", 0x015B, "?"},     // 0x9C there
         {"UTF-8", 0x015B, "\xc5\x9b"},
+        {"ANSI_X3.4-1968", 0x015B, "\xc5\x9b"},  // the C locale: no locale set, UTF-8 as ever
         {"ISO-8859-2", 'A', "A"},
     };
     for (const Case& c : cases) {
