@@ -195,6 +195,10 @@ def main():
             session.conversation([b"hello", b"how are you", b"Vomelius"])
             expect(b"\x1b[?1049h" in session.text() and b"\x1b[?1049l" in session.text(),
                    "the alternate screen taken and given back")
+            # No locale travels with the session: UTF-8 all the same, and
+            # with no answer from this client, 256 colours.
+            expect(b"\xe2\x96\x80" in session.text(), "the picture in UTF-8 half blocks")
+            expect(b"48;5;" in session.text() and b"48;2;" not in session.text(), "the picture in 256 colours")
         finally:
             session.close()
         # Twenty at once, each with its own number of lines.
