@@ -18,20 +18,19 @@
 #include "platform/host/terminal/terminal_front_end.h"
 
 #include <errno.h>
-#include <stdio.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <unistd.h>
-
 #include <time.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
