@@ -14,6 +14,12 @@
 // the keys that raise signals (Ctrl-C, Ctrl-\, Ctrl-Z) stay plain keys until
 // the program is stopped or done. Between keys the program sleeps in poll();
 // resizes and continues reach it through a self-pipe.
+//
+// Once the terminal is its own, the front end asks what it has (see
+// terminal_probe.h) and waits for the answers a short while; keys typed
+// meanwhile stay keys. Characters go both ways in the locale's character set
+// (terminal_charset.h). On a normal end the conversation and the last text
+// screen are left on the normal screen.
 #include "platform/host/pc/keyboard.h"
 #include "platform/host/terminal/terminal_front_end.h"
 
