@@ -27,6 +27,7 @@ bench: deps-test
 	cmake --build $(BUILD) -j $(JOBS) --target bench chatterlode
 	./$(BUILD)/bench
 	python3 tests/terminal/bytes_per_key_bench.py $(BUILD)/chatterlode
+	python3 tests/terminal/colour_256_bench.py $(BUILD)/chatterlode
 	cmake --build $(BUILD) --target startup_measure
 
 # The page in the browser: build/web/ (index.html, its script and module) and

@@ -6,7 +6,7 @@ with a shell in a pane of a given size, runs the program from that shell,
 types with send-keys and reads the pane with capture-pane. Every wait is a
 poll for the expected content with a deadline, never a fixed sleep.
 
-usage: tmux_terminal_test.py PROGRAM CASE
+usage: tmux_terminal_test.py PROGRAM CASE, or --list for the case names
 """
 import os
 import re
@@ -161,18 +161,26 @@ def expect(condition, what):
         raise Failure(what)
 
 
-def words(line, left=2):
+def words(line, left=9):
     """The text over the picture from terminal column `left` on (where graphics
-    column 1 begins at 80 columns); the picture's half blocks count as blanks."""
+    column 1 begins at 80x25); the picture's half blocks count as blanks."""
     return line[left:].replace("\u2580", " ")
+
+
+def picture_layout(columns, rows):
+    """The picture's left column, top row, width in cells and height in half
+    rows: the largest 4:3 that fits, with cells twice as tall as wide."""
+    width = min(columns, 2 * rows * 4 // 3)
+    while (3 * width + 2) // 4 > 2 * rows:
+        width -= 1
+    height = (3 * width + 2) // 4
+    return (columns - width) // 2, (rows - (height + 1) // 2) // 2, width, height
 
 
 def text_position(columns, rows, cell_column, cell_row):
     """Where the text of graphics cell (cell_column, cell_row) begins: the
     terminal row of its band's middle and its left edge's column."""
-    width = min(columns, rows * 2 * 320 // 200)
-    height = width * 200 // 320
-    left = (columns - width) // 2
+    left, top, width, height = picture_layout(columns, rows)
     top = (rows - (height + 1) // 2) // 2
     row = ((8 * cell_row + 4) * height // 200) // 2
     return top + row, left + -(-(cell_column * 8 * width) // 320)
@@ -242,20 +250,34 @@ def case_conversation(pane):
     text = pane.text()
     expect(GOODBYE_LINE in text, "the farewell screen stays on the terminal")
     expect(count_line(4) in text, f"the count of 4 lines:\n{text}")
+    # Above the farewell, in the scrollback: the conversation, a line each.
+    history = pane.tmux("capture-pane", "-p", "-t", "t", "-S", "-").split("\n")
+    expected = [GREETING, "Zażółć gęślą jaźń !", None, EMPTY_LINE_REPLY, "Vomelius Sówtek", AUTHOR_REPLY, "bYe",
+                GOODBYE_LINE]
+    at = -1
+    for line in expected:
+        if line is None:  # the reply to the first line, whichever it was
+            at += 1
+            continue
+        found = next((i for i in range(at + 1, len(history)) if history[i].strip() == line), None)
+        expect(found is not None, f"{line!r} after line {at} of the scrollback:\n" + "\n".join(history))
+        at = found
     pane.check_restored()
 
 
 def case_larger_pane(pane):
-    """160x50, 256 colours: the console centred, the picture's cells four columns wide."""
+    """160x50, 256 colours: the console centred, the picture scaled up at 4:3."""
     pane.start()
     wait_for_title(pane, top=12, left=40)
     title_colours = pane.lines(colours=True)[13]
     expect("\x1b[38;5;63m" in title_colours, f"title in light blue of the 256: {title_colours!r}")
     pane.type(" ")
-    # The picture fills the width: 4 columns and 2 rows a graphics cell.
-    pane.wait_for(lambda: words(pane.row(5), 4).startswith(GREETING), "the greeting at the scaled cells")
+    # The picture fills the height at 4:3: about 3.3 columns and 2 rows a graphics cell.
+    greeting_row, left = text_position(160, 50, 1, 2)
+    echo_row, _ = text_position(160, 50, 1, 4)
+    pane.wait_for(lambda: words(pane.row(greeting_row), left).startswith(GREETING), "the greeting at the scaled cells")
     pane.type("bye")
-    pane.wait_for(lambda: words(pane.row(9), 4).rstrip() == "bye", "the echo at the scaled cells")
+    pane.wait_for(lambda: words(pane.row(echo_row), left).rstrip() == "bye", "the echo at the scaled cells")
     pane.keys("Enter")
     pane.wait_for_exit(0)
     expect(SHORT_TALK_LINE in pane.text(), "the farewell for a single line")
@@ -350,9 +372,7 @@ def case_size_80x24(pane):
 
 def band_rows(columns, rows, cell_row):
     """The terminal rows whose middle lies in graphics row `cell_row`."""
-    width = min(columns, rows * 2 * 320 // 200)
-    height = width * 200 // 320
-    top = (rows - (height + 1) // 2) // 2
+    _, top, _, height = picture_layout(columns, rows)
     return [top + r for r in range((height + 1) // 2) if (2 * r + 1) * 200 // height // 8 == cell_row]
 
 
@@ -583,14 +603,15 @@ class PtyProgram:
     """The program on a pty of the test's own, to see and time the bytes it
     writes; the output is drained while input is written, so neither side blocks."""
 
-    def __init__(self, program, columns=80, rows=25, controlling=False, settings=None):
+    def __init__(self, program, columns=80, rows=25, controlling=False, settings=None, cell_pixels=(0, 0)):
         import fcntl
         import pty
         import struct
         import termios
 
         self.master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        fcntl.ioctl(slave, termios.TIOCSWINSZ,
+                    struct.pack("HHHH", rows, columns, columns * cell_pixels[0], rows * cell_pixels[1]))
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM")}
         env["TERM"] = "xterm-256color"
         env.update(settings or {})
@@ -675,9 +696,9 @@ def case_redraws_changed_rows(program):
             run.write(key)
             run.read_until(lambda data: key in data, "the echo", quiet_seconds=0.3)
             sent.append(bytes(run.received))
-        # The first: a move, the colours, the character and the blank over the
-        # rest of its cell; the next ones follow on with no move and no colour.
-        expect(len(sent[0]) < 48 and sent[0].count(b"\x1b[") <= 2, f"bytes for the first key: {sent[0]!r}")
+        # The first: a move, the colours, the character and the blanks about
+        # its cell; the next ones follow on with no move and no colour.
+        expect(len(sent[0]) < 48 and sent[0].count(b"\x1b[") <= 3, f"bytes for the first key: {sent[0]!r}")
         for key, data in zip((b"y", b"z"), sent[1:]):
             expect(key in data and b"\x1b" not in data and len(data) <= 8, f"bytes for the next key: {data!r}")
         run.write(b"\rbye\r")
@@ -759,6 +780,9 @@ CASES = {
 
 
 def main():
+    if sys.argv[1:] == ["--list"]:  # the case names, for the build to make one test each
+        print("\n".join(CASES))
+        return 0
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
         print(f"usage: {sys.argv[0]} PROGRAM {'|'.join(CASES)}", file=sys.stderr)
         return 2
@@ -767,6 +791,11 @@ def main():
     env = dict(env or {})
     shell = env.pop("shell", ("sh",))
     pane = Pane(program, name, columns, rows, env, shell) if columns else None
+    return run_case(name, run, program, pane)
+
+
+def run_case(name, run, program, pane):
+    """Runs one case on `pane` (opened and closed here) or on the program alone; gives the exit status."""
     try:
         if pane:
             pane.open()

@@ -74,92 +74,164 @@ void KeyDecoder::ground(uint8_t byte, Keys& out) {
 void KeyDecoder::finishCsi(uint8_t final, Keys& out) {
     uint8_t scanCode = 0;
     if (!foreign_) scanCode = final == '~' ? tildeKeyScan(firstParam_) : letterKeyScan(final);
-    if (scanCode != 0) emitExtended(out, scanCode);
-    // Anything else (mouse, focus, paste marks, keys the PC lacks) is dropped.
+    if (scanCode != 0) {
+        emitExtended(out, scanCode);
+        return;
+    }
+    // Anything else (answers, mouse, focus, paste marks, keys the PC lacks)
+    // is no key; the front end may read it as an answer.
+    answer_.final = final;
+    out.answered = true;
+}
+
+void KeyDecoder::startAnswer(TerminalAnswer::Kind kind) {
+    answer_.kind = kind;
+    answer_.final = 0;
+    answer_.cut = false;
+    answer_.length = 0;
+}
+
+void KeyDecoder::addToAnswer(uint8_t byte) {
+    if (answer_.length < sizeof answer_.text)
+        answer_.text[answer_.length++] = static_cast<char>(byte);
+    else
+        answer_.cut = true;
+}
+
+// After ESC: the introducer of a sequence, Alt with a key, or the Esc key
+// and then another key.
+void KeyDecoder::escape(uint8_t byte, Keys& out) {
+    if (byte == '[') {
+        state_ = State::Csi;
+        firstParam_ = 0;
+        inFirstParam_ = true;
+        foreign_ = false;
+        length_ = 0;
+        startAnswer(TerminalAnswer::Kind::Csi);
+    } else if (byte == 'O') {
+        state_ = State::Ss3;
+    } else if (byte == 'P' || byte == ']') {
+        // A control string: an answer, not Alt with P or ].
+        state_ = State::String;
+        startAnswer(byte == 'P' ? TerminalAnswer::Kind::Dcs : TerminalAnswer::Kind::Osc);
+    } else if (uint8_t alt = altScan(static_cast<char>(byte)); alt != 0) {
+        // ESC and a letter or digit at once: the terminal's way of sending Alt with it.
+        state_ = State::Ground;
+        emitExtended(out, alt);
+    } else {
+        // ESC and another key at once: the Esc key, then that key.
+        emit(out, key::kEscape);
+        state_ = State::Ground;
+        ground(byte, out);
+    }
+}
+
+// "ESC [" and its parameters, up to the final byte.
+void KeyDecoder::csi(uint8_t byte, Keys& out) {
+    if (length_ == 0 && byte == '[') {  // the Linux console's F1-F5: ESC [ [ A-E
+        state_ = State::CsiLinux;
+    } else if (byte >= 0x40 && byte <= 0x7E) {
+        state_ = State::Ground;
+        finishCsi(byte, out);
+    } else if (byte >= 0x20 && byte <= 0x3F) {
+        // A runaway sequence is no key's: it is dropped when it ends.
+        addToAnswer(byte);
+        if (length_ < kMaxSequenceBytes)
+            ++length_;
+        else
+            foreign_ = true;
+        if (byte >= '0' && byte <= '9') {
+            if (inFirstParam_ && firstParam_ < 100000) firstParam_ = firstParam_ * 10 + (byte - '0');
+        } else if (byte == ';') {
+            inFirstParam_ = false;
+        } else {
+            foreign_ = true;
+        }
+    } else {
+        // Not a key's sequence: drop it; a control byte that broke it off counts.
+        state_ = State::Ground;
+        if (byte < 0x20) ground(byte, out);
+    }
+}
+
+// "ESC [ [" and one letter.
+void KeyDecoder::csiLinux(uint8_t byte, Keys& out) {
+    state_ = State::Ground;
+    if (byte >= 'A' && byte <= 'E')
+        emitExtended(out, scanCode(static_cast<ExtendedKey>(byte - 'A')));
+    else if (byte < 0x20)
+        ground(byte, out);
+}
+
+// "ESC O" and one letter.
+void KeyDecoder::ss3(uint8_t byte, Keys& out) {
+    state_ = State::Ground;
+    if (byte == 'M') {
+        emit(out, key::kEnter);  // keypad Enter
+    } else if (uint8_t scanCode = letterKeyScan(byte); scanCode != 0 && byte != 'Z') {
+        emitExtended(out, scanCode);
+    } else if (byte < 0x20) {
+        ground(byte, out);
+    }
+}
+
+// The continuation bytes of a UTF-8 character.
+void KeyDecoder::utf8(uint8_t byte, Keys& out) {
+    if ((byte & 0xC0) != 0x80) {
+        // The character was cut short: drop it and take this byte afresh.
+        state_ = State::Ground;
+        ground(byte, out);
+        return;
+    }
+    utf8_[utf8Length_++] = byte;
+    if (utf8Length_ == utf8Expected_) {
+        state_ = State::Ground;
+        size_t used = 0;
+        int32_t codepoint = decodeUtf8(utf8_, utf8Length_, used);  // -1 for an overlong form
+        int cp852 = codepoint >= 0 ? unicodeToCp852(static_cast<uint32_t>(codepoint)) : -1;
+        if (cp852 >= 0) emit(out, static_cast<uint8_t>(cp852));
+    }
+}
+
+// Inside a control string: everything up to BEL or ST is its text. No
+// answer holds another control byte: one breaks the string off and counts as
+// its key, as in a CSI sequence (Enter typed after Alt+Shift+P is an Enter);
+// an ESC that does not make ST ends it too and begins anew.
+void KeyDecoder::string(uint8_t byte, Keys& out) {
+    if (byte == 0x07) {
+        state_ = State::Ground;
+        out.answered = true;
+    } else if (byte == key::kEscape) {
+        state_ = State::StringEscape;
+    } else if (byte < 0x20) {
+        state_ = State::Ground;
+        ground(byte, out);
+    } else {
+        addToAnswer(byte);
+    }
+}
+
+void KeyDecoder::stringEscape(uint8_t byte, Keys& out) {
+    if (byte == '\\') {
+        state_ = State::Ground;
+        out.answered = true;
+    } else {
+        state_ = State::Escape;
+        escape(byte, out);
+    }
 }
 
 KeyDecoder::Keys KeyDecoder::feed(uint8_t byte) {
     Keys out;
     switch (state_) {
     case State::Ground: ground(byte, out); break;
-    case State::Escape:
-        if (byte == '[') {
-            state_ = State::Csi;
-            firstParam_ = 0;
-            inFirstParam_ = true;
-            foreign_ = false;
-            length_ = 0;
-        } else if (byte == 'O') {
-            state_ = State::Ss3;
-        } else if (uint8_t alt = altScan(static_cast<char>(byte)); alt != 0) {
-            // ESC and a letter or digit at once: the terminal's way of sending Alt with it.
-            state_ = State::Ground;
-            emitExtended(out, alt);
-        } else {
-            // ESC and another key at once: the Esc key, then that key.
-            emit(out, key::kEscape);
-            state_ = State::Ground;
-            ground(byte, out);
-        }
-        break;
-    case State::Csi:
-        if (length_ == 0 && byte == '[') {  // the Linux console's F1-F5: ESC [ [ A-E
-            state_ = State::CsiLinux;
-        } else if (byte >= 0x40 && byte <= 0x7E) {
-            state_ = State::Ground;
-            finishCsi(byte, out);
-        } else if (byte >= 0x20 && byte <= 0x3F) {
-            // A runaway sequence is no key's: it is dropped when it ends.
-            if (length_ < kMaxSequenceBytes)
-                ++length_;
-            else
-                foreign_ = true;
-            if (byte >= '0' && byte <= '9') {
-                if (inFirstParam_ && firstParam_ < 100000) firstParam_ = firstParam_ * 10 + (byte - '0');
-            } else if (byte == ';') {
-                inFirstParam_ = false;
-            } else {
-                foreign_ = true;
-            }
-        } else {
-            // Not a key's sequence: drop it; a control byte that broke it off counts.
-            state_ = State::Ground;
-            if (byte < 0x20) ground(byte, out);
-        }
-        break;
-    case State::CsiLinux:
-        state_ = State::Ground;
-        if (byte >= 'A' && byte <= 'E')
-            emitExtended(out, scanCode(static_cast<ExtendedKey>(byte - 'A')));
-        else if (byte < 0x20)
-            ground(byte, out);
-        break;
-    case State::Ss3:
-        state_ = State::Ground;
-        if (byte == 'M') {
-            emit(out, key::kEnter);  // keypad Enter
-        } else if (uint8_t scanCode = letterKeyScan(byte); scanCode != 0 && byte != 'Z') {
-            emitExtended(out, scanCode);
-        } else if (byte < 0x20) {
-            ground(byte, out);
-        }
-        break;
-    case State::Utf8:
-        if ((byte & 0xC0) != 0x80) {
-            // The character was cut short: drop it and take this byte afresh.
-            state_ = State::Ground;
-            ground(byte, out);
-            break;
-        }
-        utf8_[utf8Length_++] = byte;
-        if (utf8Length_ == utf8Expected_) {
-            state_ = State::Ground;
-            size_t used = 0;
-            int32_t codepoint = decodeUtf8(utf8_, utf8Length_, used);  // -1 for an overlong form
-            int cp852 = codepoint >= 0 ? unicodeToCp852(static_cast<uint32_t>(codepoint)) : -1;
-            if (cp852 >= 0) emit(out, static_cast<uint8_t>(cp852));
-        }
-        break;
+    case State::Escape: escape(byte, out); break;
+    case State::Csi: csi(byte, out); break;
+    case State::CsiLinux: csiLinux(byte, out); break;
+    case State::Ss3: ss3(byte, out); break;
+    case State::Utf8: utf8(byte, out); break;
+    case State::String: string(byte, out); break;
+    case State::StringEscape: stringEscape(byte, out); break;
     }
     return out;
 }
@@ -169,7 +241,9 @@ int KeyDecoder::timeoutMs() const {
     case State::Escape: return kEscapeTimeoutMs;
     case State::Csi:
     case State::CsiLinux:
-    case State::Ss3: return kSequenceTimeoutMs;
+    case State::Ss3:
+    case State::String:
+    case State::StringEscape: return kSequenceTimeoutMs;
     default: return -1;
     }
 }

@@ -10,6 +10,14 @@
 // slow link (or a loaded machine) is still one key, short enough that Esc
 // alone still feels at once. A sequence that has begun (ESC [ or ESC O) but
 // stays incomplete for kSequenceTimeoutMs is dropped whole.
+//
+// The terminal's answers to the front end's queries arrive in the same
+// stream as the keys: control strings (DCS "ESC P", OSC "ESC ]", up to ST,
+// that is ESC and a backslash, or BEL) and CSI sequences that no key sends (the device
+// attributes' "ESC [ ? ... c", the cell size's "ESC [ 6 ; h ; w t"). Every
+// byte of them is consumed, never a key; each whole one is handed over as an
+// answer. So ESC P (what Alt+Shift+P sends) begins a control string rather
+// than being Alt with P, a key that the line input ignores anyway.
 #pragma once
 
 #include <stdint.h>
@@ -22,6 +30,18 @@ namespace host {
 inline constexpr int kEscapeTimeoutMs = 100;
 inline constexpr int kSequenceTimeoutMs = 500;
 
+// One answer: the bytes between the introducer and the end (for a CSI
+// sequence its parameter bytes, with the final byte apart). Longer answers
+// than the buffer keep their start and are marked cut.
+struct TerminalAnswer {
+    enum class Kind : uint8_t { None, Dcs, Osc, Csi };
+    Kind kind = Kind::None;
+    uint8_t final = 0;
+    bool cut = false;
+    uint8_t length = 0;
+    char text[200] = {};
+};
+
 class KeyDecoder {
 public:
     // Keys that one byte (or a timeout) can complete: an aborted sequence
@@ -29,7 +49,11 @@ public:
     struct Keys {
         Key keys[4];
         int count = 0;
+        bool answered = false;  // an answer ended with this byte: see answer()
     };
+
+    // The last answer that ended.
+    const TerminalAnswer& answer() const { return answer_; }
 
     // Takes the next byte from the terminal; gives the keys it completes.
     Keys feed(uint8_t byte);
@@ -43,9 +67,19 @@ public:
     Keys timedOut();
 
 private:
-    enum class State : uint8_t { Ground, Escape, Csi, CsiLinux, Ss3, Utf8 };
+    enum class State : uint8_t { Ground, Escape, Csi, CsiLinux, Ss3, Utf8, String, StringEscape };
 
+    // One function a kind of sequence, each taking the next byte in its state.
     void ground(uint8_t byte, Keys& out);
+    void escape(uint8_t byte, Keys& out);
+    void csi(uint8_t byte, Keys& out);
+    void csiLinux(uint8_t byte, Keys& out);
+    void ss3(uint8_t byte, Keys& out);
+    void utf8(uint8_t byte, Keys& out);
+    void string(uint8_t byte, Keys& out);
+    void stringEscape(uint8_t byte, Keys& out);
+    void startAnswer(TerminalAnswer::Kind kind);
+    void addToAnswer(uint8_t byte);
     void finishCsi(uint8_t final, Keys& out);
 
     State state_ = State::Ground;
@@ -55,6 +89,7 @@ private:
     bool inFirstParam_ = true;
     bool foreign_ = false;
     uint8_t length_ = 0;  // parameter bytes so far, to bound a runaway sequence
+    TerminalAnswer answer_;
     // UTF-8: the bytes of the character so far, and how many it has.
     uint8_t utf8_[4] = {};
     uint8_t utf8Length_ = 0;

@@ -14,25 +14,40 @@
 // the keys that raise signals (Ctrl-C, Ctrl-\, Ctrl-Z) stay plain keys until
 // the program is stopped or done. Between keys the program sleeps in poll();
 // resizes and continues reach it through a self-pipe.
+//
+// Once the terminal is its own, the front end asks what it has (see
+// terminal_probe.h) and waits for the answers a short while; keys typed
+// meanwhile stay keys. Characters go both ways in the locale's character set
+// (terminal_charset.h). On a normal end the conversation and the last text
+// screen are left on the normal screen.
 #include "platform/host/pc/keyboard.h"
 #include "platform/host/terminal/terminal_front_end.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/host/headless/headless_front_end.h"
+#include "platform/host/terminal/conversation_log.h"
 #include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/terminal_charset.h"
+#include "platform/host/terminal/terminal_probe.h"
+#include "platform/host/terminal/terminal_output.h"
 #include "platform/host/terminal/terminal_screen.h"
 
 namespace host {
@@ -297,12 +312,23 @@ void giveTerminalBack(const std::string& transcript = std::string()) {
 
 // --- The front end --------------------------------------------------------------
 
+int64_t nowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 class TerminalFrontEnd final : public FrontEnd {
 public:
-    explicit TerminalFrontEnd(ColourDepth depth) : depth_(depth) { measure(); }
+    TerminalFrontEnd(ColourDepth depth, bool askColour, std::unique_ptr<TerminalCharset> charset)
+        : depth_(depth), askColour_(askColour), charset_(std::move(charset)) {
+        measure();
+    }
     ~TerminalFrontEnd() override { giveTerminalBack(); }
 
     KeyWait awaitKey(const Machine& pc) override {
+        if (!probed_ && gTerminal.changed) probe(pc);
+        log_.observe(pc);
         // With keys typed ahead, the program is not waiting yet: show the
         // screen once it has caught up.
         while (pc.keys.count == 0) {
@@ -317,8 +343,16 @@ public:
         // The last text screen stays on the normal screen, as the PC's did
         // after a program ended; a terminal that went away is left alone, and
         // so is one left from the too-small message.
+        // Above it, the conversation, where the scrollback keeps it.
         std::string transcript;
-        if (!inputEnded && !leave_ && pc.mode == kModeText) transcript = textTranscript(pc, depth_);
+        log_.observe(pc);
+        if (!inputEnded && !leave_ && pc.mode == kModeText) {
+            for (const std::u32string& line : log_.lines()) {
+                for (char32_t c : line) charset_->append(transcript, c);
+                transcript += "\r\n";
+            }
+            transcript += textTranscript(pc, depth_, charset_.get());
+        }
         giveTerminalBack(transcript);
     }
 
@@ -326,16 +360,79 @@ private:
     void measure() {
         winsize size{};
         uint16_t columns = kMinTerminalColumns, rows = 25;
+        cellFromSize_ = CellShape{};
         if (ioctl(gTerminal.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
             // Beyond any real screen, a reported size only costs memory: the
             // part past these bounds stays blank.
             constexpr uint16_t kMostColumns = 1024, kMostRows = 512;
             columns = size.ws_col < kMostColumns ? size.ws_col : kMostColumns;
             rows = size.ws_row < kMostRows ? size.ws_row : kMostRows;
+            // The cell's size in pixels, where the terminal fills them in.
+            if (size.ws_xpixel >= size.ws_col && size.ws_ypixel >= size.ws_row)
+                cellFromSize_ = CellShape{uint16_t(size.ws_xpixel / size.ws_col), uint16_t(size.ws_ypixel / size.ws_row)};
         }
         columns_ = columns;
         rows_ = rows;
         redrawAll_ = true;
+    }
+
+    CellShape cell() const {
+        if (cellFromSize_.widthPx && cellFromSize_.heightPx) return cellFromSize_;
+        return CellShape{traits_.cellWidthPx, traits_.cellHeightPx};
+    }
+
+    // The questions of terminal_probe.h, once the terminal is ours: the
+    // answers are awaited until the last one comes or the deadline passes;
+    // keys typed meanwhile are kept in order, and answers that come later
+    // still count.
+    void probe(const Machine& pc) {
+        probed_ = true;
+        ProbeQuestions questions;
+        questions.directColour = askColour_;
+        questions.palette = depth_ == ColourDepth::Basic16;
+        questions.cellSize = !(cellFromSize_.widthPx && cellFromSize_.heightPx);
+        const std::string queries = probeQueries(questions);
+        if (!writeAll(gTerminal.outputFd, queries.data(), queries.size())) return;
+        const int64_t deadline = nowMs() + kProbeDeadlineMs;
+        while (!traits_.attributesSeen) {
+            int64_t left = deadline - nowMs();
+            if (left <= 0) break;
+            pollfd fd{gTerminal.inputFd, POLLIN, 0};
+            int ready = poll(&fd, 1, int(left));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            uint8_t bytes[512];
+            ssize_t n = read(gTerminal.inputFd, bytes, sizeof bytes);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) break;  // an end of input shows at the first wait for a key
+            takeBytes(pc, bytes, size_t(n));
+        }
+    }
+
+    // Bytes from the terminal, in its character set: keys for the PC,
+    // answers for the traits.
+    void takeBytes(const Machine& pc, const uint8_t* bytes, size_t n) {
+        std::string utf8;
+        charset_->decode(bytes, n, utf8);
+        for (char byte : utf8) {
+            KeyDecoder::Keys keys = decoder_.feed(static_cast<uint8_t>(byte));
+            if (keys.answered && takeAnswer(decoder_.answer(), traits_)) applyTraits();
+            push(pc, keys);
+        }
+    }
+
+    void applyTraits() {
+        if (traits_.directColour && depth_ != ColourDepth::Direct24) {
+            depth_ = ColourDepth::Direct24;
+            redrawAll_ = true;
+        }
+        if (traits_.paletteKnown == 0xFFFF && !paletteTaken_) {
+            paletteTaken_ = true;
+            setBasicPalette(traits_.basic);
+            redrawAll_ = true;
+        }
+        const CellShape now = cell();
+        if (now.widthPx != shownCell_.widthPx || now.heightPx != shownCell_.heightPx) redrawAll_ = true;
     }
 
     void present(const Machine& pc) {
@@ -345,7 +442,8 @@ private:
         }
         if (!redrawAll_ && pc.screenVersion == shownVersion_) return;
         shownVersion_ = pc.screenVersion;
-        composeScreen(pc, columns_, rows_, depth_, screen_);
+        shownCell_ = cell();
+        composeScreen(pc, columns_, rows_, TerminalLook{depth_, shownCell_, charset_->has(0x2580)}, screen_);
 
         std::string out;
         if (redrawAll_) {
@@ -355,7 +453,7 @@ private:
             cursorShown_ = false;
             redrawAll_ = false;
         }
-        std::string cells = encodeChanges(shown_, screen_, pen_);
+        std::string cells = encodeChanges(shown_, screen_, pen_, charset_.get());
         std::swap(shown_, screen_);
         const TerminalScreen& now = shown_;
         bool cursorMoved = now.cursorVisible != cursorShown_ ||
@@ -417,12 +515,20 @@ private:
             ssize_t n = read(gTerminal.inputFd, bytes, sizeof bytes);
             if (n == 0) return false;  // end of input: the terminal hung up
             if (n < 0) return errno == EINTR || errno == EAGAIN;
-            for (ssize_t i = 0; i < n; ++i) push(pc, decoder_.feed(bytes[i]));
+            takeBytes(pc, bytes, size_t(n));
         }
         return true;
     }
 
     ColourDepth depth_;
+    bool askColour_;
+    std::unique_ptr<TerminalCharset> charset_;
+    ConversationLog log_;
+    bool probed_ = false;
+    bool paletteTaken_ = false;
+    TerminalTraits traits_;
+    CellShape cellFromSize_;
+    CellShape shownCell_;
     KeyDecoder decoder_;
     uint16_t columns_ = 0;
     uint16_t rows_ = 0;
@@ -440,7 +546,7 @@ private:
 // terminal on standard input is read raw, decoded as the terminal front end
 // decodes it, and handed over as the protocol's key bytes through a pipe.
 
-void readKeyboard(int keysFd) {
+void readKeyboard(int keysFd, std::unique_ptr<TerminalCharset> charset) {
     // The handlers run on the program's thread. SIGTTIN stays open: a read in
     // the background stops the process (as it would any program) instead of
     // failing, until the shell brings it to the foreground.
@@ -469,8 +575,10 @@ void readKeyboard(int keysFd) {
         ssize_t n = read(gTerminal.inputFd, bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;  // the terminal hung up
+        std::string utf8;
+        charset->decode(bytes, size_t(n), utf8);
         bool open = true;
-        for (ssize_t i = 0; i < n && open; ++i) open = forward(decoder.feed(bytes[i]));
+        for (size_t i = 0; i < utf8.size() && open; ++i) open = forward(decoder.feed(static_cast<uint8_t>(utf8[i])));
         if (!open) break;
     }
     close(keysFd);  // the end of input, for the headless side
@@ -492,12 +600,24 @@ private:
     HeadlessFrontEnd headless_;
 };
 
+// The terminal's character set from the locale (LC_ALL, LC_CTYPE, LANG).
+std::unique_ptr<TerminalCharset> localeCharset() {
+    setlocale(LC_CTYPE, "");
+    auto charset = std::make_unique<TerminalCharset>();
+    std::string problem;
+    if (!charset->open(nl_langinfo(CODESET), &problem)) fprintf(stderr, "chatterlode: %s\n", problem.c_str());
+    return charset;
+}
+
 }  // namespace
 
 std::unique_ptr<FrontEnd> makeTerminalFrontEnd() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+    std::unique_ptr<TerminalCharset> charset = localeCharset();
     if (!takeTerminal(true)) return nullptr;
-    return std::make_unique<TerminalFrontEnd>(colourDepthFor(getenv("COLORTERM"), getenv("TERM")));
+    const char* colorterm = getenv("COLORTERM");
+    const ColourDepth depth = colourDepthFor(colorterm, getenv("TERM"));
+    return std::make_unique<TerminalFrontEnd>(depth, colourQueryWanted(colorterm, depth), std::move(charset));
 }
 
 std::unique_ptr<FrontEnd> makeTerminalKeyboardFrontEnd() {
@@ -509,7 +629,7 @@ std::unique_ptr<FrontEnd> makeTerminalKeyboardFrontEnd() {
         close(keys[1]);
         return nullptr;
     }
-    std::thread(readKeyboard, keys[1]).detach();
+    std::thread(readKeyboard, keys[1], localeCharset()).detach();
     return std::make_unique<TerminalKeyboardFrontEnd>(keys[0]);
 }
 

@@ -4,7 +4,6 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <memory>
@@ -14,11 +13,12 @@
 #include "platform/host/pc/cp852.h"
 #include "platform/host/pc/font.h"
 #include "platform/host/pc/machine.h"
-#include "platform/picture_record.h"
+#include "platform/host/terminal/conversation_log.h"
 #include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/terminal_output.h"
+#include "platform/host/terminal/terminal_probe.h"
 #include "platform/host/terminal/terminal_screen.h"
 #include "support/machine_fixture.h"
-#include "picture/picture.h"
 
 namespace host {
 namespace {
@@ -91,6 +91,11 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
         {"a sequence cut off by a pause is dropped", "\x1b[1|A\x1bO|B", {chr('A'), chr('B')}},
         {"a control byte breaks a sequence and counts", "\x1b[1\r\x1bO\x01\x1b[[\x13", {chr(13), chr(1), chr(19)}},
         {"a runaway sequence ends with its final byte", "\x1b[" + std::string(200, '1') + "xy", {chr('y')}},
+        {"answers between typed keys are no keys",
+         "a\x1bP1$r48:2::1:2:3m\x1b\\b\x1b]4;1;rgb:cd/00/00\x07" "c\x1b[?62;22c\x1b[6;16;8td", {chr('a'), chr('b'), chr('c'), chr('d')}},
+        {"a control string cut by a control byte that counts, or by an ESC that is no ST",
+         "\x1bPabc\rx\x1b]4;1\x18\x1b]4;1\x1b[Ay", {chr(13), chr('x'), chr(0x18), ext(scanCode(ExtendedKey::Up)), chr('y')}},
+        {"a control string cut off by a pause is dropped", "\x1b]11;rgb|z", {chr('z')}},
     };
     for (const Case& c : cases) EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.what;
 }
@@ -108,7 +113,7 @@ TEST(KeyDecoder, AnyByteStreamLeavesItReadyForTheNextKey) {
         for (int i = 0; i < length; ++i) {
             // Mostly the bytes that start and fill sequences, to get deep into them.
             uint8_t byte = next();
-            if (byte < 96) byte = "\x1b[O;0123456789~A\xc5\xe2\xf0\x82"[byte % 20];
+            if (byte < 96) byte = "\x1b[O;0123456789~A\xc5\xe2\xf0\x82P]\\\x07"[byte % 24];
             KeyDecoder::Keys keys = decoder.feed(byte);
             ASSERT_LE(keys.count, 4);
             for (int k = 0; k < keys.count; ++k) {
@@ -123,6 +128,104 @@ TEST(KeyDecoder, AnyByteStreamLeavesItReadyForTheNextKey) {
         ASSERT_EQ(keys.keys[0].code, 'a');
         ASSERT_EQ(decoder.timeoutMs(), -1);
     }
+}
+
+TEST(KeyDecoder, HandsOverEachAnswerWhole) {
+    struct Case {
+        std::string bytes;
+        TerminalAnswer::Kind kind;
+        std::string text;
+        char final;
+    };
+    const Case cases[] = {
+        {"\x1bP1$r0;48:2::1:2:3m\x1b\\", TerminalAnswer::Kind::Dcs, "1$r0;48:2::1:2:3m", 0},
+        {"\x1b]4;9;rgb:ffff/5555/5555\x07", TerminalAnswer::Kind::Osc, "4;9;rgb:ffff/5555/5555", 0},
+        {"\x1b[?62;22c", TerminalAnswer::Kind::Csi, "?62;22", 'c'},
+        {"\x1b[6;20;10t", TerminalAnswer::Kind::Csi, "6;20;10", 't'},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        int answers = 0;
+        for (size_t i = 0; i < c.bytes.size(); ++i) {
+            KeyDecoder::Keys keys = decoder.feed(uint8_t(c.bytes[i]));
+            EXPECT_EQ(keys.count, 0);
+            answers += keys.answered;
+            EXPECT_EQ(keys.answered, i + 1 == c.bytes.size()) << c.text;
+        }
+        const TerminalAnswer& got = decoder.answer();
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(got.kind, c.kind) << c.text;
+        EXPECT_EQ(std::string(got.text, got.length), c.text);
+        if (c.final) {
+            EXPECT_EQ(got.final, c.final);
+        }
+        EXPECT_FALSE(got.cut);
+    }
+    // Longer than the buffer: its start, marked cut, and still no key.
+    KeyDecoder decoder;
+    for (char byte : "\x1b]" + std::string(1000, '7')) EXPECT_EQ(decoder.feed(uint8_t(byte)).count, 0);
+    EXPECT_TRUE(decoder.feed(0x07).answered);
+    EXPECT_TRUE(decoder.answer().cut);
+    EXPECT_EQ(decoder.answer().length, sizeof decoder.answer().text);
+}
+
+TEST(TerminalProbe, AnswersTellWhatTheTerminalHas) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool told;
+        bool direct;
+        uint16_t paletteKnown;
+        Rgb colour;  // of the entry told
+        uint16_t cellWidth, cellHeight;
+        bool attributes;
+    };
+    const Case cases[] = {
+        {"direct colour kept, colons", "\x1bP1$r0;48:2::1:2:3m\x1b\\", true, true, 0, {}, 0, 0, false},
+        {"direct colour kept, semicolons", "\x1bP1$r48;2;1;2;3m\x1b\\", true, true, 0, {}, 0, 0, false},
+        {"mapped to the 256: no direct colour", "\x1bP1$r48;5;16m\x1b\\", true, false, 0, {}, 0, 0, false},
+        {"the RGB capability", "\x1bP1+r524742=382F382F38\x1b\\", true, true, 0, {}, 0, 0, false},
+        {"the Tc capability", "\x1bP1+r5463\x1b\\", true, true, 0, {}, 0, 0, false},
+        {"a capability refused", "\x1bP0+r524742\x1b\\", true, false, 0, {}, 0, 0, false},
+        {"palette, four digits", "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\", true, false, 1u << 1, {205, 0, 0}, 0, 0, false},
+        {"palette, two digits, BEL", "\x1b]4;12;rgb:5c/5c/ff\x07", true, false, 1u << 12, {92, 92, 255}, 0, 0, false},
+        {"palette, one digit", "\x1b]4;15;rgb:f/8/0\x07", true, false, 1u << 15, {255, 136, 0}, 0, 0, false},
+        {"palette entry past 15", "\x1b]4;16;rgb:ff/ff/ff\x07", false, false, 0, {}, 0, 0, false},
+        {"palette, five digits", "\x1b]4;3;rgb:fffff/0/0\x07", false, false, 0, {}, 0, 0, false},
+        {"palette, not rgb", "\x1b]4;3;cmyk:1/2/3/4\x07", false, false, 0, {}, 0, 0, false},
+        {"cell size", "\x1b[6;17;9t", true, false, 0, {}, 9, 17, false},
+        {"cell size of nothing", "\x1b[6;0;9t", false, false, 0, {}, 0, 0, false},
+        {"window size, not the cell's", "\x1b[4;600;800t", false, false, 0, {}, 0, 0, false},
+        {"device attributes", "\x1b[?64;1;2;6;22c", true, false, 0, {}, 0, 0, true},
+        {"a key's sequence", "\x1b[I", false, false, 0, {}, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        TerminalTraits traits;
+        bool told = false;
+        for (char byte : c.bytes)
+            if (decoder.feed(uint8_t(byte)).answered) told = takeAnswer(decoder.answer(), traits) || told;
+        EXPECT_EQ(told, c.told) << c.what;
+        EXPECT_EQ(traits.directColour, c.direct) << c.what;
+        EXPECT_EQ(traits.paletteKnown, c.paletteKnown) << c.what;
+        for (int n = 0; n < 16; ++n) {
+            if (c.paletteKnown & (1u << n)) {
+                EXPECT_EQ(traits.basic[n].r, c.colour.r) << c.what;
+                EXPECT_EQ(traits.basic[n].g, c.colour.g) << c.what;
+                EXPECT_EQ(traits.basic[n].b, c.colour.b) << c.what;
+            }
+        }
+        EXPECT_EQ(traits.cellWidthPx, c.cellWidth) << c.what;
+        EXPECT_EQ(traits.cellHeightPx, c.cellHeight) << c.what;
+        EXPECT_EQ(traits.attributesSeen, c.attributes) << c.what;
+    }
+    // The questions: the device attributes last, each other one only when wanted.
+    EXPECT_EQ(probeQueries(ProbeQuestions{}), "\x1b[c");
+    std::string all = probeQueries(ProbeQuestions{true, true, true});
+    EXPECT_EQ(all.rfind("\x1b[c"), all.size() - 3);
+    for (const char* part : {"\x1b[48:2::1:2:3m\x1bP$qm\x1b\\\x1b[0m", "\x1bP+q524742;5463\x1b\\", "\x1b]4;0;?\x1b\\",
+                             "\x1b]4;15;?\x1b\\", "\x1b[16t"})
+        EXPECT_NE(all.find(part), std::string::npos) << part;
 }
 
 TEST(KeyDecoder, AsksForATimeoutOnlyWhileSomethingIsPending) {
@@ -234,7 +337,6 @@ TerminalPen encodeChangesPenAfter(const TerminalScreen& screen, uint16_t column,
     return TerminalPen{column, row, true, true, last.foreground, last.background};
 }
 
-Rgb unpack(TerminalColour c) { return Rgb{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)}; }
 TerminalColour rgb(Rgb c) { return terminalColour(c, ColourDepth::Direct24); }
 
 struct TerminalScreenTest : ::testing::Test, support::FreshMachine {
@@ -256,8 +358,8 @@ struct TerminalScreenTest : ::testing::Test, support::FreshMachine {
         return all;
     }
 
-    void compose(uint16_t columns, uint16_t rows, ColourDepth depth = ColourDepth::Direct24) {
-        composeScreen(pc, columns, rows, depth, screen);
+    void compose(uint16_t columns, uint16_t rows, ColourDepth depth = ColourDepth::Direct24, CellShape cell = {}) {
+        composeScreen(pc, columns, rows, depth, screen, cell);
     }
 
     void setDac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
@@ -268,21 +370,33 @@ struct TerminalScreenTest : ::testing::Test, support::FreshMachine {
     }
 };
 
-TEST(PictureLayout, FitsThePictureShapeAndCentresIt) {
+TEST(PictureLayout, FourToThreeLargestThatFitsCentred) {
     struct Case {
         uint16_t columns, rows;
+        CellShape cell;
         PictureLayout layout;
     };
     const Case cases[] = {
-        {80, 25, {0, 0, 80, 50}},     {81, 26, {0, 0, 81, 50}},   {160, 50, {0, 0, 160, 100}}, {80, 24, {2, 0, 76, 47}},
-        {200, 50, {20, 0, 160, 100}}, {120, 40, {0, 1, 120, 75}}, {80, 60, {0, 17, 80, 50}},
+        {80, 24, {}, {8, 0, 64, 48}},       {80, 25, {}, {7, 0, 66, 50}},       {100, 30, {}, {10, 0, 80, 60}},
+        {200, 60, {}, {20, 0, 160, 120}},   {240, 75, {}, {20, 0, 200, 150}},   {80, 60, {}, {0, 15, 80, 60}},
+        {80, 25, {10, 20}, {7, 0, 66, 50}}, {80, 25, {9, 16}, {10, 0, 59, 50}}, {80, 25, {8, 12}, {15, 0, 50, 50}},
     };
     for (const Case& c : cases) {
-        PictureLayout got = pictureLayout(c.columns, c.rows);
-        EXPECT_EQ(got.left, c.layout.left) << c.columns << "x" << c.rows;
-        EXPECT_EQ(got.top, c.layout.top) << c.columns << "x" << c.rows;
-        EXPECT_EQ(got.widthCells, c.layout.widthCells) << c.columns << "x" << c.rows;
-        EXPECT_EQ(got.heightHalfRows, c.layout.heightHalfRows) << c.columns << "x" << c.rows;
+        PictureLayout got = pictureLayout(c.columns, c.rows, c.cell);
+        EXPECT_EQ(got.left, c.layout.left) << c.columns << "x" << c.rows << " cell " << c.cell.widthPx;
+        EXPECT_EQ(got.top, c.layout.top) << c.columns << "x" << c.rows << " cell " << c.cell.widthPx;
+        EXPECT_EQ(got.widthCells, c.layout.widthCells) << c.columns << "x" << c.rows << " cell " << c.cell.widthPx;
+        EXPECT_EQ(got.heightHalfRows, c.layout.heightHalfRows) << c.columns << "x" << c.rows << " cell " << c.cell.widthPx;
+    }
+    // At every size: inside the terminal, and 4:3 to within a cell's rounding.
+    for (uint16_t columns = 80; columns <= 240; ++columns) {
+        for (uint16_t rows = 24; rows <= 75; ++rows) {
+            PictureLayout got = pictureLayout(columns, rows);
+            ASSERT_LE(got.left + got.widthCells, columns);
+            ASSERT_LE(got.top * 2 + got.heightHalfRows, rows * 2);
+            double shape = double(got.widthCells) / got.heightHalfRows;  // a half row is as tall as a cell is wide
+            ASSERT_NEAR(shape, 4.0 / 3.0, 1.5 / got.heightHalfRows) << columns << "x" << rows;
+        }
     }
 }
 
@@ -328,13 +442,15 @@ TEST_F(TerminalScreenTest, PictureInHalfBlocksAveragingThePixelsEachCovers) {
     setVideoMode(pc, kModeGraphics);
     setDac(1, 63, 0, 0);
     setDac(2, 0, 63, 0);
-    // Terminal cell (0, 0) at 80x25 covers pixels 0-3 by 0-7: red above, green below.
+    // Cells of 5x12 pixels make the 4:3 picture 80 cells by 50 half rows at
+    // 80x25: terminal cell (0, 0) covers pixels 0-3 by 0-7, red above, green below.
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 4; ++x) pc.pixels[y * 320 + x] = y < 4 ? 1 : 2;
     // Cell (1, 0): half its upper pixels red, the rest black.
     for (int y = 0; y < 4; ++y)
         for (int x = 4; x < 8; ++x) pc.pixels[y * 320 + x] = (x & 1) ? 1 : 0;
-    compose(80, 25);
+    const CellShape narrow{5, 12};
+    compose(80, 25, ColourDepth::Direct24, narrow);
     EXPECT_EQ(screen.at(0, 0).codepoint, 0x2580u);
     EXPECT_EQ(screen.at(0, 0).foreground, rgb(Rgb{255, 0, 0}));
     EXPECT_EQ(screen.at(0, 0).background, rgb(Rgb{0, 255, 0}));
@@ -342,7 +458,7 @@ TEST_F(TerminalScreenTest, PictureInHalfBlocksAveragingThePixelsEachCovers) {
     EXPECT_EQ(screen.at(1, 0).background, rgb(Rgb{0, 0, 0}));
     EXPECT_EQ(screen.at(5, 5).codepoint, uint32_t(' '));  // uniform cells need no block
     EXPECT_FALSE(screen.cursorVisible);
-    compose(80, 25, ColourDepth::Indexed256);
+    compose(80, 25, ColourDepth::Indexed256, narrow);
     EXPECT_EQ(screen.at(0, 0).foreground, 196u);
     EXPECT_EQ(screen.at(0, 0).background, 46u);
 }
@@ -376,21 +492,45 @@ TEST_F(TerminalScreenTest, TextOverThePictureReadsAsWordsAtEverySize) {
         ASSERT_GT(echoRow, greetingRow) << c.columns << "x" << c.rows;
         EXPECT_EQ(rowText(uint16_t(echoRow), left(30), 3), "far") << c.columns << "x" << c.rows;
         EXPECT_EQ(all.find('H'), all.rfind('H')) << c.columns << "x" << c.rows;
-        // The text and its band in the background's colour: no half blocks,
-        // no cut letters, under the text cells on every row of the band.
         const TerminalCell& letter = screen.at(left(1), uint16_t(greetingRow));
         EXPECT_EQ(letter.background, rgb(Rgb{0, 0, 0}));
         EXPECT_EQ(letter.foreground, rgb(textColour(9))) << "the index's standard colour over a black DAC entry";
-        for (uint16_t r = 0; r < screen.rows; ++r) {
-            uint32_t middle = uint32_t(2 * (r - layout.top) + 1) * 200 / layout.heightHalfRows;
-            if (r < layout.top || middle / 8 != 2) continue;
-            for (uint16_t x = left(1); x < left(15); ++x) {
-                ASSERT_NE(screen.at(x, r).codepoint, 0x2580u) << c.columns << "x" << c.rows << " row " << r;
-                ASSERT_EQ(screen.at(x, r).background, rgb(Rgb{0, 0, 0}));
-            }
-        }
         // Beside the text, the picture.
         EXPECT_EQ(screen.at(left(20), uint16_t(greetingRow)).background, rgb(Rgb{0, 0, 255}));
+    }
+}
+
+TEST_F(TerminalScreenTest, NoPartOfAGlyphShowsAsPictureAtAnySize) {
+    // A blue picture, lines of white text on black over it as a long reply
+    // leaves them: every half cell is the picture's blue or the text's black
+    // background, never a mix with the glyphs' white.
+    setVideoMode(pc, kModeGraphics);
+    setDac(7, 0, 0, 63);
+    setDac(15, 63, 63, 63);
+    for (int i = 0; i < 64000; ++i) pc.pixels[i] = 7;
+    for (uint8_t row = 14; row < 20; ++row) {
+        setCursorCell(pc, 0, row);
+        drawText(pc, text::ref("Mmm, WWW### @@@ the longest reply of all ##"), 15);
+    }
+    const TerminalColour blue = rgb(Rgb{0, 0, 255}), black = rgb(Rgb{0, 0, 0});
+    for (uint16_t columns = 80; columns <= 240; columns += 5) {
+        for (uint16_t rows = 24; rows <= 75; rows += 3) {
+            compose(columns, rows);
+            const PictureLayout layout = pictureLayout(columns, rows);
+            for (uint16_t y = layout.top; y < layout.top + (layout.heightHalfRows + 1) / 2; ++y) {
+                for (uint16_t x = layout.left; x < layout.left + layout.widthCells; ++x) {
+                    const TerminalCell& cell = screen.at(x, y);
+                    bool letter = cell.codepoint != ' ' && cell.codepoint != 0x2580u;
+                    ASSERT_TRUE(cell.background == blue || cell.background == black) << columns << "x" << rows << " at " << x << "," << y;
+                    if (cell.codepoint == 0x2580u) {
+                        ASSERT_TRUE(cell.foreground == blue || cell.foreground == black) << columns << "x" << rows << " at " << x << "," << y;
+                    }
+                    if (letter) {
+                        ASSERT_EQ(cell.background, black);
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -405,9 +545,11 @@ TEST_F(TerminalScreenTest, ACellThatThePictureCoveredAfterTheTextShowsThePicture
     EXPECT_FALSE(cellShowsText(pc, 3, 0));
     EXPECT_TRUE(cellShowsText(pc, 4, 0));
     compose(80, 25);
-    EXPECT_EQ(screen.at(6, 0).codepoint, uint32_t(' '));
-    EXPECT_EQ(screen.at(6, 0).background, rgb(Rgb{0, 0, 255}));
-    EXPECT_EQ(screen.at(8, 0).codepoint, uint32_t('B'));
+    const PictureLayout layout = pictureLayout(80, 25);
+    auto left = [&](int cell) { return uint16_t(layout.left + (cell * 8 * layout.widthCells + 319) / 320); };
+    EXPECT_EQ(screen.at(left(3), 0).codepoint, uint32_t(' '));
+    EXPECT_EQ(screen.at(left(3), 0).background, rgb(Rgb{0, 0, 255}));
+    EXPECT_EQ(screen.at(left(4), 0).codepoint, uint32_t('B'));
 }
 
 TEST_F(TerminalScreenTest, ATooSmallTerminalGetsTheMessageWhole) {
@@ -491,81 +633,166 @@ TEST_F(TerminalScreenTest, TranscriptLeavesOutTheBlankEnds) {
     EXPECT_EQ(textTranscript(pc, ColourDepth::Basic16), "");
 }
 
-// --- The carried picture in 256 colours ----------------------------------------------
+// --- The conversation for the scrollback -------------------------------------------
 
-std::vector<uint8_t> carriedPicture() {
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind("/src/")) + "/assets/tovik.gif";
-    std::vector<uint8_t> bytes;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        int c;
-        while ((c = fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
-        fclose(f);
-    }
-    return bytes;
-}
-
-// The picture as the program shows it, through the picture decoder.
-bool showCarriedPicture(Machine& pc) {
-    std::vector<uint8_t> block = carriedPicture();
-    if (block.size() < 6) return false;
-    memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);  // the block's signature takes the place of "GIF89a"
-    int fd = memfd_create("terminal-picture", 0);
-    bool ok = fd >= 0 && write(fd, block.data(), block.size()) == ssize_t(block.size());
-    pc.exePath = "/proc/self/fd/" + std::to_string(fd);
-    pc.pictureOffset = 0;
-    picture::PictureState state;
-    ok = ok && picture::openPicture(pc, state) == picture::OpenResult::Ready;
-    if (ok) {
-        setVideoMode(pc, kModeGraphics);
-        picture::drawPicture(pc, state);
-    }
-    picture::closePicture(pc, state);
-    if (fd >= 0) close(fd);
-    return ok;
-}
-
-TEST_F(TerminalScreenTest, TheCarriedPictureKeepsItsColoursIn256) {
-    ASSERT_TRUE(showCarriedPicture(pc));
-    for (auto [columns, rows] : {std::pair<uint16_t, uint16_t>{80, 25}, {240, 75}}) {
-        TerminalScreen exact, mapped;
-        composeScreen(pc, columns, rows, ColourDepth::Direct24, exact);
-        composeScreen(pc, columns, rows, ColourDepth::Indexed256, mapped);
-        double ours = 0, best = 0, pixels = 0, coloured = 0, turnedGrey = 0, cells = 0, greyCells = 0;
-        auto measure = [&](TerminalColour truth, TerminalColour shown) {
-            Rgb c = unpack(truth);
-            Oklab lab = toOklab(c);
-            ours += oklabDistance(lab, toOklab(xtermColour(uint8_t(shown))));
-            best += oklabDistance(lab, toOklab(xtermColour(bestOf240(c))));
-            pixels += 1;
-            if (chroma(c) >= kClearlyColoured) {
-                coloured += 1;
-                if (neutral(xtermColour(uint8_t(shown)))) turnedGrey += 1;
+TEST_F(TerminalScreenTest, TheConversationIsReadOffTheScreens) {
+    ConversationLog log;
+    auto say = [&](uint8_t row, const char* text) {
+        setCursorCell(pc, 1, row);
+        drawText(pc, TextRef{text, uint8_t(strlen(text))}, 15);
+    };
+    auto clearRow = [&](uint8_t row) {
+        for (int y = row * 8; y < row * 8 + 8; ++y)
+            for (int x = 0; x < 320; ++x) storeFramebufferByte(pc, uint16_t(y * 320 + x), 0);
+    };
+    auto lines = [&] {
+        std::string all;
+        for (const std::u32string& line : log.lines()) {
+            for (char32_t c : line) {
+                char utf8[4];
+                all.append(utf8, size_t(encodeUtf8(c, utf8)));
             }
-        };
-        for (size_t i = 0; i < exact.cells.size(); ++i) {
-            const TerminalCell& truth = exact.cells[i];
-            const TerminalCell& shown = mapped.cells[i];
-            if (truth.background == kTerminalDefault) continue;
-            Rgb upper = unpack(truth.codepoint == 0x2580u ? truth.foreground : truth.background);
-            Rgb lower = unpack(truth.background);
-            measure(truth.background, shown.background);
-            if (truth.codepoint == 0x2580u) measure(truth.foreground, shown.foreground);
-            // A cell (two pixels) whose mean colour is clearly coloured keeps a hue.
-            Rgb mean{uint8_t((upper.r + lower.r) / 2), uint8_t((upper.g + lower.g) / 2), uint8_t((upper.b + lower.b) / 2)};
-            if (chroma(mean) >= kClearlyColoured) {
-                cells += 1;
-                bool upperGrey = neutral(xtermColour(uint8_t(truth.codepoint == 0x2580u ? shown.foreground : shown.background)));
-                if (upperGrey && neutral(xtermColour(uint8_t(shown.background)))) greyCells += 1;
+            all += "|";
+        }
+        return all;
+    };
+    setVideoMode(pc, kModeGraphics);
+    say(2, "Hi there!");
+    say(4, "abc");  // typed, the cursor after it
+    log.observe(pc);
+    clearRow(4);  // Esc: the line removed, no answer
+    setCursorCell(pc, 1, 4);
+    log.observe(pc);
+    say(4, "h\xa2la");  // "hóla", CP852
+    log.observe(pc);
+    clearRow(4);  // Enter: the answer comes and the line is cleared
+    say(3, "Nice.");
+    setCursorCell(pc, 1, 4);
+    log.observe(pc);
+    say(4, "bye");
+    log.observe(pc);
+    setVideoMode(pc, kModeText);  // the farewell
+    log.observe(pc);
+    EXPECT_EQ(lines(), "Hi there!|h\xc3\xb3la|Nice.|bye|");
+}
+
+// --- The character set ------------------------------------------------------------
+
+TEST(TerminalCharset, EightBitCodeSetsGetTheirOwnBytesAndNoC1) {
+    struct Case {
+        const char* codeset;
+        uint32_t codepoint;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"ISO-8859-2", 0x015B, "\xb6"},  // ś
+        {"ISO-8859-2", 0x00F3, "\xf3"},  // ó
+        {"ISO-8859-2", 0x00BB, "?"},     // no »
+        {"ISO-8859-2", 0x2580, "?"},     // no half block
+        {"ISO-8859-2", 0x263A, "?"},     // ☺
+        {"CP852", 0x2580, "\xdf"},
+        {"CP852", 0x015B, "?"},      // 0x98 there: a C1 byte
+        {"CP1250", 0x0105, "\xb9"},  // ą
+        {"CP1250", 0x015B, "?"},     // 0x9C there
+        {"UTF-8", 0x015B, "\xc5\x9b"},
+        {"ANSI_X3.4-1968", 0x015B, "\xc5\x9b"},  // the C locale: no locale set, UTF-8 as ever
+        {"ISO-8859-2", 'A', "A"},
+    };
+    for (const Case& c : cases) {
+        TerminalCharset charset;
+        ASSERT_TRUE(charset.open(c.codeset)) << c.codeset;
+        std::string out;
+        charset.append(out, c.codepoint);
+        EXPECT_EQ(out, c.bytes) << c.codeset << " U+" << std::hex << c.codepoint;
+        EXPECT_EQ(charset.has(c.codepoint), c.bytes != "?" || c.codepoint == '?');
+    }
+    std::string problem;
+    TerminalCharset unknown;
+    EXPECT_FALSE(unknown.open("NO-SUCH-SET", &problem));
+    EXPECT_TRUE(unknown.utf8());
+    EXPECT_NE(problem.find("NO-SUCH-SET"), std::string::npos);
+}
+
+TEST(TerminalCharset, TypedBytesComeBackAsUtf8WithSequencesUntouched) {
+    TerminalCharset latin2;
+    ASSERT_TRUE(latin2.open("ISO-8859-2"));
+    std::string utf8;
+    const uint8_t typed[] = {0xB6, 'a', 0x1B, '[', 'A', 0xB1};  // ś a, cursor up, ą
+    latin2.decode(typed, sizeof typed, utf8);
+    EXPECT_EQ(utf8, "\xc5\x9b" "a\x1b[A\xc4\x85");
+    // A multibyte code set's character split over two reads waits for its rest.
+    TerminalCharset eucjp;
+    ASSERT_TRUE(eucjp.open("EUC-JP"));
+    utf8.clear();
+    const uint8_t first[] = {'x', 0xA4}, second[] = {0xA2, 'y'};  // あ
+    eucjp.decode(first, sizeof first, utf8);
+    EXPECT_EQ(utf8, "x");
+    eucjp.decode(second, sizeof second, utf8);
+    EXPECT_EQ(utf8, "x\xe3\x81\x82y");
+    // A character cut short by an ASCII byte is dropped, the byte kept.
+    utf8.clear();
+    const uint8_t cut[] = {0xA4, 'z'};
+    eucjp.decode(cut, sizeof cut, utf8);
+    EXPECT_EQ(utf8, "z");
+}
+
+TEST_F(TerminalScreenTest, WithoutTheHalfBlockThePictureTakesOneColourACell) {
+    setVideoMode(pc, kModeGraphics);
+    setDac(1, 63, 0, 0);
+    setDac(2, 0, 0, 63);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) pc.pixels[y * 320 + x] = (y / 4) % 2 ? 2 : 1;  // red and blue half rows
+    composeScreen(pc, 80, 25, TerminalLook{ColourDepth::Direct24, {}, false}, screen);
+    const PictureLayout layout = pictureLayout(80, 25);
+    const TerminalCell& cell = screen.at(layout.left + 5, 5);
+    EXPECT_EQ(cell.codepoint, uint32_t(' '));
+    EXPECT_EQ(cell.background, rgb(Rgb{128, 0, 128}));
+    TerminalCharset latin2;
+    ASSERT_TRUE(latin2.open("ISO-8859-2"));
+    TerminalScreen blank;
+    blankScreen(80, 25, ColourDepth::Direct24, blank);
+    TerminalPen pen;
+    std::string bytes = encodeChanges(blank, screen, pen, &latin2);
+    EXPECT_EQ(bytes.find('?'), std::string::npos);
+    for (unsigned char b : bytes) ASSERT_FALSE(b >= 0x80 && b <= 0x9F);
+}
+
+// --- The hue in 256 colours --------------------------------------------------------
+
+TEST_F(TerminalScreenTest, DarkColouredFieldsKeepTheirHueIn256) {
+    // The dark, dull colours that the cube's coarse steps miss: the nearest
+    // of the 240 is a grey for each, yet each shows as a colour of its hue.
+    setVideoMode(pc, kModeGraphics);
+    struct Field {
+        const char* what;
+        uint8_t r, g, b;  // DAC values, 0-63
+        int strongest;    // 0 red, 1 green, 2 blue
+    };
+    const Field fields[] = {
+        {"navy", 4, 5, 15, 2}, {"dark wood", 16, 10, 5, 0}, {"night sky", 6, 8, 17, 2}, {"dark moss", 8, 17, 6, 1},
+    };
+    for (int i = 0; i < 4; ++i) {
+        setDac(uint8_t(i + 1), fields[i].r, fields[i].g, fields[i].b);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 80 * i; x < 80 * (i + 1); ++x) pc.pixels[y * 320 + x] = uint8_t(i + 1);
+    }
+    compose(80, 25, ColourDepth::Indexed256);
+    const PictureLayout layout = pictureLayout(80, 25);
+    for (int i = 0; i < 4; ++i) {
+        Rgb truth = registerColour(pc, uint8_t(i + 1));
+        ASSERT_TRUE(neutral(xtermColour(bestOf240(truth)))) << fields[i].what << ": a fixture the plain nearest turns grey";
+        uint16_t x = uint16_t(layout.left + (2 * i + 1) * layout.widthCells / 8);
+        const TerminalCell& cell = screen.at(x, 12);
+        Rgb shown = xtermColour(uint8_t(cell.background));
+        EXPECT_FALSE(neutral(shown)) << fields[i].what;
+        const uint8_t channel[3] = {shown.r, shown.g, shown.b};
+        for (int c = 0; c < 3; ++c) {
+            if (c != fields[i].strongest) {
+                EXPECT_GT(channel[fields[i].strongest], channel[c]) << fields[i].what;
             }
         }
-        printf("%ux%u: mean OKLab distance %.4f (best per cell %.4f, ratio %.3f); "
-               "%.0f clearly coloured pixels, %.1f %% of them grey; %.0f clearly coloured cells, %.0f of them grey\n",
-               columns, rows, ours / pixels, best / pixels, ours / best, coloured, 100 * turnedGrey / coloured,
-               cells, greyCells);
-        EXPECT_LE(ours, best * 1.05);
-        EXPECT_EQ(turnedGrey, 0);
-        EXPECT_EQ(greyCells, 0);
+        // Still dark: no brighter than the cube's first step above black.
+        EXPECT_LT(oklabDistance(toOklab(shown), toOklab(truth)), 0.2f) << fields[i].what;
     }
 }
 

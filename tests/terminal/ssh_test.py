@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""The program offered through OpenSSH, as the README shows: Debian's sshd,
+started by the test on 127.0.0.1 and a free port with a host key, a
+configuration and an authorized key of its own (nothing in /etc is read or
+changed), the program as the forced command of a Match block; sessions
+through Debian's ssh client with -tt and TERM=xterm-256color.
+
+One session holds a whole conversation; then 20 sessions at once each reach
+the farewell with the right count. The server is ended by its pid.
+
+The session's user is the test's own: as root, sshd runs with privilege
+separation (it needs /run/sshd, which the test makes where the system has
+not yet); as another user, sshd serves that user alone.
+
+usage: ssh_test.py PROGRAM
+"""
+import os
+import pwd
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_terminal_test import PROMPT_LINE, Failure, count_line, expect  # noqa: E402
+
+SESSIONS = 20
+WAIT_SECONDS = 60
+SSHD = "/usr/sbin/sshd"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Server:
+    def __init__(self, program, folder):
+        self.folder = folder
+        self.port = free_port()
+        self.user = pwd.getpwuid(os.getuid()).pw_name
+        host_key = os.path.join(folder, "host_key")
+        self.client_key = os.path.join(folder, "client_key")
+        for key in (host_key, self.client_key):
+            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key], check=True, timeout=30)
+        authorized = os.path.join(folder, "authorized_keys")
+        shutil.copy(self.client_key + ".pub", authorized)
+        os.chmod(authorized, 0o600)
+        if os.getuid() == 0 and not os.path.isdir("/run/sshd"):
+            os.makedirs("/run/sshd", mode=0o755, exist_ok=True)
+        config = os.path.join(folder, "sshd_config")
+        with open(config, "w") as f:
+            f.write(f"""ListenAddress 127.0.0.1:{self.port}
+HostKey {host_key}
+PidFile none
+AuthorizedKeysFile {authorized}
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+PubkeyAuthentication yes
+PermitRootLogin prohibit-password
+StrictModes no
+UsePAM no
+MaxStartups 100
+LogLevel ERROR
+Match User {self.user}
+    ForceCommand {program}
+    PermitTTY yes
+    AllowTcpForwarding no
+    AllowAgentForwarding no
+    X11Forwarding no
+    PermitTunnel no
+    PermitUserRC no
+""")
+        self.log = open(os.path.join(folder, "sshd.log"), "w+")
+        self.process = subprocess.Popen([SSHD, "-D", "-e", "-f", config], stdout=self.log, stderr=self.log)
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise Failure(f"sshd ended at once: {self.log_text()}")
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                    return
+            except OSError:
+                time.sleep(0.05)
+        raise Failure("sshd does not listen")
+
+    def log_text(self):
+        self.log.flush()
+        self.log.seek(0)
+        return self.log.read()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+
+class Session:
+    """One ssh client with -tt: keys in through a pipe, the terminal's bytes out."""
+
+    def __init__(self, server, index):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM",
+                                                                  "SSH_AUTH_SOCK")}
+        env["TERM"] = "xterm-256color"
+        known = os.path.join(server.folder, f"known_hosts_{index}")
+        self.process = subprocess.Popen(
+            ["ssh", "-F", "/dev/null", "-tt", "-p", str(server.port), "-i", server.client_key, "-o", "IdentitiesOnly=yes",
+             "-o", "StrictHostKeyChecking=no", "-o", f"UserKnownHostsFile={known}", "-o", "BatchMode=yes",
+             "-o", "LogLevel=ERROR", f"{server.user}@127.0.0.1"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        self.received = bytearray()
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+
+    def read(self):
+        while True:
+            chunk = self.process.stdout.read1(65536)
+            if not chunk:
+                return
+            with self.lock:
+                self.received.extend(chunk)
+
+    def text(self):
+        with self.lock:
+            return bytes(self.received)
+
+    def wait_for(self, what, data):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
+            if data in self.text():
+                return
+            if self.process.poll() is not None and data not in self.text():
+                break
+            time.sleep(0.05)
+        raise Failure(f"no {what}: {self.text()[-300:]!r} {self.process.stderr.read() if self.process.poll() is not None else b''!r}")
+
+    def type(self, keys):
+        self.process.stdin.write(keys)
+        self.process.stdin.flush()
+
+    def conversation(self, lines):
+        """Title, the lines, bye; the farewell's count."""
+        self.wait_for("title screen", PROMPT_LINE.encode())
+        self.type(b" ")
+        self.wait_for("greeting", b"Tovik!")
+        for line in lines:
+            before = len(self.text())
+            self.type(line + b"\r")
+            deadline = time.monotonic() + WAIT_SECONDS
+            while len(self.text()) == before and time.monotonic() < deadline:  # the reply drawn
+                time.sleep(0.05)
+        self.type(b"bye\r")
+        self.wait_for("farewell", count_line(len(lines) + 1).encode())
+        try:
+            self.process.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failure("the session does not end with the program")
+        expect(self.process.returncode == 0, f"ssh ends with 0, not {self.process.returncode}")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.reader.join(timeout=5)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    program = os.path.abspath(sys.argv[1])
+    for tool in (SSHD, "ssh", "ssh-keygen"):
+        if not shutil.which(tool):
+            print(f"skipped: {tool} is not installed (tools/install_deps.sh test installs openssh-server and "
+                  "openssh-client)")
+            return 0
+    folder = tempfile.mkdtemp(prefix="chatterlode-ssh-")
+    os.chmod(folder, 0o755)
+    server = None
+    try:
+        server = Server(program, folder)
+        # One whole conversation.
+        session = Session(server, 0)
+        try:
+            session.conversation([b"hello", b"how are you", b"Vomelius"])
+            expect(b"\x1b[?1049h" in session.text() and b"\x1b[?1049l" in session.text(),
+                   "the alternate screen taken and given back")
+            # No locale travels with the session: UTF-8 all the same, and
+            # with no answer from this client, 256 colours.
+            expect(b"\xe2\x96\x80" in session.text(), "the picture in UTF-8 half blocks")
+            expect(b"48;5;" in session.text() and b"48;2;" not in session.text(), "the picture in 256 colours")
+        finally:
+            session.close()
+        # Twenty at once, each with its own number of lines.
+        sessions = [Session(server, i + 1) for i in range(SESSIONS)]
+        failures = []
+
+        def talk(index, session):
+            try:
+                session.conversation([b"line %d" % n for n in range(index % 4 + 1)])
+            except Failure as failure:
+                failures.append(f"session {index}: {failure}")
+
+        threads = [threading.Thread(target=talk, args=(i, s)) for i, s in enumerate(sessions)]
+        started = time.monotonic()
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(timeout=WAIT_SECONDS * 2)
+        elapsed = time.monotonic() - started
+        for session in sessions:
+            session.close()
+        expect(not failures, "; ".join(failures))
+        print(f"{SESSIONS} sessions at once, each to its farewell, in {elapsed:.1f} s")
+    except Failure as failure:
+        print(f"FAIL ssh: {failure}" + (f"\nsshd: {server.log_text()}" if server else ""), file=sys.stderr)
+        return 1
+    finally:
+        if server:
+            server.close()
+        shutil.rmtree(folder, ignore_errors=True)
+    print("ok ssh")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,388 @@
+#!/usr/bin/env python3
+"""What the terminal tells the front end, end to end: its answers to the
+start-up questions (24-bit colours, its 16 colours, its cell size), its
+character set, and real terminals that answer or do not: a Debian xterm under
+an X server of the test's own, and tmux.
+
+Most cases run the program on a pty of the test's own and play the terminal
+themselves: they see the questions and answer them, with keys typed in
+between, and read the bytes the program writes through a small terminal
+model.
+
+usage: terminal_answers_test.py PROGRAM CASE, or --list for the case names
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bytes_per_key_bench import Model  # noqa: E402
+from tmux_terminal_test import (PROMPT_LINE, WAIT_SECONDS, Failure, Pane, PtyProgram, count_line,  # noqa: E402
+                                expect, run_case, text_position, words)
+
+ATTRIBUTES_QUESTION = b"\x1b[c"
+ATTRIBUTES_ANSWER = b"\x1b[?64;1;2;6;22c"
+DIRECT_ANSWER = b"\x1bP1$r0;48:2::1:2:3m\x1b\\"
+UPPER = "\u2580"
+
+
+def start(program, columns=80, rows=25, settings=None, cell_pixels=(0, 0)):
+    env = {"COLORTERM": None}
+    env.update(settings or {})
+    return PtyProgram(program, columns, rows, settings={k: v for k, v in env.items() if v is not None},
+                      cell_pixels=cell_pixels)
+
+
+def questions(run):
+    """Waits for the start-up questions; gives their bytes."""
+    run.read_until(lambda data: ATTRIBUTES_QUESTION in data, "the start-up questions")
+    data = bytes(run.received)
+    return data[:data.index(ATTRIBUTES_QUESTION) + len(ATTRIBUTES_QUESTION)]
+
+
+def model_of(run, columns, rows):
+    return screen_of(bytes(run.received), columns, rows)
+
+
+def screen_of(data, columns, rows):
+    model = Model(columns, rows)
+    model.feed(data)
+    return model.snapshot()
+
+
+def echo_line(snapshot, columns=80, rows=25):
+    """The line being typed, as the picture screen shows it."""
+    row, left = text_position(columns, rows, 1, 4)
+    return words("".join(char for char, _, _ in snapshot[row]), left).strip()
+
+
+def picture_cells(snapshot):
+    return [cell for line in snapshot for cell in line if cell[0] == UPPER]
+
+
+def picture_extent(snapshot):
+    """Columns and rows of the cells that show half blocks: (left, top, width, rows)."""
+    cells = [(x, y) for y, row in enumerate(snapshot) for x, (char, _, _) in enumerate(row) if char == UPPER]
+    xs = [x for x, _ in cells]
+    ys = [y for _, y in cells]
+    return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+
+def to_picture(run):
+    run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
+    run.write(b" ")
+    run.read_until(lambda data: b"Tovik!" in data, "the greeting", quiet_seconds=0.4)
+
+
+def finish(run, before=b"hello\r"):
+    """Ends the conversation: `before` (one line, or the end of the one typed), then bye."""
+    run.write(before + b"bye\r")
+    expect(run.wait() == 0, "the program ends with 0")
+    expect(count_line(2).encode() in bytes(run.received), "the farewell with its count")
+
+
+# --- the cases -------------------------------------------------------------------------
+
+
+def case_direct_answer_between_keys(program):
+    """A terminal that keeps 24-bit colours says so between typed keys: the picture comes in 24 bits, the keys stay keys."""
+    run = start(program, settings={"TERM": "xterm-256color"})
+    try:
+        asked = questions(run)
+        expect(b"\x1b[48:2::1:2:3m\x1bP$qm\x1b\\" in asked, f"the direct colour question: {asked!r}")
+        expect(b"\x1b]4;" not in asked, "no palette question where 256 colours are at hand")
+        # Space (to start), the answer, two letters, the last answer: all within the deadline.
+        run.write(b" " + DIRECT_ANSWER + b"ab" + ATTRIBUTES_ANSWER)
+        run.read_until(lambda data: b"Tovik!" in data, "the greeting", quiet_seconds=0.4)
+        snapshot = model_of(run, 80, 25)
+        echo = echo_line(snapshot)
+        expect(echo == "ab", f"the typed keys alone in the line: {echo!r}")
+        picture = picture_cells(snapshot)
+        expect(picture and all(len(cell[1]) == 5 and len(cell[2]) == 5 for cell in picture),
+               "the picture in 24-bit colours")
+        finish(run, b"\r")
+    finally:
+        run.close()
+
+
+def case_no_answer_costs_little(program):
+    """A terminal that answers nothing: 256 colours and the title all the same, a late answer consumed whole."""
+    run = start(program, settings={"TERM": "xterm-256color"})
+    try:
+        questions(run)
+        run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen with no answer at all")
+        expect(b"\x1b[38;5;63m" in bytes(run.received), "the title in the 256 colours")
+        # An answer after the deadline is still no key; it still counts.
+        run.write(b"\x1b]4;1;rgb:cdcd/0000/0000\x1b\\" + b" " + ATTRIBUTES_ANSWER)
+        run.read_until(lambda data: b"Tovik!" in data, "the greeting", quiet_seconds=0.4)
+        echo = echo_line(model_of(run, 80, 25))
+        expect(echo == "", f"nothing of the late answer in the line: {echo!r}")
+        expect(b"48;5;" in bytes(run.received), "the picture in 256 colours")
+        finish(run)
+    finally:
+        run.close()
+
+
+def case_colorterm_empty_asks_nothing(program):
+    """COLORTERM set to nothing keeps what TERM says: no colour question."""
+    run = start(program, settings={"TERM": "xterm-256color", "COLORTERM": ""})
+    try:
+        asked = questions(run)
+        expect(b"$qm" not in asked and b"+q" not in asked, f"no colour question: {asked!r}")
+        to_picture(run)
+        finish(run)
+    finally:
+        run.close()
+
+
+# The 16 colours of xterm's default theme, which the picture's face and wood
+# turned yellow against when the VGA's were taken for them.
+XTERM_16 = ["000000", "cd0000", "00cd00", "cdcd00", "0000ee", "cd00cd", "00cdcd", "e5e5e5",
+            "7f7f7f", "ff0000", "00ff00", "ffff00", "5c5cff", "ff00ff", "00ffff", "ffffff"]
+
+
+def picture_in_16(program, answer_palette):
+    run = start(program, settings={"TERM": "xterm"})
+    try:
+        asked = questions(run)
+        expect(all(f"\x1b]4;{n};?\x1b\\".encode() in asked for n in range(16)), f"OSC 4 for 0-15: {asked!r}")
+        answers = b""
+        if answer_palette:
+            for n, colour in enumerate(XTERM_16):
+                r, g, b = colour[0:2], colour[2:4], colour[4:6]
+                answers += f"\x1b]4;{n};rgb:{r}{r}/{g}{g}/{b}{b}\x07".encode()
+        run.write(answers + ATTRIBUTES_ANSWER)
+        to_picture(run)
+        snapshot = model_of(run, 80, 25)
+        finish(run)
+        return [(fg, bg) for line in snapshot for char, fg, bg in line if char in (UPPER, " ") and bg]
+    finally:
+        run.close()
+
+
+def case_palette_answer(program):
+    """An OSC 4 answer changes the 16-colour mapping of the picture; without one the VGA's colours count."""
+    vga = picture_in_16(program, False)
+    themed = picture_in_16(program, True)
+    expect(len(vga) == len(themed), "the same cells")
+    changed = sum(1 for a, b in zip(vga, themed) if a != b)
+    yellow = lambda cells: sum(1 for fg, bg in cells for c in (fg, bg) if c and c[0] in (33, 43, 93, 103))
+    print(f"cells mapped otherwise: {changed} of {len(vga)}; yellow halves {yellow(vga)} -> {yellow(themed)}")
+    expect(changed > len(vga) // 10, f"the answer changes the mapping ({changed} of {len(vga)} cells)")
+    expect(yellow(themed) < yellow(vga), "fewer yellow halves against xterm's own yellow")
+
+
+def case_picture_sizes(program):
+    """The picture's width and height in cells: 4:3 at each size, from the cell's pixels where told."""
+    table = [
+        # columns, rows, pixels a cell from TIOCGWINSZ, answer to CSI 16 t, expected width and rows in cells
+        (80, 24, (0, 0), None, 64, 24),
+        (80, 25, (0, 0), None, 66, 25),
+        (100, 30, (0, 0), None, 80, 30),
+        (200, 60, (0, 0), None, 160, 60),
+        (80, 25, (5, 12), None, 80, 25),
+        (80, 25, (0, 0), b"\x1b[6;12;8t", 50, 25),
+    ]
+    for columns, rows, pixels, cell_answer, width, height in table:
+        run = start(program, columns, rows, settings={"TERM": "xterm-256color", "COLORTERM": "truecolor"},
+                    cell_pixels=pixels)
+        try:
+            asked = questions(run)
+            expect((b"\x1b[16t" in asked) == (pixels == (0, 0)), f"the cell size asked only where unknown: {asked!r}")
+            run.write((cell_answer or b"") + ATTRIBUTES_ANSWER)
+            to_picture(run)
+            left, top, got_width, got_rows = picture_extent(model_of(run, columns, rows))
+            what = f"{columns}x{rows} cell {pixels} {cell_answer!r}"
+            expect((got_width, got_rows) == (width, height), f"{what}: picture {got_width}x{got_rows}")
+            expect(left == (columns - width) // 2, f"{what}: centred, left {left}")
+            finish(run)
+        finally:
+            run.close()
+
+
+def make_locale(folder):
+    subprocess.run(["localedef", "-i", "pl_PL", "-f", "ISO-8859-2", os.path.join(folder, "pl_PL.ISO-8859-2")],
+                   check=False, capture_output=True, timeout=120)
+    expect(os.path.isdir(os.path.join(folder, "pl_PL.ISO-8859-2")), "localedef made pl_PL.ISO-8859-2")
+
+
+def case_iso_8859_2(program):
+    """pl_PL.ISO-8859-2: "ś" typed as 0xB6 is read as "ś" and echoed as 0xB6; no UTF-8, no C1 byte is ever written."""
+    folder = tempfile.mkdtemp(prefix="chatterlode-locale-")
+    try:
+        make_locale(folder)
+        run = start(program, settings={"TERM": "xterm-256color", "COLORTERM": "truecolor", "LOCPATH": folder,
+                                       "LC_ALL": "pl_PL.ISO-8859-2"})
+        try:
+            to_picture(run)
+            del run.received[:]
+            run.write(b"\xb6wit")
+            run.read_until(lambda data: b"wit" in data, "the echo", quiet_seconds=0.3)
+            echoed = bytes(run.received)
+            expect(b"\xb6" in echoed and b"\xc5\x9b" not in echoed, f"ś echoed as 0xB6: {echoed!r}")
+            finish(run, b"\r")
+            everything = bytes(run.received)
+            c1 = sorted({b for b in everything if 0x80 <= b <= 0x9F})
+            expect(not c1, f"C1 bytes written: {[hex(b) for b in c1]}")
+            expect(b"\xc2" not in everything and b"\xe2\x96\x80" not in everything, "no UTF-8 at all")
+        finally:
+            run.close()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def case_tmux_256_type_ahead(pane):
+    """tmux with no RGB feature and no COLORTERM: 256 colours; keys typed during start-up arrive whole."""
+    pane.start()
+    pane.type(" hi")  # at once, while the program asks and waits
+    row, left = text_position(80, 25, 1, 4)
+    pane.wait_for(lambda: words(pane.row(row), left).rstrip() == "hi", "the keys typed ahead in the line")
+    coloured = pane.lines(colours=True)
+    expect(any("48;5;" in line for line in coloured[5:20]), "the picture in 256 colours")
+    expect(not any("48;2;" in line for line in coloured), "no 24-bit colour")
+    pane.keys("Enter")
+    pane.type("bye")
+    pane.keys("Enter")
+    pane.wait_for_exit(0)
+    expect(count_line(2) in pane.text(), "the farewell with its count")
+    pane.check_restored()
+
+
+# --- a real xterm ------------------------------------------------------------------------
+
+
+class XServer:
+    """Xvfb on a display it picks itself (-displayfd), ended by its pid."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten",
+                                         "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        expect(number.strip().isdigit(), "Xvfb names its display")
+        self.display = ":" + number.strip().decode()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=WAIT_SECONDS)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def xdotool(display, *args):
+    return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display), capture_output=True, text=True,
+                          timeout=WAIT_SECONDS)
+
+
+def case_xterm(program):
+    """Debian's xterm, TERM=xterm-256color and no COLORTERM: 24-bit colours by its answer; keys typed during start-up intact."""
+    if not shutil.which("xterm") or not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        print("skipped: xterm, Xvfb or xdotool is not installed (tools/install_deps.sh test installs them)")
+        return
+    folder = tempfile.mkdtemp(prefix="chatterlode-xterm-")
+    server = XServer()
+    terminal = None
+    try:
+        log = os.path.join(folder, "log")
+        env = {k: v for k, v in os.environ.items() if k not in ("COLORTERM", "WAYLAND_DISPLAY")}
+        env.update(DISPLAY=server.display, TERM="xterm-256color")
+        # The program itself gets no display: it is the terminal front end's.
+        terminal = subprocess.Popen(["xterm", "-geometry", "80x25", "-l", "-lf", log, "-e", "env", "-u", "DISPLAY",
+                                     program], env=env, cwd=folder, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        window = ""
+        deadline = time.monotonic() + 4 * WAIT_SECONDS  # a loaded machine starts an X client slowly
+        while not window and time.monotonic() < deadline:
+            window = xdotool(server.display, "search", "--onlyvisible", "--class", "xterm").stdout.split("\n")[0].strip()
+            time.sleep(0.05)
+        expect(window, "the xterm window")
+        # The keyboard's focus on it, and the pointer over it (there is no
+        # window manager to give either).
+        xdotool(server.display, "mousemove", "--window", window, "20", "20")
+        xdotool(server.display, "windowfocus", "--sync", window)
+        # Typed at once: the program may still be asking and waiting.
+        xdotool(server.display, "type", "--delay", "20", " hi")
+
+        def logged():
+            try:
+                with open(log, "rb") as f:
+                    return f.read()
+            except OSError:
+                return b""
+
+        def wait_log(predicate, what):
+            deadline = time.monotonic() + WAIT_SECONDS
+            while time.monotonic() < deadline:
+                if predicate(logged()):
+                    return
+                time.sleep(0.05)
+            raise Failure(f"timed out waiting for {what}: {logged()[-300:]!r}")
+
+        # The answers come back between the typed keys; none of them may
+        # show in the line. (xterm tells its cell's pixels, so the picture's
+        # columns are its own: the line is found by its words.)
+        def typed_line_alone(data):
+            rows = ["".join(char for char, _, _ in row) for row in screen_of(data, 80, 25)]
+            return b"Tovik!" in data and any(words(row, 0).split() == ["hi"] for row in rows)
+
+        wait_log(typed_line_alone, "the greeting and the keys typed ahead, alone in the line")
+        picture = picture_cells(screen_of(logged(), 80, 25))
+        expect(picture and all(len(cell[1]) == 5 and len(cell[2]) == 5 for cell in picture),
+               "the picture in 24-bit colours")
+        xdotool(server.display, "key", "Return")
+        xdotool(server.display, "type", "--delay", "20", "bye")
+        xdotool(server.display, "key", "Return")
+        try:
+            terminal.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"xterm did not end with the program: {logged()[-300:]!r}")
+        expect(count_line(2).encode() in logged(), "the farewell with its count")
+    finally:
+        if terminal and terminal.poll() is None:
+            terminal.kill()
+            terminal.wait()
+        server.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+CASES = {
+    "direct_answer_between_keys": (case_direct_answer_between_keys, None),
+    "no_answer_costs_little": (case_no_answer_costs_little, None),
+    "colorterm_empty_asks_nothing": (case_colorterm_empty_asks_nothing, None),
+    "palette_answer": (case_palette_answer, None),
+    "picture_sizes": (case_picture_sizes, None),
+    "iso_8859_2": (case_iso_8859_2, None),
+    "tmux_256_type_ahead": (case_tmux_256_type_ahead, {"TERM": "tmux-256color", "COLORTERM": None}),
+    "xterm": (case_xterm, None),
+}
+
+
+def main():
+    if sys.argv[1:] == ["--list"]:  # the case names, for the build to make one test each
+        print("\n".join(CASES))
+        return 0
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print(f"usage: {sys.argv[0]} PROGRAM {'|'.join(CASES)}", file=sys.stderr)
+        return 2
+    program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    run, pane_env = CASES[name]
+    return run_case(name, run, program, Pane(program, name, 80, 25, pane_env) if pane_env is not None else None)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
