@@ -316,7 +316,7 @@ test('a damaged picture gives the native program\'s message', async () => {
 test('the page: 4:3 and sharp, focused, its text readable and kept after the farewell', async () => {
   const target = await openPage(server.url + 'page/');
   const { page } = target;
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'monitor');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
   for (const viewport of [{ width: 960, height: 760 }, { width: 700, height: 1000 }]) {
     await page.setViewportSize(viewport);
     const box = await page.evaluate(() => {
@@ -452,7 +452,7 @@ test('the fullscreen button shows the monitor alone', async () => {
   await target.page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'stage',
     null, { timeout: kWaitMs });
   assert.equal(await target.page.isVisible('#fullscreen'), false);
-  assert.equal(await target.page.evaluate(() => document.activeElement.id), 'monitor');
+  assert.equal(await target.page.evaluate(() => document.activeElement.id), 'keys');
   await target.context.close();
 });
 

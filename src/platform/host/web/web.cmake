@@ -5,11 +5,6 @@
 set(CHATTERLODE_PICTURE ${PROJECT_SOURCE_DIR}/assets/tovik.gif CACHE FILEPATH "The picture the program carries")
 set(CHATTERLODE_WEB_OUTPUT ${PROJECT_BINARY_DIR}/web CACHE PATH "Where the page's files go")
 
-# The host ends a run by a C++ exception (endRun); the glue's exceptions,
-# since Asyncify cannot unwind through WebAssembly's own.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
-
 add_subdirectory(src/platform)
 add_subdirectory(src/replies)
 add_subdirectory(src/hw)

@@ -50,17 +50,27 @@ uint32_t pictureOffsetOf(const char* path) {
     return static_cast<uint32_t>(section.blockAt);
 }
 
+constexpr size_t kKeyTextBytes = 128;
+char keyText[2 * kKeyTextBytes];
+
 int queue(const host::Key& key) { return machine && host::pushKey(machine->keys, key) ? 1 : 0; }
 
 }  // namespace
 
 extern "C" {
 
-// A key press: the event's `key` and `code` and its modifiers (web_keys.h).
-// Gives 1 when it became a key of the PC, 0 when it is text or no key at all.
-EMSCRIPTEN_KEEPALIVE int webPressKey(const char* key, const char* code, uint32_t modifiers) {
+// Where the page writes a key event's `key` and `code` for webPressKey: two
+// NUL-terminated UTF-8 texts of at most kKeyTextBytes - 1 bytes each, the
+// second at kKeyTextBytes. The page refuses longer names before they come here.
+EMSCRIPTEN_KEEPALIVE char* webKeyText() { return keyText; }
+
+// A key press: the event's `key` and `code` (in webKeyText) and its modifiers
+// (web_keys.h). Gives 1 when it became a key of the PC, 0 when it is text or
+// no key at all.
+EMSCRIPTEN_KEEPALIVE int webPressKey(uint32_t modifiers) {
+    keyText[kKeyTextBytes - 1] = keyText[2 * kKeyTextBytes - 1] = 0;
     host::Key pcKey;
-    return host::web::keyForPress(key, code, modifiers, pcKey) ? queue(pcKey) : 0;
+    return host::web::keyForPress(keyText, keyText + kKeyTextBytes, modifiers, pcKey) ? queue(pcKey) : 0;
 }
 
 // One typed or pasted character; 1 when it became a key.
