@@ -42,7 +42,7 @@
   // The module says each line as the program writes it or takes it
   // (transcript.h): a text screen's line, a text drawn over the picture, or a
   // line the user entered. A new run starts a new screen too.
-  const kSaidClass = ['', 'reply', 'typed'];
+  const kSaidClass = ['', 'drawn', 'typed'];
   let runStarts = false;
 
   function say(kind, text, newScreen) {
@@ -72,6 +72,18 @@
     },
 
     say: say,
+
+    // The program's icon (0xAARRGGBB pixels) as the page's.
+    showIcon(pixels, widthPx, heightPx) {
+      const drawing = document.createElement('canvas');
+      drawing.width = widthPx;
+      drawing.height = heightPx;
+      const icon = drawing.getContext('2d');
+      const data = icon.createImageData(widthPx, heightPx);
+      pixels.forEach((pixel, i) => data.data.set([pixel >>> 16 & 255, pixel >>> 8 & 255, pixel & 255, pixel >>> 24], i * 4));
+      icon.putImageData(data, 0, 0);
+      document.getElementById('icon').href = drawing.toDataURL('image/png');
+    },
 
     waitForKey(resume) {
       wake = resume;
@@ -206,10 +218,12 @@
     return queued;
   }
 
-  // Only key events with the shape of a real one reach the module.
+  // Only key events with the shape of a real one reach the module: short
+  // names without control characters.
   function wellFormed(event) {
     return typeof event.key === 'string' && typeof event.code === 'string' &&
-      event.key.length > 0 && event.key.length <= kLongestKeyName && event.code.length <= kLongestKeyName;
+      event.key.length > 0 && event.key.length <= kLongestKeyName && event.code.length <= kLongestKeyName &&
+      !/[\u0000-\u001f\u007f]/.test(event.key + event.code);
   }
 
   // Keys reach the program while the screen (or nothing in particular) has

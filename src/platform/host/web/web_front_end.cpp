@@ -3,6 +3,7 @@
 #include "platform/host/web/web_front_end.h"
 
 #include "platform/host/pc/raster.h"
+#include "platform/host/window/icon.h"
 #include "platform/host/pc/vga.h"
 #include "platform/host/web/web_imports.h"
 
@@ -45,9 +46,24 @@ void WebFrontEnd::blink(const Machine& pc, bool cursorOn) {
 // The page never runs out of keys: the wait lasts until a key comes, however
 // long, and a closed page ends the run with the page.
 KeyWait WebFrontEnd::awaitKey(Machine& pc) {
+    showIcon(pc);
     if (pc.screenVersion != shownVersion_) present(pc, true);
     while (pc.keys.count == 0) pageWaitForKey();
     return KeyWait::KeyReady;
+}
+
+// The icon is the window's, at the size a browser's tab shows.
+void WebFrontEnd::showIcon(const Machine& pc) {
+    constexpr int kIconPx = 32;
+    const int wanted = window::pictureShown(pc) ? 2 : 1;
+    if (iconShown_ >= wanted) return;
+    window::Image icon;
+    if (wanted == 2)
+        window::pictureIcon(pc, kIconPx, icon);
+    else
+        window::placeholderIcon(kIconPx, icon);
+    pageShowIcon(icon.pixels.data(), icon.widthPx, icon.heightPx);
+    iconShown_ = wanted;
 }
 
 void WebFrontEnd::finish(Machine& pc, int code, bool) {

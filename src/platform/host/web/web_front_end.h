@@ -58,8 +58,12 @@ private:
     // Hands what the transcript has said to the page's conversation text.
     void sayNewLines();
 
+    // Gives the page the program's icon: the placeholder until the picture shows.
+    void showIcon(const Machine& pc);
+
     PageScreen screen_;
     Transcript transcript_;
+    int iconShown_ = 0;  // 1 the placeholder, 2 the picture's
     uint32_t shownVersion_ = 0xFFFFFFFF;
 };
 

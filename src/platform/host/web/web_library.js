@@ -6,6 +6,10 @@ mergeInto(LibraryManager.library, {
       heightPx, dirtyX, dirtyY, dirtyW, dirtyH);
   },
 
+  pageShowIcon: function (pixels, widthPx, heightPx) {
+    Module['page']['showIcon'](HEAPU32.subarray(pixels >> 2, (pixels >> 2) + widthPx * heightPx), widthPx, heightPx);
+  },
+
   pageSay: function (kind, text, newScreen) {
     Module['page']['say'](kind, UTF8ToString(text), newScreen !== 0);
   },

@@ -17,9 +17,9 @@
 #include "platform/host/web/transcript.h"
 #include "platform/host/web/web_keys.h"
 #include "platform/host/window/keyboard_map.h"
-#include "replies/reply_pool.h"
 #include "support/machine_fixture.h"
 #include "support/picture_fixtures.h"
+#include "web/reply_clock.h"
 
 namespace host::web {
 namespace {
@@ -227,18 +227,10 @@ struct TranscriptTest : ::testing::Test, support::FreshMachine {
     // Fixes the clock at the first hundredth of the day whose pick is a pool
     // line of `length` characters; gives that line.
     std::string clockForReplyOf(uint8_t length) {
-        for (uint32_t t = 0; t < 24u * 360000u; ++t) {
-            const ClockReading reading{static_cast<uint8_t>(t / 360000), static_cast<uint8_t>(t / 6000 % 60),
-                                       static_cast<uint8_t>(t / 100 % 60), static_cast<uint8_t>(t % 100)};
-            Text255 line;
-            replies::poolLine(replies::poolIndexFor(reading), line);
-            if (line.length != length) continue;
-            pc.clockFixed = true;
-            pc.fixedClock = reading;
-            return std::string(reinterpret_cast<const char*>(line.chars), line.length);
-        }
-        ADD_FAILURE() << "no pick of " << int(length) << " characters";
-        return "";
+        Text255 line;
+        if (!support::clockForReplyOf(length, pc.fixedClock, line)) ADD_FAILURE() << "no pick of " << int(length);
+        pc.clockFixed = true;
+        return std::string(reinterpret_cast<const char*>(line.chars), line.length);
     }
 };
 
