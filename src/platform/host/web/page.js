@@ -2,8 +2,8 @@
 // the canvas and as text, and turns the page's key events into the PC's keys.
 //
 // The module carries the picture in its last custom section. The same bytes
-// that the engine compiles are written to the module's file system as the
-// program's own file, so the program reads its picture as it does on the
+// that the engine compiles are the program's own file, which the module reads
+// (web_library.js), so the program reads its picture as it does on the
 // desktop. The single-file page brings them along as base64
 // (chatterlodeModuleBase64); the served page fetches chatterlode.wasm.
 //
@@ -393,7 +393,8 @@
     return createChatterlode({
       wasmBinary: bytes,
       page: page,
-      preRun: [(m) => { module = m; m.FS.writeFile(kProgramPath, bytes); }],
+      programFile: { path: kProgramPath, bytes: bytes },
+      preRun: [(m) => { module = m; }],
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
     }).then(() => {

@@ -33,4 +33,65 @@ mergeInto(LibraryManager.library, {
   pageFinished: function (code) {
     Module['page']['finished'](code);
   },
+
+  // The module's files: the one file the program reads, its own, read-only,
+  // from `Module.programFile` ({ path, bytes }); no file system is linked.
+  // Every other path does not exist. Descriptors from 3 on, each with its
+  // position.
+  $programFiles: { open: {}, next: 3 },
+
+  __syscall_openat__deps: ['$programFiles'],
+  __syscall_openat__sig: 'iiiii',
+  __syscall_openat: function (dirfd, path, flags, varargs) {
+    var file = Module['programFile'];
+    if (!file || UTF8ToString(path) !== file['path']) return -{{{ cDefine('ENOENT') }}};
+    var fd = programFiles.next++;
+    programFiles.open[fd] = 0;
+    return fd;
+  },
+
+  __syscall_fcntl64__sig: 'iiii',
+  __syscall_fcntl64: function (fd, cmd, varargs) {
+    return -{{{ cDefine('EINVAL') }}};
+  },
+
+  fd_read__deps: ['$programFiles'],
+  fd_read__sig: 'iiiii',
+  fd_read: function (fd, iov, iovcnt, pnum) {
+    if (!(fd in programFiles.open)) return {{{ cDefine('EBADF') }}};
+    var bytes = Module['programFile']['bytes'], done = 0;
+    for (var i = 0; i < iovcnt; ++i) {
+      var at = HEAPU32[(iov >> 2) + 2 * i], length = HEAPU32[(iov >> 2) + 2 * i + 1];
+      var from = programFiles.open[fd], n = Math.max(0, Math.min(length, bytes.length - from));
+      HEAPU8.set(bytes.subarray(from, from + n), at);
+      programFiles.open[fd] = from + n;
+      done += n;
+      if (n < length) break;
+    }
+    HEAPU32[pnum >> 2] = done;
+    return 0;
+  },
+
+  fd_seek__deps: ['$programFiles'],
+  fd_seek__sig: 'iiiiii',
+  fd_seek: function (fd, {{{ defineI64Param('offset') }}}, whence, newOffset) {
+    {{{ receiveI64ParamAsI32s('offset') }}}
+    if (!(fd in programFiles.open)) return {{{ cDefine('EBADF') }}};
+    var base = whence === {{{ cDefine('SEEK_SET') }}} ? 0
+      : whence === {{{ cDefine('SEEK_CUR') }}} ? programFiles.open[fd] : Module['programFile']['bytes'].length;
+    var position = base + offset_high * 0x100000000 + (offset_low >>> 0);
+    if (position < 0) return {{{ cDefine('EINVAL') }}};
+    programFiles.open[fd] = position;
+    HEAPU32[newOffset >> 2] = position >>> 0;
+    HEAPU32[(newOffset >> 2) + 1] = Math.floor(position / 0x100000000);
+    return 0;
+  },
+
+  fd_close__deps: ['$programFiles'],
+  fd_close__sig: 'ii',
+  fd_close: function (fd) {
+    if (!(fd in programFiles.open)) return {{{ cDefine('EBADF') }}};
+    delete programFiles.open[fd];
+    return 0;
+  },
 });

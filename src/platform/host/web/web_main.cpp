@@ -1,6 +1,6 @@
 // The program in the page: one emulated PC, shown by the web front end. The
-// page's script writes the module's own bytes to kProgramPath in the module's
-// file system before main runs, so the loading sequence finds the picture
+// page's script hands the module its own bytes as the one file at
+// kProgramPath (web_library.js serves it), so the loading sequence finds the picture
 // where the build put it: in the module's last section, a custom section
 // (append_picture_section.cpp). The offset is read from the module's layout
 // rather than recorded in it, since the module's data segments leave out
@@ -10,7 +10,8 @@
 // for a key: they put keys into the machine's queue and draw the screen again;
 // two more give the page the cursor's blink timing.
 #include <emscripten.h>
-#include <stdio.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -38,12 +39,12 @@ void entry(host::Machine& pc) { app::programEntry(pc); }
 // cannot be read or has no picture section, which the loading sequence then
 // reports as a damaged program.
 uint32_t pictureOffsetOf(const char* path) {
-    FILE* file = fopen(path, "rb");
-    if (!file) return 0;
+    const int file = open(path, O_RDONLY);
+    if (file < 0) return 0;
     std::vector<uint8_t> bytes;
     uint8_t chunk[16384];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-    fclose(file);
+    for (ssize_t n; (n = read(file, chunk, sizeof chunk)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    close(file);
     host::web::PictureSection section;
     if (host::web::findPictureSection(bytes.data(), bytes.size(), section) != host::web::ModuleLayout::WithPicture)
         return 0;
