@@ -23,11 +23,13 @@ namespace {
 constexpr uint16_t kFileNotFound = 2;  // stands for every refusal
 constexpr uint16_t kTooManyOpenFiles = 4;
 
+// The count is written out by hand: a printf would bring its whole formatter,
+// floating point included, into the page's module for this one line.
 [[noreturn]] void refuseMemory(Machine& pc, uint16_t size) {
-    char line[128];
-    snprintf(line, sizeof line, "Runtime error 203: not enough memory for a buffer of %u bytes.",
-             static_cast<unsigned>(size));
-    pc.exitReport = line;
+    std::string count;
+    do count.insert(count.begin(), static_cast<char>('0' + size % 10));
+    while (size /= 10);
+    pc.exitReport = "Runtime error 203: not enough memory for a buffer of " + count + " bytes.";
     endRun(RunEnd{platform::kOutOfMemoryExitCode});
 }
 

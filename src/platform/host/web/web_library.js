@@ -40,9 +40,9 @@ mergeInto(LibraryManager.library, {
   // position.
   $programFiles: { open: {}, next: 3 },
 
-  __syscall_openat__deps: ['$programFiles'],
-  __syscall_openat__sig: 'iiiii',
-  __syscall_openat: function (dirfd, path, flags, varargs) {
+  __syscall_open__deps: ['$programFiles'],
+  __syscall_open__sig: 'iiii',
+  __syscall_open: function (path, flags, varargs) {
     var file = Module['programFile'];
     if (!file || UTF8ToString(path) !== file['path']) return -{{{ cDefine('ENOENT') }}};
     var fd = programFiles.next++;
