@@ -7,24 +7,13 @@ namespace host::web {
 namespace {
 
 constexpr int kEchoColumns = 80;  // the line input's echo runs over 80 columns in both modes
-constexpr size_t kEchoCells = 2 * 256;  // more than a line takes, from anywhere on its row
 
 int cursorCell(const Machine& pc) { return pc.cursorRow * kEchoColumns + pc.cursorColumn; }
 
-std::string utf8(const uint8_t* bytes, size_t length) {
-    std::string out;
-    for (size_t i = 0; i < length; ++i) {
-        char encoded[4];
-        out.append(encoded, static_cast<size_t>(cp852ToUtf8(bytes[i], encoded)));
-    }
-    return out;
-}
-
-// A screen's layout spaces are not part of what it says.
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+bool blank(const uint8_t* chars, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (chars[i] != ' ') return false;
+    return true;
 }
 
 // Whether drawing `chars` at the cursor in `colour` would change nothing: the
@@ -42,44 +31,43 @@ bool alreadyShown(const Machine& pc, const uint8_t* chars, uint8_t length, uint8
 
 }  // namespace
 
-void Transcript::say(Said kind, const std::string& text) {
-    SaidLine line{kind, text};
-    line.newScreen = kind == Said::ScreenLine && anySaid_ && lastKind_ != Said::ScreenLine;
-    lines.push_back(line);
+void Transcript::say(Said kind, const uint8_t* chars, size_t length, bool trim) {
+    if (trim) {
+        while (length > 0 && chars[length - 1] == ' ') --length;
+        while (length > 0 && chars[0] == ' ') ++chars, --length;
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < length; ++i) out += static_cast<size_t>(cp852ToUtf8(chars[i], utf8_ + out));
+    utf8_[out] = 0;
+    sink_(context_, kind, utf8_, kind == Said::ScreenLine && anySaid_ && lastKind_ != Said::ScreenLine);
     anySaid_ = true;
     lastKind_ = kind;
 }
 
 void Transcript::wrote(const Machine& pc, const uint8_t* chars, uint8_t length, uint8_t colour) {
     if (pc.mode == kModeGraphics) {
-        if (trimmed(std::string(reinterpret_cast<const char*>(chars), length)).empty() ||
-            alreadyShown(pc, chars, length, colour))
-            return;
-        say(Said::Drawn, trimmed(utf8(chars, length)));
+        if (!blank(chars, length) && !alreadyShown(pc, chars, length, colour)) say(Said::Drawn, chars, length, true);
         return;
     }
     for (uint8_t i = 0; i < length; ++i) {
-        if (chars[i] == 13) continue;
-        if (chars[i] != 10) {
-            screenLine_ += static_cast<char>(chars[i]);
-            continue;
-        }
-        endScreenLine();
+        if (chars[i] == 10)
+            endScreenLine();
+        else if (chars[i] != 13 && screenLength_ < kLineLimit)
+            screenLine_[screenLength_++] = chars[i];
     }
 }
 
 void Transcript::endScreenLine() {
-    const std::string text = trimmed(screenLine_);
-    screenLine_.clear();
-    if (!text.empty()) say(Said::ScreenLine, utf8(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    if (!blank(screenLine_, screenLength_)) say(Said::ScreenLine, screenLine_, screenLength_, true);
+    screenLength_ = 0;
 }
 
 void Transcript::echoed(const Machine& pc, uint8_t character) {
     if (!echoing_) return;
     const int at = cursorCell(pc) - echoStart_;
-    if (at < 0 || static_cast<size_t>(at) >= kEchoCells) return;
-    if (echo_.size() <= static_cast<size_t>(at)) echo_.resize(static_cast<size_t>(at) + 1, ' ');
-    echo_[static_cast<size_t>(at)] = static_cast<char>(character);
+    if (at < 0 || static_cast<size_t>(at) >= kLineLimit) return;
+    while (echoLength_ <= static_cast<size_t>(at)) echo_[echoLength_++] = ' ';
+    echo_[at] = character;
 }
 
 void Transcript::keyRead(const Machine& pc, uint8_t code, bool scan) {
@@ -87,12 +75,13 @@ void Transcript::keyRead(const Machine& pc, uint8_t code, bool scan) {
     if (!echoing_) {
         echoing_ = true;
         echoStart_ = cursorCell(pc);
-        echo_.clear();
+        echoLength_ = 0;
     }
     if (code != key::kEnter) return;
-    const int length = cursorCell(pc) - echoStart_;
-    echo_.resize(length <= 0 ? 0 : length < static_cast<int>(kEchoCells) ? static_cast<size_t>(length) : kEchoCells, ' ');
-    say(Said::Typed, utf8(reinterpret_cast<const uint8_t*>(echo_.data()), echo_.size()));
+    const int typed = cursorCell(pc) - echoStart_;
+    const size_t length = typed <= 0 ? 0 : static_cast<size_t>(typed) < kLineLimit ? static_cast<size_t>(typed) : kLineLimit;
+    while (echoLength_ < length) echo_[echoLength_++] = ' ';
+    say(Said::Typed, echo_, length, false);
     echoing_ = false;
 }
 

@@ -10,12 +10,11 @@
 // - each line the user enters: the line input's echo from where its first key
 //   was taken to where the cursor stands when Enter is taken, so every line
 //   counts, however fast its keys came and however long it is.
+// Fixed buffers: the page's module carries no string library for this.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
-
-#include <string>
-#include <vector>
 
 #include "platform/host/pc/machine.h"
 
@@ -27,32 +26,39 @@ enum class Said : uint8_t {
     Typed,       // a line the user entered
 };
 
-struct SaidLine {
-    Said kind;
-    std::string text;        // UTF-8
-    bool newScreen = false;  // the first line of a text screen after the picture
-};
-
 class Transcript {
 public:
+    // Where each line goes, as it is said: its kind, its text (UTF-8, ended
+    // by a 0, without a screen's layout spaces around it; a typed line as it
+    // was typed) and whether it begins a text screen that follows the picture.
+    using Sink = void (*)(void* context, Said kind, const char* text, bool newScreen);
+
+    Transcript(Sink sink, void* context) : sink_(sink), context_(context) {}
+
     void wrote(const Machine& pc, const uint8_t* chars, uint8_t length, uint8_t colour);
     void echoed(const Machine& pc, uint8_t character);
     void keyRead(const Machine& pc, uint8_t code, bool scan);
     // The run has ended: a screen line written without its line end.
     void ended();
 
-    // What has been said and not yet taken; the front end takes it after
-    // each of the calls above.
-    std::vector<SaidLine> lines;
+    // A screen line holds at most this many characters (more are left out);
+    // an echo is followed over as many cells from its start.
+    static constexpr size_t kLineLimit = 512;
 
 private:
-    void say(Said kind, const std::string& text);
+    // Says `length` CP852 bytes, less the spaces around them when `trim`.
+    void say(Said kind, const uint8_t* chars, size_t length, bool trim);
     void endScreenLine();
 
-    std::string screenLine_;  // the text screen's line being written
-    bool echoing_ = false;    // a line is being typed over the picture
-    int echoStart_ = 0;       // the echo's first cell, as row * 80 + column
-    std::string echo_;        // CP852 bytes of the echo's cells from there
+    Sink sink_;
+    void* context_;
+    uint8_t screenLine_[kLineLimit];  // the text screen's line being written
+    size_t screenLength_ = 0;
+    bool echoing_ = false;            // a line is being typed over the picture
+    int echoStart_ = 0;               // the echo's first cell, as row * 80 + column
+    uint8_t echo_[kLineLimit];        // its cells from there
+    size_t echoLength_ = 0;
+    char utf8_[kLineLimit * 4 + 1];   // the line being said
     bool anySaid_ = false;
     Said lastKind_ = Said::ScreenLine;
 };

@@ -68,30 +68,24 @@ void WebFrontEnd::showIcon(const Machine& pc) {
 
 void WebFrontEnd::finish(Machine& pc, int code, bool) {
     transcript_.ended();
-    sayNewLines();
     present(pc, true);
     pageFinished(code);
 }
 
 void WebFrontEnd::wrote(const Machine& pc, const uint8_t* chars, uint8_t length, uint8_t colour) {
     transcript_.wrote(pc, chars, length, colour);
-    sayNewLines();
 }
 
 void WebFrontEnd::echoed(const Machine& pc, uint8_t character) {
     transcript_.echoed(pc, character);
-    sayNewLines();
 }
 
 void WebFrontEnd::keyRead(const Machine& pc, uint8_t code, bool scan) {
     transcript_.keyRead(pc, code, scan);
-    sayNewLines();
 }
 
-void WebFrontEnd::sayNewLines() {
-    for (const SaidLine& line : transcript_.lines)
-        pageSay(static_cast<int>(line.kind), line.text.c_str(), line.newScreen ? 1 : 0);
-    transcript_.lines.clear();
+void WebFrontEnd::say(void*, Said kind, const char* text, bool newScreen) {
+    pageSay(static_cast<int>(kind), text, newScreen ? 1 : 0);
 }
 
 }  // namespace host::web

@@ -11,7 +11,6 @@
 
 #include <stdint.h>
 
-#include <string>
 #include <vector>
 
 #include "platform/host/pc/front_end.h"
@@ -55,14 +54,14 @@ public:
     void blink(const Machine& pc, bool cursorOn);
 
 private:
-    // Hands what the transcript has said to the page's conversation text.
-    void sayNewLines();
+    // Hands what the transcript says to the page's conversation text.
+    static void say(void* context, Said kind, const char* text, bool newScreen);
 
     // Gives the page the program's icon: the placeholder until the picture shows.
     void showIcon(const Machine& pc);
 
     PageScreen screen_;
-    Transcript transcript_;
+    Transcript transcript_{say, nullptr};
     int iconShown_ = 0;  // 1 the placeholder, 2 the picture's
     uint32_t shownVersion_ = 0xFFFFFFFF;
 };

@@ -41,10 +41,14 @@ void entry(host::Machine& pc) { app::programEntry(pc); }
 uint32_t pictureOffsetOf(const char* path) {
     const int file = open(path, O_RDONLY);
     if (file < 0) return 0;
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[16384];
-    for (ssize_t n; (n = read(file, chunk, sizeof chunk)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    const off_t size = lseek(file, 0, SEEK_END);
+    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    size_t got = 0;
+    lseek(file, 0, SEEK_SET);
+    for (ssize_t n; got < bytes.size() && (n = read(file, bytes.data() + got, bytes.size() - got)) > 0;)
+        got += static_cast<size_t>(n);
     close(file);
+    if (got != bytes.size()) return 0;
     host::web::PictureSection section;
     if (host::web::findPictureSection(bytes.data(), bytes.size(), section) != host::web::ModuleLayout::WithPicture)
         return 0;

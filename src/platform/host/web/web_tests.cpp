@@ -168,6 +168,12 @@ TEST(WebModuleSections, TellAModuleWithoutItAndABrokenOne) {
 
 // --- The transcript ---------------------------------------------------------
 
+struct SaidLine {
+    Said kind;
+    std::string text;
+    bool newScreen;
+};
+
 // A front end that puts each of `bursts` into the queue at one key wait, as a
 // paste or fast typing hands the program many keys in one go, and keeps what
 // the transcript says.
@@ -180,26 +186,20 @@ public:
         for (Key key : support::ScriptedFrontEnd::keysFromBytes(bursts_[next_++])) pushKey(pc.keys, key);
         return KeyWait::KeyReady;
     }
-    void finish(Machine&, int, bool) override { take([&] { transcript.ended(); }); }
+    void finish(Machine&, int, bool) override { transcript.ended(); }
     void wrote(const Machine& pc, const uint8_t* chars, uint8_t length, uint8_t colour) override {
-        take([&] { transcript.wrote(pc, chars, length, colour); });
+        transcript.wrote(pc, chars, length, colour);
     }
-    void echoed(const Machine& pc, uint8_t ch) override { take([&] { transcript.echoed(pc, ch); }); }
-    void keyRead(const Machine& pc, uint8_t code, bool scan) override {
-        take([&] { transcript.keyRead(pc, code, scan); });
-    }
+    void echoed(const Machine& pc, uint8_t ch) override { transcript.echoed(pc, ch); }
+    void keyRead(const Machine& pc, uint8_t code, bool scan) override { transcript.keyRead(pc, code, scan); }
 
-    Transcript transcript;
     std::vector<SaidLine> said;
+    Transcript transcript{[](void* to, Said kind, const char* text, bool newScreen) {
+                              static_cast<BurstFrontEnd*>(to)->said.push_back(SaidLine{kind, text, newScreen});
+                          },
+                          this};
 
 private:
-    template <typename Step>
-    void take(Step step) {
-        step();
-        said.insert(said.end(), transcript.lines.begin(), transcript.lines.end());
-        transcript.lines.clear();
-    }
-
     std::vector<std::string> bursts_;
     size_t next_ = 0;
 };
