@@ -198,7 +198,11 @@
 
   // A key press where the program takes keys; gives true when it queued keys.
   function pressKey(event, field) {
-    if (!ready() || event.isComposing || event.metaKey || event.key === 'Process') return false;
+    // An input method's keys (and a phone keyboard's, which name no key)
+    // arrive as the text they make.
+    if (!ready() || event.isComposing || event.metaKey || event.key === 'Process' || event.key === 'Unidentified' ||
+        event.keyCode === 229)
+      return false;
     if ((event.key === 'Tab' && !tabForProgram(event)) || event.key === 'F6') return false;
     const mods = modifiers(event);
     const textual = [...event.key].length === 1;
@@ -214,7 +218,7 @@
     if (kProgramKeys.has(event.key) || event.key === 'Tab' ||
         ((mods & kCtrl) && !(mods & kAlt) && kProgramCtrlLetters.has(letter)))
       event.preventDefault();
-    if (field) field.afterKey(event.key, mods);
+    if (field) field.afterKey(event.key, mods, queued);
     return queued;
   }
 
@@ -270,7 +274,6 @@
       if (/[\r\n]/.test(tail)) {  // the line ends: what follows starts the next one
         queued = typeText(tail) || queued;
         clear();
-        element.value = '';
       } else {
         const typed = typeCharacters(tail);
         [...tail].forEach((character, i) => held.push([character, typed[i]]));
@@ -285,9 +288,12 @@
         [...text].forEach((character, i) => held.push([character, typed[i]]));
         element.value = held.map(([character]) => character).join('');
       },
-      afterKey(key, mods) {
-        if (key === 'Backspace' && !(mods & kCtrl)) held.pop();
-        else if (key !== 'Tab' && key !== 'Shift' && key !== 'Control' && key !== 'Alt') held = [];
+      // A key that reached the program as a key: Backspace (and Ctrl-S) took
+      // the last character, any other the field cannot follow.
+      afterKey(key, mods, queued) {
+        if (!queued) return;
+        if (key === 'Backspace' || ((mods & kCtrl) && key.toLowerCase() === 's')) held.pop();
+        else held = [];
         element.value = held.map(([character]) => character).join('');
       },
     };
