@@ -20,6 +20,7 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } fr
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { gzipSync } from 'node:zlib';
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -458,7 +459,7 @@ test('the fullscreen button shows the monitor alone', async () => {
 
 test('sizes, the time to the title screen, and the cost of a wait', async () => {
   const sizes = ['index.html', 'page.css', 'page.js', 'chatterlode.js', 'chatterlode.wasm', 'chatterlode-single.html']
-    .map((name) => `${name} ${statSync(join(args.page, name)).size} bytes`);
+    .map((name) => `${name} ${statSync(join(args.page, name)).size} bytes (${gzipSync(readFileSync(join(args.page, name)), { level: 9 }).length} gzipped)`);
   const times = [];
   for (let i = 0; i < 5; ++i) {
     const target = await openPage(server.url + 'page/', {}, false);
