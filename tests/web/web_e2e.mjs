@@ -21,6 +21,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { blockSignature, keyScripts } from '../support/harness.mjs';
+import { gzipSync } from 'node:zlib';
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -51,7 +52,7 @@ function nativeEnvironment() {
 // The screens that the native headless program prints for `keys`, each once
 // (it prints the last one again when it ends), and its closing lines.
 function nativeScreens(keys, program = args.program) {
-  const result = spawnSync(args.reference, ['headless', program, kFixedClock], { input: Buffer.from(keys, 'latin1'), env: nativeEnvironment(), timeout: 60000 });
+  const result = spawnSync(args.reference, ['headless', program, kFixedClock], { input: Buffer.from(keys, 'latin1'), env: nativeEnvironment(), timeout: 60000, maxBuffer: 1 << 28 });
   const lines = result.stdout.toString('utf8').split('\n');
   assert.equal(lines.pop(), '', 'the native output ends with a line end');
   const screens = [];
@@ -183,7 +184,7 @@ const status = (page) => page.evaluate(() => ({ ...window.chatterlode }));
 
 async function openPage(url, options = {}, fixedClock = true) {
   const context = await browser.newContext({ viewport: { width: 960, height: 760 }, timezoneId: 'UTC', ...options });
-  if (fixedClock) await context.clock.setFixedTime(kFixedTime);
+  if (fixedClock) await context.clock.setFixedTime(fixedClock === true ? kFixedTime : fixedClock);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -314,7 +315,7 @@ test('a damaged picture gives the native program\'s message', async () => {
 test('the page: 4:3 and sharp, focused, its text readable and kept after the farewell', async () => {
   const target = await openPage(server.url + 'page/');
   const { page } = target;
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'monitor');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
   for (const viewport of [{ width: 960, height: 760 }, { width: 700, height: 1000 }]) {
     await page.setViewportSize(viewport);
     const box = await page.evaluate(() => {
@@ -450,13 +451,13 @@ test('the fullscreen button shows the monitor alone', async () => {
   await target.page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'stage',
     null, { timeout: kWaitMs });
   assert.equal(await target.page.isVisible('#fullscreen'), false);
-  assert.equal(await target.page.evaluate(() => document.activeElement.id), 'monitor');
+  assert.equal(await target.page.evaluate(() => document.activeElement.id), 'keys');
   await target.context.close();
 });
 
 test('sizes, the time to the title screen, and the cost of a wait', async () => {
   const sizes = ['index.html', 'page.css', 'page.js', 'chatterlode.js', 'chatterlode.wasm', 'chatterlode-single.html']
-    .map((name) => `${name} ${statSync(join(args.page, name)).size} bytes`);
+    .map((name) => `${name} ${statSync(join(args.page, name)).size} bytes (${gzipSync(readFileSync(join(args.page, name)), { level: 9 }).length} gzipped)`);
   const times = [];
   for (let i = 0; i < 5; ++i) {
     const target = await openPage(server.url + 'page/', {}, false);
@@ -480,5 +481,160 @@ test('sizes, the time to the title screen, and the cost of a wait', async () => 
   const idleMs = (await busy() - before) * 1000;
   console.log(`# waiting for a key: ${idleMs.toFixed(1)} ms of main-thread work in 2 s`);
   assert.ok(idleMs < 50, `the wait costs ${idleMs} ms in 2 s`);  // a polling loop would cost most of the 2 s
+  await target.context.close();
+});
+
+// --- Input methods, the transcript, Tab, bad keys, the page's own parts ------------
+
+// The CP852 bytes of `text`, as the native program's keys.
+const cp852Bytes = (text) => [...text].map((c) => String.fromCharCode(reference.cp852.indexOf(c.codePointAt(0)))).join('');
+const lastScreen = (native) => native.screens[native.screens.length - 1];
+const waiting = (page) => page.waitForFunction(() => window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
+
+async function startConversation(page) {
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => window.chatterlode.keyWaits >= 2 && window.chatterlode.state === 'waiting',
+    null, { timeout: kWaitMs });
+}
+
+// The conversation's text: [kind, text] a line, kind '' for a screen's lines.
+const transcriptOf = (page) => page.evaluate(() => [...document.getElementById('transcript').children]
+  .map((p) => [p.className.replace('screen-break', '').trim(), p.textContent]));
+
+// A paste into whatever has the focus, as the browser delivers one.
+async function paste(page, text) {
+  await page.evaluate((text) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+for (const [where, options, field] of [['the screen', {}, 'keys'], ['the touch field', { hasTouch: true, isMobile: true }, 'touch-keys']]) {
+  test(`input methods type what they commit, once, in ${where}`, async () => {
+    const target = await openPage(server.url + 'page/', options);
+    const { page, cdp } = target;
+    await startConversation(page);
+    if (options.hasTouch) await page.tap('#monitor');
+    assert.equal(await page.evaluate(() => document.activeElement.id), field);
+    const compose = async (...steps) => {
+      for (const text of steps) await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+    };
+    await compose('zó', 'zół', 'zółw');              // three updates, then the commit
+    await cdp.send('Input.insertText', { text: 'zółw' });
+    await cdp.send('Input.insertText', { text: ' teh' });  // text without key events: dictation
+    await compose('xy', '');                          // a composition cancelled
+    await page.evaluate((id) => document.getElementById(id).dispatchEvent(new InputEvent('beforeinput',
+      { inputType: 'insertReplacementText', data: 'the', bubbles: true, cancelable: true })), field);  // autocorrect
+    await waiting(page);
+    const native = nativeScreens(cp852Bytes(' zółw the'));
+    assert.deepEqual(differences(await readCanvas(page), lastScreen(native)).slice(0, 8), []);
+    await page.keyboard.press('Enter');
+    await waiting(page);
+    assert.deepEqual((await transcriptOf(page)).filter(([kind]) => kind === 'typed'), [['typed', 'zółw the']]);
+    assert.equal(await page.evaluate((id) => document.getElementById(id).value, field), '', 'the line ended: the field is empty');
+    assert.deepEqual(target.errors, []);
+    await target.context.close();
+  });
+}
+
+for (const length of [40, 41]) {
+  test(`the conversation's text is every line and every reply, once, in order (replies of ${length})`, async () => {
+    const [clock, reply] = spawnSync(args.reference, ['clock', String(length)]).stdout.toString().trim().split('\n');
+    assert.equal(reply.length, length);
+    const target = await openPage(server.url + 'page/', {}, new Date(`2026-12-23T${clock}0Z`));
+    const { page } = target;
+    await startConversation(page);
+    await page.keyboard.type('typed one');
+    await page.keyboard.press('Enter');
+    await paste(page, 'pasted two\r');
+    await paste(page, 'pasted three\rpasted four\rpasted five\r');
+    await page.keyboard.type('typed six');
+    await page.keyboard.press('Enter');
+    const twenty = Array.from({ length: 20 }, (_, i) => `line ${i + 1} of twenty`);
+    await paste(page, twenty.join('\r\n') + '\r\n');
+    await paste(page, 'bye\r');
+    await page.waitForFunction(() => window.chatterlode.state === 'finished', null, { timeout: kWaitMs });
+
+    const said = await transcriptOf(page);
+    const greeting = said.findIndex(([kind]) => kind === 'drawn');
+    const typed = ['typed one', 'pasted two', 'pasted three', 'pasted four', 'pasted five', 'typed six', ...twenty, 'bye'];
+    const farewell = greeting + 1 + 2 * typed.length;
+    assert.deepEqual(said.slice(greeting, farewell),
+      [['drawn', "Hi, I'm Tovik! Let's talk!"], ...typed.flatMap((line) => [['typed', line], ['drawn', reply]])]);
+    // The screens as their lines: every row of the title and the farewell in a line of its own screen.
+    const title = nativeScreens('').screens[0];
+    const farewellScreen = lastScreen(nativeScreens(' ' + typed.join('\r') + '\r'));
+    for (const [screen, lines] of [[title, said.slice(0, greeting)], [farewellScreen, said.slice(farewell)]]) {
+      assert.ok(lines.every(([kind, text]) => kind === '' && text !== '' && text === text.trim()), JSON.stringify(lines));
+      for (const row of screen.rows.map((r) => r.text.join('').trim()).filter((r) => r !== ''))
+        assert.ok(lines.some(([, text]) => text.includes(row)), `the text holds ${JSON.stringify(row)}`);
+    }
+    assert.deepEqual(target.errors, []);
+    await target.context.close();
+  });
+}
+
+test('Tab stays with the screen while a line is typed; Shift+Tab and the other screens let the focus go', async () => {
+  const target = await openPage(server.url + 'page/');
+  const { page } = target;
+  await page.keyboard.press('Tab');  // the title screen: the browser's
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'fullscreen');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
+  const keys = ' h\x07\x09i\r';
+  await typeAndCompare(target, keys, nativeScreens(keys));
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
+  assert.deepEqual((await transcriptOf(page)).filter(([kind]) => kind === 'typed'), [['typed', 'hi']]);
+  await page.keyboard.press('Shift+Tab');
+  assert.notEqual(await page.evaluate(() => document.activeElement.id), 'keys');
+  await target.context.close();
+});
+
+test('the page loads cleanly, with its icon and a focus ring, and ignores keys that are not keys', async () => {
+  const context = await browser.newContext({ timezoneId: 'UTC' });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push('page error: ' + error.message));
+  page.on('console', (message) => { if (message.type() === 'error') problems.push('console: ' + message.text()); });
+  page.on('requestfailed', (request) => problems.push('failed: ' + request.url()));
+  page.on('response', (response) => { if (response.status() >= 400) problems.push(`${response.status()}: ${response.url()}`); });
+  await page.goto(server.url + 'page/');
+  await page.waitForFunction(() => window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
+  await page.waitForLoadState('networkidle');
+  assert.match(await page.evaluate(() => document.querySelector('link[rel="icon"]').href), /^data:image\/png;base64,/);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('monitor')).outlineStyle), 'solid');
+
+  // Events of no key: names far beyond any key's, empty ones, a NUL inside.
+  const huge = 'x'.repeat(1300000);
+  await page.evaluate((huge) => {
+    for (const target of [document.getElementById('keys'), document.getElementById('monitor')])
+      for (const init of [{ key: huge }, { key: 'Enter', code: huge }, { key: '' }, { key: 'Enter\0x' }, { key: 'F1', code: 'F1\0' }])
+        target.dispatchEvent(new KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true }));
+  }, huge);
+  assert.equal((await status(page)).keyWaits, 1, 'none of them reached the program');
+  await page.keyboard.press(' ');  // and the page still takes keys
+  await page.waitForFunction(() => window.chatterlode.keyWaits === 2, null, { timeout: kWaitMs });
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('"Start again" after the farewell gives the title screen and a whole new conversation', async () => {
+  const target = await openPage(server.url + 'page/');
+  const { page } = target;
+  assert.equal(await page.isVisible('#again'), false);
+  await typeAndCompare(target, ' hi\rbye\r', nativeScreens(' hi\rbye\r'));
+  await page.click('#again');
+  await page.waitForFunction(() => window.chatterlode.runs === 2 && window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
+  assert.equal(await page.isVisible('#again'), false);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
+  const keys = ' hello\rbye\r';
+  await typeAndCompare(target, keys, nativeScreens(keys));
+  const end = await status(page);
+  assert.deepEqual([end.state, end.exitCode, end.runs], ['finished', 0, 2]);
+  const said = await transcriptOf(page);
+  assert.deepEqual(said.filter(([kind]) => kind === 'typed').map(([, text]) => text), ['hi', 'bye', 'hello', 'bye']);
+  assert.equal(said.filter(([, text]) => text === 'Welcome to the Chatterlode ][!').length, 2);
+  assert.deepEqual(target.errors, []);
   await target.context.close();
 });

@@ -10,6 +10,9 @@
 //     runs the native headless front end on KEYS with the clock fixed at that
 //     time of day, as the test fixes the page's clock, so that the replies the
 //     clock draws are the same on both.
+//   web_reference clock LENGTH
+//     prints the first time of day HH:MM:SS.hh whose clock draws a pool line
+//     of LENGTH characters, then that line.
 //
 // PROGRAM is the native program, whose picture block both read. Both answer
 // the processor probes as a host without x86 flags or CPUID does, as the
@@ -31,6 +34,7 @@
 #include "platform/host/pc/vga.h"
 #include "support/described_processor.h"
 #include "support/scripted_front_end.h"
+#include "web/reply_clock.h"
 
 namespace {
 
@@ -103,12 +107,22 @@ int runHeadless(Machine& pc, const char* time) {
     return runProgramOn(pc, frontEnd, entry);
 }
 
+int printClock(const char* length) {
+    ClockReading reading;
+    Text255 line;
+    if (!support::clockForReplyOf(static_cast<uint8_t>(atoi(length)), reading, line)) return 1;
+    printf("%02u:%02u:%02u.%02u\n%.*s\n", reading.hours, reading.minutes, reading.seconds, reading.hundredths,
+           static_cast<int>(line.length), reinterpret_cast<const char*>(line.chars));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "clock" && argc == 3) return printClock(argv[2]);
     if (!((mode == "picture" && argc == 3) || (mode == "headless" && argc == 4))) {
-        fprintf(stderr, "usage: web_reference picture PROGRAM | headless PROGRAM HH:MM:SS.hh < KEYS\n");
+        fprintf(stderr, "usage: web_reference picture PROGRAM | headless PROGRAM HH:MM:SS.hh < KEYS | clock LENGTH\n");
         return 2;
     }
     Machine pc;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "platform/host/pc/font.h"
+#include "platform/host/pc/front_end.h"
 
 namespace host {
 
@@ -42,6 +43,18 @@ void lineFeed(Machine& pc) {
     } else {
         scrollTextUp(pc);
     }
+}
+
+// Tells the front end what a teletype service is about to write.
+void tellWrote(Machine& pc, const uint8_t* chars, uint8_t length, uint8_t colour) {
+    if (pc.frontEnd) pc.frontEnd->wrote(pc, chars, length, colour);
+}
+
+void tellWrote(Machine& pc, TextRef text, uint8_t colour) {
+    if (!pc.frontEnd) return;
+    uint8_t chars[kText255Capacity];
+    for (uint8_t i = 0; i < text.length; ++i) chars[i] = text.at(i);
+    pc.frontEnd->wrote(pc, chars, text.length, colour);
 }
 
 }  // namespace
@@ -105,11 +118,13 @@ void clearScreen(Machine& pc) {
 }
 
 void writeChar(Machine& pc, uint8_t character) {
+    tellWrote(pc, &character, 1, pc.textAttribute);
     teletype(pc, character, pc.textAttribute);
     markScreenChanged(pc);
 }
 
 void writeText(Machine& pc, TextRef text) {
+    tellWrote(pc, text, pc.textAttribute);
     for (uint8_t i = 0; i < text.length; ++i) teletype(pc, text.at(i), pc.textAttribute);
     markScreenChanged(pc);
 }
@@ -125,12 +140,18 @@ void writeNumber(Machine& pc, int32_t value) {
         digits[n++] = static_cast<char>('0' - rest % 10);
         rest /= 10;
     } while (rest != 0);
-    if (value < 0) teletype(pc, '-', pc.textAttribute);
-    while (n > 0) teletype(pc, static_cast<uint8_t>(digits[--n]), pc.textAttribute);
+    uint8_t written[12];
+    uint8_t length = 0;
+    if (value < 0) written[length++] = '-';
+    while (n > 0) written[length++] = static_cast<uint8_t>(digits[--n]);
+    tellWrote(pc, written, length, pc.textAttribute);
+    for (uint8_t i = 0; i < length; ++i) teletype(pc, written[i], pc.textAttribute);
     markScreenChanged(pc);
 }
 
 void endLine(Machine& pc) {
+    static constexpr uint8_t kLineEnd[] = {13, 10};
+    tellWrote(pc, kLineEnd, 2, pc.textAttribute);
     teletype(pc, 13, pc.textAttribute);
     teletype(pc, 10, pc.textAttribute);
     markScreenChanged(pc);
@@ -148,6 +169,7 @@ void readCursorCell(Machine& pc, uint8_t& column, uint8_t& row) {
 }
 
 void drawText(Machine& pc, TextRef text, uint8_t colour) {
+    tellWrote(pc, text, colour);
     for (uint8_t i = 0; i < text.length; ++i) teletype(pc, text.at(i), colour);
     markScreenChanged(pc);
 }
@@ -155,6 +177,7 @@ void drawText(Machine& pc, TextRef text, uint8_t colour) {
 void drawText(Machine& pc, const Text255& text, uint8_t colour) { drawText(pc, text::view(text), colour); }
 
 void writeCharAndAttribute(Machine& pc, uint8_t ch, uint8_t attribute) {
+    if (pc.frontEnd) pc.frontEnd->echoed(pc, ch);
     if (pc.mode == kModeGraphics) {
         paintCell(pc, pc.cursorColumn, pc.cursorRow, ch, attribute);
     } else if (pc.cursorColumn < kTextColumns && pc.cursorRow < kTextRows) {

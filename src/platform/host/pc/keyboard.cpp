@@ -35,6 +35,7 @@ void disableBreak(Machine&) {}
 uint8_t readKey(Machine& pc) {
     if (pc.scanPending) {
         pc.scanPending = false;
+        if (pc.frontEnd) pc.frontEnd->keyRead(pc, pc.pendingScan, true);
         return pc.pendingScan;
     }
     Key next;
@@ -48,6 +49,7 @@ uint8_t readKey(Machine& pc) {
         pc.scanPending = true;
         pc.pendingScan = next.scan;
     }
+    if (pc.frontEnd) pc.frontEnd->keyRead(pc, next.code, false);
     return next.code;
 }
 

@@ -2,15 +2,16 @@
 // the canvas and as text, and turns the page's key events into the PC's keys.
 //
 // The module carries the picture in its last custom section. The same bytes
-// that the engine compiles are written to the module's file system as the
-// program's own file, so the program reads its picture as it does on the
+// that the engine compiles are the program's own file, which the module reads
+// (web_library.js), so the program reads its picture as it does on the
 // desktop. The single-file page brings them along as base64
 // (chatterlodeModuleBase64); the served page fetches chatterlode.wasm.
 //
 // window.chatterlode tells where the run stands, for people and for tests:
 // state ('loading', 'running', 'waiting', 'finished' or 'failed'), keyWaits
-// (how many key waits began), exitCode, and titleMs (from the start of
-// navigation to the first screen that waits for a key).
+// (how many key waits began, over all runs), exitCode, titleMs (from the start
+// of navigation to the first screen that waits for a key) and runs (how many
+// began: "Start again" begins another).
 'use strict';
 
 (function () {
@@ -18,14 +19,16 @@
   // Modifier bits of web_keys.h.
   const kShift = 1, kCtrl = 2, kAlt = 4, kAltGraph = 8;
 
-  const status = { state: 'loading', keyWaits: 0, exitCode: null, titleMs: null };
+  const status = { state: 'loading', keyWaits: 0, exitCode: null, titleMs: null, runs: 0 };
   window.chatterlode = status;
 
   const canvas = document.getElementById('monitor');
   const context = canvas.getContext('2d', { alpha: false });
   const transcript = document.getElementById('transcript');
   const statusLine = document.getElementById('status');
+  const screenKeys = document.getElementById('keys');
   const touchKeys = document.getElementById('touch-keys');
+  const againButton = document.getElementById('again');
   const fullscreenButton = document.getElementById('fullscreen');
 
   let module = null;
@@ -36,66 +39,50 @@
 
   // --- The conversation as text ---------------------------------------------
 
-  // What the last screen showed, to tell what is new on the next one.
-  let lastTextLines = [];
-  let lastGraphicsRows = null;
-  let echo = { row: -1, text: '' };   // the line being typed at the cursor
+  // The module says each line as the program writes it or takes it
+  // (transcript.h): a text screen's line, a text drawn over the picture, or a
+  // line the user entered. A new run starts a new screen too.
+  const kSaidClass = ['', 'drawn', 'typed'];
+  let runStarts = false;
 
-  function say(text, className) {
+  function say(kind, text, newScreen) {
     const line = document.createElement('p');
     line.textContent = text;
-    if (className) line.className = className;
+    line.className = kSaidClass[kind] + (newScreen || runStarts ? ' screen-break' : '');
+    runStarts = false;
     transcript.appendChild(line);
-  }
-
-  // A text screen adds the lines that the screen before it did not show; the
-  // graphics mode adds each row that changed away from the cursor (the
-  // greeting, each reply) and, when it leaves the screen, the typed line.
-  function followScreen(screen) {
-    const rows = screen.rows.map((row) => row.replace(/\s+$/, ''));
-    if (!screen.graphics && echo.text) say(echo.text, 'typed');  // the last line typed before the mode switch
-    if (!screen.graphics) {
-      const lines = rows.filter((row) => row.trim() !== '');
-      const before = lastTextLines.slice();
-      let first = true;
-      for (const line of lines) {
-        const seen = before.indexOf(line);
-        if (seen >= 0) { before.splice(seen, 1); continue; }
-        say(line.trim(), first && transcript.childElementCount ? 'screen-break' : '');
-        first = false;
-      }
-      lastTextLines = lines;
-      lastGraphicsRows = null;
-      echo = { row: -1, text: '' };
-      return;
-    }
-    const previous = lastGraphicsRows || rows.map(() => '');
-    if (echo.text && (echo.row !== screen.cursorRow || rows[echo.row].trim() === '')) say(echo.text, 'typed');
-    rows.forEach((row, index) => {
-      if (index !== screen.cursorRow && row !== previous[index] && row.trim() !== '') say(row.trim(), '');
-    });
-    echo = { row: screen.cursorRow, text: rows[screen.cursorRow].trim() };
-    lastGraphicsRows = rows;
   }
 
   // --- Screens ----------------------------------------------------------------
 
   const page = {
     // Copies the changed rectangle into the canvas's image and sends that alone.
-    showScreen(screen) {
-      if (!image || image.width !== screen.widthPx || image.height !== screen.heightPx) {
-        canvas.width = screen.widthPx;
-        canvas.height = screen.heightPx;
-        image = context.createImageData(screen.widthPx, screen.heightPx);
+    showScreen(graphics, rgba, widthPx, heightPx, x, y, dirtyWidthPx, dirtyHeightPx) {
+      if (!image || image.width !== widthPx || image.height !== heightPx) {
+        canvas.width = widthPx;
+        canvas.height = heightPx;
+        image = context.createImageData(widthPx, heightPx);
       }
-      const { x, y, widthPx, heightPx } = screen.dirty;
-      for (let row = y; row < y + heightPx; ++row) {
-        const from = (row * screen.widthPx + x) * 4;
-        image.data.set(screen.rgba.subarray(from, from + widthPx * 4), from);
+      for (let row = y; row < y + dirtyHeightPx; ++row) {
+        const from = (row * widthPx + x) * 4;
+        image.data.set(rgba.subarray(from, from + dirtyWidthPx * 4), from);
       }
-      context.putImageData(image, 0, 0, x, y, widthPx, heightPx);
-      if (screen.rows) followScreen(screen);
-      textMode = !screen.graphics;
+      context.putImageData(image, 0, 0, x, y, dirtyWidthPx, dirtyHeightPx);
+      textMode = !graphics;
+    },
+
+    say: say,
+
+    // The program's icon (0xAARRGGBB pixels) as the page's.
+    showIcon(pixels, widthPx, heightPx) {
+      const drawing = document.createElement('canvas');
+      drawing.width = widthPx;
+      drawing.height = heightPx;
+      const icon = drawing.getContext('2d');
+      const data = icon.createImageData(widthPx, heightPx);
+      pixels.forEach((pixel, i) => data.data.set([pixel >>> 16 & 255, pixel >>> 8 & 255, pixel & 255, pixel >>> 24], i * 4));
+      icon.putImageData(data, 0, 0);
+      document.getElementById('icon').href = drawing.toDataURL('image/png');
     },
 
     waitForKey(resume) {
@@ -110,7 +97,8 @@
       status.exitCode = code;
       status.state = 'finished';
       stopBlink(true);
-      statusLine.textContent = 'The conversation has ended. Reload the page to start again.';
+      statusLine.textContent = 'The conversation has ended.';
+      againButton.hidden = false;
     },
   };
 
@@ -163,78 +151,217 @@
   const kProgramKeys = new Set(['Enter', 'Backspace', 'Escape', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
     'PageUp', 'PageDown', 'Home', 'End']);
   const kProgramCtrlLetters = new Set(['a', 's', 'd', 'f']);  // the line input's editing keys
+  // Names and codes of keys are short words ("ArrowLeft", "NumpadEnter"); an
+  // event with a longer one is not a key the page knows.
+  const kLongestKeyName = 32;
 
   // Whether the program has started and can take keys.
   function ready() {
     return module && (status.state === 'waiting' || status.state === 'running');
   }
 
-  function typeText(text) {
-    let typed = 0, afterReturn = false;
+  // Types each character; gives what reached the program, a flag a character.
+  function typeCharacters(text) {
+    const typed = [];
+    let afterReturn = false;
     for (const character of text) {
       if (afterReturn && character === '\n') { afterReturn = false; continue; }
       afterReturn = character === '\r';
-      typed += module._webTypeCharacter(character.codePointAt(0));
+      typed.push(module._webTypeCharacter(character.codePointAt(0)) !== 0);
     }
     return typed;
   }
 
-  function pressKey(event) {
-    if (!ready() || event.isComposing || event.metaKey) return;
+  function typeText(text) {
+    return typeCharacters(text).some((typed) => typed);
+  }
+
+  // The module's webPressKey, with the key's name and code in its buffer
+  // (two texts of kKeyTextBytes, each cut there and ended by a 0).
+  const kKeyTextBytes = 128;
+  const encoder = new TextEncoder();
+  function pressNamed(key, code, mods) {
+    const at = module._webKeyText();
+    [key, code].forEach((text, i) => {
+      const into = module.HEAPU8.subarray(at + i * kKeyTextBytes, at + (i + 1) * kKeyTextBytes - 1);
+      module.HEAPU8[at + i * kKeyTextBytes + encoder.encodeInto(text, into).written] = 0;
+    });
+    return module._webPressKey(mods) !== 0;
+  }
+
+  // Tab goes to the program while a line is typed over the picture (it
+  // ignores it, as every control key); anywhere else, and Shift+Tab and F6
+  // always, the browser moves the focus on, so the page holds no keyboard trap.
+  function tabForProgram(event) {
+    return event.key === 'Tab' && !event.shiftKey && !textMode && ready();
+  }
+
+  // A key press where the program takes keys; gives true when it queued keys.
+  function pressKey(event, field) {
+    // An input method's keys (and a phone keyboard's, which name no key)
+    // arrive as the text they make.
+    if (!ready() || event.isComposing || event.metaKey || event.key === 'Process' || event.key === 'Unidentified' ||
+        event.keyCode === 229)
+      return false;
+    if ((event.key === 'Tab' && !tabForProgram(event)) || event.key === 'F6') return false;
     const mods = modifiers(event);
     const textual = [...event.key].length === 1;
     const control = (mods & (kCtrl | kAlt)) && !(mods & kAltGraph) && !((mods & kCtrl) && (mods & kAlt));
-    let queued = 0;
     if (textual && !control) {
-      queued = typeText(event.key);
       event.preventDefault();
-    } else {
-      queued = module.ccall('webPressKey', 'number', ['string', 'string', 'number'], [event.key, event.code, mods]);
-      const letter = event.key.toLowerCase();
-      if (kProgramKeys.has(event.key) || ((mods & kCtrl) && !(mods & kAlt) && kProgramCtrlLetters.has(letter)))
-        event.preventDefault();
+      const typed = typeCharacters(event.key);
+      if (field) field.append(event.key, typed);
+      return typed[0];
     }
-    if (queued) resumeProgram();
+    const queued = pressNamed(event.key, event.code, mods);
+    const letter = event.key.toLowerCase();
+    if (kProgramKeys.has(event.key) || event.key === 'Tab' ||
+        ((mods & kCtrl) && !(mods & kAlt) && kProgramCtrlLetters.has(letter)))
+      event.preventDefault();
+    if (field) field.afterKey(event.key, mods, queued);
+    return queued;
   }
 
-  // Keys reach the program while the monitor (or nothing in particular) has
+  // Only key events with the shape of a real one reach the module: short
+  // names without control characters.
+  function wellFormed(event) {
+    return typeof event.key === 'string' && typeof event.code === 'string' &&
+      event.key.length > 0 && event.key.length <= kLongestKeyName && event.code.length <= kLongestKeyName &&
+      !/[\u0000-\u001f\u007f]/.test(event.key + event.code);
+  }
+
+  // Keys reach the program while the screen (or nothing in particular) has
   // the focus, so the buttons and the conversation's text keep theirs.
   function forProgram(event) {
     return event.target === canvas || event.target === document.body || event.target === document.documentElement;
   }
-  document.addEventListener('keydown', (event) => { if (forProgram(event)) pressKey(event); });
+  document.addEventListener('keydown', (event) => {
+    if (forProgram(event) && wellFormed(event) && pressKey(event, null)) resumeProgram();
+  });
   document.addEventListener('paste', (event) => {
     if (!forProgram(event) || !ready()) return;
     event.preventDefault();
     if (typeText(event.clipboardData.getData('text/plain'))) resumeProgram();
   });
 
-  // The touch screen's text field: what it would insert is typed instead.
-  touchKeys.addEventListener('beforeinput', (event) => {
-    if (!ready()) return;
-    event.preventDefault();
-    let queued = 0;
-    if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') queued = typeText('\r');
-    else if (event.inputType === 'deleteContentBackward')
-      queued = module.ccall('webPressKey', 'number', ['string', 'string', 'number'], ['Backspace', 'Backspace', 0]);
-    else if (event.data) queued = typeText(event.data);
-    if (queued) resumeProgram();
-  });
-  touchKeys.addEventListener('keydown', (event) => {
-    if (event.key === 'Enter' || event.key === 'Backspace' || event.key === 'Escape') {
-      event.preventDefault();
-      pressKey(event);
+  // A text field that takes the keys: the screen's own (over the monitor, for
+  // keyboards and input methods) and the touch screen's. The field holds what
+  // it has typed into the line, each character with whether it reached the
+  // program, so that an input method sees the word it works on; what the
+  // field comes to hold beyond that (a composition once it ends, a dictated
+  // or corrected word) is typed as the difference: Backspace for what it no
+  // longer holds, then the new text. A composition's steps are never typed.
+  // The field is emptied when the line ends or changes beyond what it knows.
+  function keyField(element) {
+    let held = [];    // [character, reached the program]
+    let composing = false;
+
+    function clear() {
+      held = [];
+      element.value = '';
     }
-  });
+
+    // Makes the line follow the field's new text.
+    function follow(text) {
+      const now = [...text];
+      let same = 0;
+      while (same < held.length && same < now.length && held[same][0] === now[same]) ++same;
+      let queued = false;
+      for (let i = held.length - 1; i >= same; --i)
+        if (held[i][1]) queued = pressNamed('Backspace', 'Backspace', 0) || queued;
+      held = held.slice(0, same);
+      const tail = now.slice(same).join('');
+      if (/[\r\n]/.test(tail)) {  // the line ends: what follows starts the next one
+        queued = typeText(tail) || queued;
+        clear();
+      } else {
+        const typed = typeCharacters(tail);
+        [...tail].forEach((character, i) => held.push([character, typed[i]]));
+        queued = typed.some((t) => t) || queued;
+        element.value = text;
+      }
+      if (queued) resumeProgram();
+    }
+
+    const field = {
+      append(text, typed) {
+        [...text].forEach((character, i) => held.push([character, typed[i]]));
+        element.value = held.map(([character]) => character).join('');
+      },
+      // A key that reached the program as a key: Backspace (and Ctrl-S) took
+      // the last character, any other the field cannot follow.
+      afterKey(key, mods, queued) {
+        if (!queued) return;
+        if (key === 'Backspace' || ((mods & kCtrl) && key.toLowerCase() === 's')) held.pop();
+        else held = [];
+        element.value = held.map(([character]) => character).join('');
+      },
+    };
+
+    element.addEventListener('keydown', (event) => {
+      if (!wellFormed(event) || composing) return;
+      if (pressKey(event, field)) resumeProgram();
+    });
+    element.addEventListener('compositionstart', () => { composing = true; });
+    element.addEventListener('compositionend', () => {
+      composing = false;
+      if (ready()) follow(element.value);
+      else clear();
+    });
+    // What the field would do is done here instead, on what it holds.
+    element.addEventListener('beforeinput', (event) => {
+      if (event.inputType === 'insertCompositionText' || composing || event.isComposing) return;
+      event.preventDefault();
+      if (!ready()) return clear();
+      const text = held.map(([character]) => character).join('');
+      const data = event.data !== null && event.data !== undefined ? event.data
+        : event.dataTransfer ? event.dataTransfer.getData('text/plain') : '';
+      let start = element.selectionStart, end = element.selectionEnd;
+      const ranges = event.getTargetRanges ? event.getTargetRanges() : [];
+      if (ranges.length && ranges[0].startContainer === ranges[0].endContainer) {
+        start = ranges[0].startOffset;
+        end = ranges[0].endOffset;
+      } else if (event.inputType === 'insertReplacementText' && start === end) {
+        start = text.replace(/\S*$/, '').length;  // a correction replaces the word before the caret
+      }
+      switch (event.inputType) {
+        case 'insertLineBreak': case 'insertParagraph':
+          return follow(text + '\r');
+        case 'deleteContentBackward':
+          if (!held.length) {  // nothing here to remove: the line's own Backspace
+            if (pressNamed('Backspace', 'Backspace', 0)) resumeProgram();
+            return;
+          }
+          return follow(text.slice(0, start === end ? Math.max(0, start - 1) : start) + text.slice(end));
+        default:
+          if (event.inputType.startsWith('insert')) return follow(text.slice(0, start) + data + text.slice(end));
+      }
+    });
+    element.addEventListener('paste', (event) => {
+      event.preventDefault();
+      event.stopPropagation();
+      if (!ready()) return;
+      clear();
+      if (typeText(event.clipboardData.getData('text/plain'))) resumeProgram();
+    });
+    return { clear };
+  }
+
+  const screenField = keyField(screenKeys);
+  const touchField = keyField(touchKeys);
+
+  // A click on the screen gives the keys to its field; a touch, to the touch
+  // screen's field and its on-screen keyboard.
   canvas.addEventListener('pointerdown', (event) => {
-    if (event.pointerType === 'touch') { event.preventDefault(); touchKeys.focus(); }
+    event.preventDefault();
+    (event.pointerType === 'touch' ? touchKeys : screenKeys).focus();
   });
 
   fullscreenButton.addEventListener('click', () => {
     const stage = document.getElementById('stage');
     if (document.fullscreenElement) document.exitFullscreen();
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
-    canvas.focus();
+    screenKeys.focus();
   });
 
   // --- Loading ------------------------------------------------------------------
@@ -259,15 +386,38 @@
       : 'The program could not start: ' + error;
   }
 
-  canvas.focus();
-  moduleBytes().then((bytes) => createChatterlode({
-    wasmBinary: bytes,
-    page: page,
-    preRun: [(m) => { module = m; m.FS.writeFile(kProgramPath, bytes); }],
-    print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
-  })).then(() => {
-    statusLine.textContent = '';
-    canvas.focus();
+  // A run: a new instance of the module (the bytes fetched once), so a new
+  // run starts from the title screen with a new machine.
+  function run(bytes) {
+    module = null;
+    image = null;
+    wake = null;
+    textMode = true;
+    status.state = 'loading';
+    status.exitCode = null;
+    status.runs += 1;
+    return createChatterlode({
+      wasmBinary: bytes,
+      page: page,
+      programFile: { path: kProgramPath, bytes: bytes },
+      preRun: [(m) => { module = m; }],
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+    }).then(() => {
+      statusLine.textContent = '';
+      screenKeys.focus();
+    });
+  }
+
+  screenKeys.focus();
+  moduleBytes().then((bytes) => {
+    againButton.addEventListener('click', () => {
+      againButton.hidden = true;
+      screenField.clear();
+      touchField.clear();
+      runStarts = true;
+      run(bytes).catch(fail);
+    });
+    return run(bytes);
   }).catch(fail);
 })();

@@ -5,10 +5,10 @@
 set(CHATTERLODE_PICTURE ${PROJECT_SOURCE_DIR}/assets/tovik.gif CACHE FILEPATH "The picture the program carries")
 set(CHATTERLODE_WEB_OUTPUT ${PROJECT_BINARY_DIR}/web CACHE PATH "Where the page's files go")
 
-# The host ends a run by a C++ exception (endRun); the glue's exceptions,
-# since Asyncify cannot unwind through WebAssembly's own.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# Small rather than fast, for the download: the page spends its time waiting.
+# No exceptions or run-time types: a run ends suspended (web_run.cpp), so
+# nothing throws, and the standard library's own failures abort.
+add_compile_options(-Oz -fno-exceptions -fno-rtti)
 
 add_subdirectory(src/platform)
 add_subdirectory(src/replies)
@@ -16,3 +16,5 @@ add_subdirectory(src/hw)
 add_subdirectory(src/picture)
 add_subdirectory(src/app)
 add_subdirectory(src/platform/host)  # the PC alone, then web/
+# The desktop's end of a run throws; the page links web_run.cpp in its place.
+set_source_files_properties(src/platform/host/pc/run.cpp TARGET_DIRECTORY host_pc PROPERTIES COMPILE_OPTIONS -fexceptions)

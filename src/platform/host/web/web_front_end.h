@@ -11,11 +11,11 @@
 
 #include <stdint.h>
 
-#include <string>
 #include <vector>
 
 #include "platform/host/pc/front_end.h"
 #include "platform/host/pc/vga.h"
+#include "platform/host/web/transcript.h"
 
 namespace host::web {
 
@@ -29,13 +29,11 @@ constexpr RgbaPixel toRgba(Rgb c) { return RgbaPixel{c.r, c.g, c.b, 0xFF}; }
 
 // What the page shows of one screen: the pixels as the VGA draws them
 // (720x400 in the text mode, 320x200 in the graphics mode; raster.h) for a
-// canvas, and the screen's rows as UTF-8 text, a line each, for the page's
-// text and its live region.
+// canvas.
 struct PageScreen {
     int widthPx = 0;
     int heightPx = 0;
     std::vector<RgbaPixel> rgba;
-    std::string rows;
 };
 
 // Composes the screen of the machine's current mode; the cursor only when
@@ -46,6 +44,9 @@ class WebFrontEnd final : public FrontEnd {
 public:
     KeyWait awaitKey(const Machine& pc) override;
     void finish(const Machine& pc, int code, bool inputEnded) override;
+    void wrote(const Machine& pc, const uint8_t* chars, uint8_t length, uint8_t colour) override;
+    void echoed(const Machine& pc, uint8_t character) override;
+    void keyRead(const Machine& pc, uint8_t code, bool scan) override;
 
     // Shows the machine's screen, with the cursor lit or not.
     void present(const Machine& pc, bool cursorOn);
@@ -53,7 +54,15 @@ public:
     void blink(const Machine& pc, bool cursorOn);
 
 private:
+    // Hands what the transcript says to the page's conversation text.
+    static void say(void* context, Said kind, const char* text, bool newScreen);
+
+    // Gives the page the program's icon: the placeholder until the picture shows.
+    void showIcon(const Machine& pc);
+
     PageScreen screen_;
+    Transcript transcript_{say, nullptr};
+    int iconShown_ = 0;  // 1 the placeholder, 2 the picture's
     uint32_t shownVersion_ = 0xFFFFFFFF;
 };
 

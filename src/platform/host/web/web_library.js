@@ -1,18 +1,17 @@
 // The imports of web_imports.h: what the program's front end asks of the page.
 // `Module.page` is the page's side (page.js), handed in when the module is made.
 mergeInto(LibraryManager.library, {
-  pageShowScreen: function (graphics, rgba, widthPx, heightPx, rows, cursorColumn, cursorRow,
-                           dirtyX, dirtyY, dirtyW, dirtyH) {
-    Module['page'].showScreen({
-      graphics: graphics !== 0,
-      rgba: HEAPU8.subarray(rgba, rgba + widthPx * heightPx * 4),
-      widthPx: widthPx,
-      heightPx: heightPx,
-      dirty: { x: dirtyX, y: dirtyY, widthPx: dirtyW, heightPx: dirtyH },
-      rows: rows ? UTF8ToString(rows).split('\n').slice(0, -1) : null,
-      cursorColumn: cursorColumn,
-      cursorRow: cursorRow,
-    });
+  pageShowScreen: function (graphics, rgba, widthPx, heightPx, dirtyX, dirtyY, dirtyW, dirtyH) {
+    Module['page']['showScreen'](graphics !== 0, HEAPU8.subarray(rgba, rgba + widthPx * heightPx * 4), widthPx,
+      heightPx, dirtyX, dirtyY, dirtyW, dirtyH);
+  },
+
+  pageShowIcon: function (pixels, widthPx, heightPx) {
+    Module['page']['showIcon'](HEAPU32.subarray(pixels >> 2, (pixels >> 2) + widthPx * heightPx), widthPx, heightPx);
+  },
+
+  pageSay: function (kind, text, newScreen) {
+    Module['page']['say'](kind, UTF8ToString(text), newScreen !== 0);
   },
 
   // The program's key wait: the WebAssembly stack unwinds here and is wound
@@ -20,11 +19,79 @@ mergeInto(LibraryManager.library, {
   pageWaitForKey__deps: ['$Asyncify'],
   pageWaitForKey: function () {
     return Asyncify.handleSleep(function (wakeUp) {
-      Module['page'].waitForKey(function () { wakeUp(); });
+      Module['page']['waitForKey'](function () { wakeUp(); });
     });
   },
 
+  // The run has ended: its stack unwinds and is never wound back; a new run
+  // is a new instance of the module.
+  pageHalt__deps: ['$Asyncify'],
+  pageHalt: function () {
+    return Asyncify.handleSleep(function () {});
+  },
+
   pageFinished: function (code) {
-    Module['page'].finished(code);
+    Module['page']['finished'](code);
+  },
+
+  // The module's files: the one file the program reads, its own, read-only,
+  // from `Module.programFile` ({ path, bytes }); no file system is linked.
+  // Every other path does not exist. Descriptors from 3 on, each with its
+  // position.
+  $programFiles: { open: {}, next: 3 },
+
+  __syscall_open__deps: ['$programFiles'],
+  __syscall_open__sig: 'iiii',
+  __syscall_open: function (path, flags, varargs) {
+    var file = Module['programFile'];
+    if (!file || UTF8ToString(path) !== file['path']) return -{{{ cDefine('ENOENT') }}};
+    var fd = programFiles.next++;
+    programFiles.open[fd] = 0;
+    return fd;
+  },
+
+  __syscall_fcntl64__sig: 'iiii',
+  __syscall_fcntl64: function (fd, cmd, varargs) {
+    return -{{{ cDefine('EINVAL') }}};
+  },
+
+  fd_read__deps: ['$programFiles'],
+  fd_read__sig: 'iiiii',
+  fd_read: function (fd, iov, iovcnt, pnum) {
+    if (!(fd in programFiles.open)) return {{{ cDefine('EBADF') }}};
+    var bytes = Module['programFile']['bytes'], done = 0;
+    for (var i = 0; i < iovcnt; ++i) {
+      var at = HEAPU32[(iov >> 2) + 2 * i], length = HEAPU32[(iov >> 2) + 2 * i + 1];
+      var from = programFiles.open[fd], n = Math.max(0, Math.min(length, bytes.length - from));
+      HEAPU8.set(bytes.subarray(from, from + n), at);
+      programFiles.open[fd] = from + n;
+      done += n;
+      if (n < length) break;
+    }
+    HEAPU32[pnum >> 2] = done;
+    return 0;
+  },
+
+  fd_seek__deps: ['$programFiles'],
+  fd_seek__sig: 'iiiiii',
+  fd_seek: function (fd, {{{ defineI64Param('offset') }}}, whence, newOffset) {
+    {{{ receiveI64ParamAsI32s('offset') }}}
+    if (!(fd in programFiles.open)) return {{{ cDefine('EBADF') }}};
+    var base = whence === {{{ cDefine('SEEK_SET') }}} ? 0
+      : whence === {{{ cDefine('SEEK_CUR') }}} ? programFiles.open[fd] : Module['programFile']['bytes'].length;
+    var position = base + offset_high * 0x100000000 + (offset_low >>> 0);
+    if (position < 0) return {{{ cDefine('EINVAL') }}};
+    programFiles.open[fd] = position;
+    HEAPU32[newOffset >> 2] = position >>> 0;
+    HEAPU32[(newOffset >> 2) + 1] = Math.floor(position / 0x100000000);
+    return 0;
+  },
+
+  fd_close__deps: ['$programFiles'],
+  fd_close__sig: 'ii',
+  fd_close: function (fd) {
+    if (!(fd in programFiles.open)) return {{{ cDefine('EBADF') }}};
+    delete programFiles.open[fd];
+    return 0;
   },
 });

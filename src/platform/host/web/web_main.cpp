@@ -1,6 +1,6 @@
 // The program in the page: one emulated PC, shown by the web front end. The
-// page's script writes the module's own bytes to kProgramPath in the module's
-// file system before main runs, so the loading sequence finds the picture
+// page's script hands the module its own bytes as the one file at
+// kProgramPath (web_library.js serves it), so the loading sequence finds the picture
 // where the build put it: in the module's last section, a custom section
 // (append_picture_section.cpp). The offset is read from the module's layout
 // rather than recorded in it, since the module's data segments leave out
@@ -10,7 +10,8 @@
 // for a key: they put keys into the machine's queue and draw the screen again;
 // two more give the page the cursor's blink timing.
 #include <emscripten.h>
-#include <stdio.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -38,17 +39,24 @@ void entry(host::Machine& pc) { app::programEntry(pc); }
 // cannot be read or has no picture section, which the loading sequence then
 // reports as a damaged program.
 uint32_t pictureOffsetOf(const char* path) {
-    FILE* file = fopen(path, "rb");
-    if (!file) return 0;
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[16384];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-    fclose(file);
+    const int file = open(path, O_RDONLY);
+    if (file < 0) return 0;
+    const off_t size = lseek(file, 0, SEEK_END);
+    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    size_t got = 0;
+    lseek(file, 0, SEEK_SET);
+    for (ssize_t n; got < bytes.size() && (n = read(file, bytes.data() + got, bytes.size() - got)) > 0;)
+        got += static_cast<size_t>(n);
+    close(file);
+    if (got != bytes.size()) return 0;
     host::web::PictureSection section;
     if (host::web::findPictureSection(bytes.data(), bytes.size(), section) != host::web::ModuleLayout::WithPicture)
         return 0;
     return static_cast<uint32_t>(section.blockAt);
 }
+
+constexpr size_t kKeyTextBytes = 128;
+char keyText[2 * kKeyTextBytes];
 
 int queue(const host::Key& key) { return machine && host::pushKey(machine->keys, key) ? 1 : 0; }
 
@@ -56,11 +64,18 @@ int queue(const host::Key& key) { return machine && host::pushKey(machine->keys,
 
 extern "C" {
 
-// A key press: the event's `key` and `code` and its modifiers (web_keys.h).
-// Gives 1 when it became a key of the PC, 0 when it is text or no key at all.
-EMSCRIPTEN_KEEPALIVE int webPressKey(const char* key, const char* code, uint32_t modifiers) {
+// Where the page writes a key event's `key` and `code` for webPressKey: two
+// NUL-terminated UTF-8 texts of at most kKeyTextBytes - 1 bytes each, the
+// second at kKeyTextBytes. The page refuses longer names before they come here.
+EMSCRIPTEN_KEEPALIVE char* webKeyText() { return keyText; }
+
+// A key press: the event's `key` and `code` (in webKeyText) and its modifiers
+// (web_keys.h). Gives 1 when it became a key of the PC, 0 when it is text or
+// no key at all.
+EMSCRIPTEN_KEEPALIVE int webPressKey(uint32_t modifiers) {
+    keyText[kKeyTextBytes - 1] = keyText[2 * kKeyTextBytes - 1] = 0;
     host::Key pcKey;
-    return host::web::keyForPress(key, code, modifiers, pcKey) ? queue(pcKey) : 0;
+    return host::web::keyForPress(keyText, keyText + kKeyTextBytes, modifiers, pcKey) ? queue(pcKey) : 0;
 }
 
 // One typed or pasted character; 1 when it became a key.

@@ -1,0 +1,26 @@
+// Build step: the page's script and style sheet without comments and spaces.
+// The script goes through the parser and printer that the toolchain itself
+// minifies its glue with, its local names shortened (the script is one
+// function: its globals and every property keep their names); the style
+// sheet loses its comments and the spaces around its punctuation.
+//
+// usage: node minify_script.cjs EMSCRIPTEN_ROOT IN.js|IN.css OUT
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+const [root, input, output] = process.argv.slice(2);
+const source = fs.readFileSync(input, 'utf8');
+let result;
+if (input.endsWith('.css')) {
+  result = source.replace(/\/\*[\s\S]*?\*\//g, '').replace(/\s+/g, ' ').replace(/\s*([{};,])\s*/g, '$1').trim();
+} else {
+  const acorn = require('acorn');  // Debian's, on NODE_PATH
+  const terser = require(path.join(root, 'third_party', 'terser'));
+  const tree = terser.AST_Node.from_mozilla_ast(acorn.parse(source, { ecmaVersion: 'latest', sourceType: 'script' }));
+  tree.figure_out_scope({});
+  tree.compute_char_frequency({});
+  tree.mangle_names({});
+  result = tree.print_to_string({ beautify: false });
+}
+fs.writeFileSync(output, result + '\n');

@@ -1,0 +1,90 @@
+#include "platform/host/web/transcript.h"
+
+#include "platform/host/pc/cp852.h"
+
+namespace host::web {
+
+namespace {
+
+constexpr int kEchoColumns = 80;  // the line input's echo runs over 80 columns in both modes
+
+int cursorCell(const Machine& pc) { return pc.cursorRow * kEchoColumns + pc.cursorColumn; }
+
+bool blank(const uint8_t* chars, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (chars[i] != ' ') return false;
+    return true;
+}
+
+// Whether drawing `chars` at the cursor in `colour` would change nothing: the
+// teletype's cells from there already hold them.
+bool alreadyShown(const Machine& pc, const uint8_t* chars, uint8_t length, uint8_t colour) {
+    int column = pc.cursorColumn, row = pc.cursorRow;
+    for (uint8_t i = 0; i < length; ++i) {
+        if (row >= kGraphicsRows || column >= kGraphicsColumns) return false;
+        const GraphicsCell& cell = pc.cells[row][column];
+        if (!cell.drawn || cell.character != chars[i] || cell.colour != colour) return false;
+        if (++column == kGraphicsColumns) column = 0, ++row;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Transcript::say(Said kind, const uint8_t* chars, size_t length, bool trim) {
+    if (trim) {
+        while (length > 0 && chars[length - 1] == ' ') --length;
+        while (length > 0 && chars[0] == ' ') ++chars, --length;
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < length; ++i) out += static_cast<size_t>(cp852ToUtf8(chars[i], utf8_ + out));
+    utf8_[out] = 0;
+    sink_(context_, kind, utf8_, kind == Said::ScreenLine && anySaid_ && lastKind_ != Said::ScreenLine);
+    anySaid_ = true;
+    lastKind_ = kind;
+}
+
+void Transcript::wrote(const Machine& pc, const uint8_t* chars, uint8_t length, uint8_t colour) {
+    if (pc.mode == kModeGraphics) {
+        if (!blank(chars, length) && !alreadyShown(pc, chars, length, colour)) say(Said::Drawn, chars, length, true);
+        return;
+    }
+    for (uint8_t i = 0; i < length; ++i) {
+        if (chars[i] == 10)
+            endScreenLine();
+        else if (chars[i] != 13 && screenLength_ < kLineLimit)
+            screenLine_[screenLength_++] = chars[i];
+    }
+}
+
+void Transcript::endScreenLine() {
+    if (!blank(screenLine_, screenLength_)) say(Said::ScreenLine, screenLine_, screenLength_, true);
+    screenLength_ = 0;
+}
+
+void Transcript::echoed(const Machine& pc, uint8_t character) {
+    if (!echoing_) return;
+    const int at = cursorCell(pc) - echoStart_;
+    if (at < 0 || static_cast<size_t>(at) >= kLineLimit) return;
+    while (echoLength_ <= static_cast<size_t>(at)) echo_[echoLength_++] = ' ';
+    echo_[at] = character;
+}
+
+void Transcript::keyRead(const Machine& pc, uint8_t code, bool scan) {
+    if (pc.mode != kModeGraphics || scan) return;  // lines are typed over the picture
+    if (!echoing_) {
+        echoing_ = true;
+        echoStart_ = cursorCell(pc);
+        echoLength_ = 0;
+    }
+    if (code != key::kEnter) return;
+    const int typed = cursorCell(pc) - echoStart_;
+    const size_t length = typed <= 0 ? 0 : static_cast<size_t>(typed) < kLineLimit ? static_cast<size_t>(typed) : kLineLimit;
+    while (echoLength_ < length) echo_[echoLength_++] = ' ';
+    say(Said::Typed, echo_, length, false);
+    echoing_ = false;
+}
+
+void Transcript::ended() { endScreenLine(); }
+
+}  // namespace host::web

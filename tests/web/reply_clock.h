@@ -1,0 +1,23 @@
+// The first hundredth of the day whose clock draws a pool line of a given
+// length: for the page's tests of long replies, natively and in the browser,
+// which fix their clocks there.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/services.h"
+#include "replies/reply_pool.h"
+
+namespace support {
+
+inline bool clockForReplyOf(uint8_t length, platform::ClockReading& reading, Text255& line) {
+    for (uint32_t t = 0; t < 24u * 360000u; ++t) {
+        reading = platform::ClockReading{static_cast<uint8_t>(t / 360000), static_cast<uint8_t>(t / 6000 % 60),
+                                         static_cast<uint8_t>(t / 100 % 60), static_cast<uint8_t>(t % 100)};
+        replies::poolLine(replies::poolIndexFor(reading), line);
+        if (line.length == length) return true;
+    }
+    return false;
+}
+
+}  // namespace support
