@@ -202,8 +202,8 @@ struct TurnTest : ProgramTest {
 TEST_F(TurnTest, GreetingReplyAndBlankingCells) {
     EXPECT_FALSE(turn("hello there\r"));
     EXPECT_EQ(cellRow(pc, 2).substr(1, 26), "Hi, I'm Tovik! Let's talk!");
-    EXPECT_EQ(pc.cells[2][1].colour, 9);
-    EXPECT_FALSE(pc.cells[2][0].drawn);
+    EXPECT_EQ(pc.graphicsText[2][1].colour, 9);
+    EXPECT_FALSE(pc.graphicsText[2][0].drawn);
 
     std::string reply = std::string(reinterpret_cast<const char*>(session.CurrentReply.chars),
                                     session.CurrentReply.length);
@@ -211,7 +211,7 @@ TEST_F(TurnTest, GreetingReplyAndBlankingCells) {
     ASSERT_LE(reply.size(), 41u);
     std::string shown = cellRow(pc, 3).substr(1) + cellRow(pc, 4);
     EXPECT_EQ(shown.substr(0, reply.size()), reply);
-    EXPECT_EQ(pc.cells[3][1].colour, 8);
+    EXPECT_EQ(pc.graphicsText[3][1].colour, 8);
     // The blanking: row 3 columns 1-39, rows 4-6, row 7 columns 0-27 in index 0.
     EXPECT_EQ(pixel(0, 3), 0x55);
     for (int c = 0; c < 40; ++c) {
@@ -226,7 +226,7 @@ TEST_F(TurnTest, GreetingReplyAndBlankingCells) {
         if (m.cursorRow != 4 || m.cursorColumn != 3) return;
         seen = true;
         EXPECT_EQ(cellRow(m, 4).substr(1, 2), "ab");
-        EXPECT_EQ(m.cells[4][1].colour, 7);
+        EXPECT_EQ(m.graphicsText[4][1].colour, 7);
         EXPECT_EQ((cellRow(m, 3).substr(1) + cellRow(m, 4)).substr(0, 1), reply.substr(0, 1));
     };
     turn("ab\r");

@@ -79,7 +79,7 @@ inline std::string textRow(const Machine& pc, int row) {
 
 inline std::string cellRow(const Machine& pc, int row) {
     std::string s;
-    for (const GraphicsCell& cell : pc.cells[row]) s += cell.drawn ? static_cast<char>(cell.character) : '\0';
+    for (const GraphicsCell& cell : pc.graphicsText[row]) s += cell.drawn ? static_cast<char>(cell.character) : '\0';
     return s;
 }
 

@@ -52,7 +52,7 @@ std::string screenAsText(const Machine& pc) {
         snprintf(heading, sizeof heading, "== graphics %ux%u cursor %u,%u\n", kGraphicsColumns, kGraphicsRows,
                  pc.cursorColumn, pc.cursorRow);
         out += heading;
-        for (const auto& cells : pc.cells) {
+        for (const auto& cells : pc.graphicsText) {
             for (const GraphicsCell& cell : cells) {
                 if (cell.drawn)
                     row.character(cell.character);

@@ -21,8 +21,8 @@ void scrollGraphicsUp(Machine& pc) {
     const size_t rowBytes = 8u * kScreenWidthPx;
     memmove(pc.pixels, pc.pixels + rowBytes, kVisiblePixels - rowBytes);
     memset(pc.pixels + kVisiblePixels - rowBytes, 0, rowBytes);
-    memmove(&pc.cells[0][0], &pc.cells[1][0], sizeof(GraphicsCell) * kGraphicsColumns * (kGraphicsRows - 1));
-    for (auto& cell : pc.cells[kGraphicsRows - 1]) cell = GraphicsCell{};
+    memmove(&pc.graphicsText[0][0], &pc.graphicsText[1][0], sizeof(GraphicsCell) * kGraphicsColumns * (kGraphicsRows - 1));
+    for (auto& cell : pc.graphicsText[kGraphicsRows - 1]) cell = GraphicsCell{};
 }
 
 // Paints the whole 8x8 cell: glyph pixels in `colour`, the rest in index 0.
@@ -32,7 +32,7 @@ void paintCell(Machine& pc, uint8_t column, uint8_t row, uint8_t ch, uint8_t col
     for (int y = 0; y < kGlyphHeight8x8; ++y)
         for (int x = 0; x < kGlyphWidth; ++x)
             origin[y * kScreenWidthPx + x] = glyphPixelSet(kGlyphs8x8[ch][y], x) ? colour : 0;
-    pc.cells[row][column] = GraphicsCell{ch, colour, true};
+    pc.graphicsText[row][column] = GraphicsCell{ch, colour, true};
 }
 
 void lineFeed(Machine& pc) {
@@ -65,7 +65,7 @@ void clearText(Machine& pc, uint8_t attribute) {
 }
 
 void clearCells(Machine& pc) {
-    for (auto& row : pc.cells)
+    for (auto& row : pc.graphicsText)
         for (auto& cell : row) cell = GraphicsCell{};
 }
 

@@ -100,7 +100,8 @@ struct Machine {
     uint8_t textAttribute = host::kStartAttribute;
     uint8_t cursorColumn = 0;
     uint8_t cursorRow = 0;
-    host::GraphicsCell cells[kGraphicsRows][kGraphicsColumns];
+    // The text drawn in the graphics mode, by character cell.
+    host::GraphicsCell graphicsText[kGraphicsRows][kGraphicsColumns];
 
     // --- Keyboard (keyboard.cpp) ---
     // The one part that front ends change: they see the machine read-only

@@ -87,8 +87,8 @@ TEST_F(MachineTest, TeletypePaintsWholeCellsAndWrapsAfterColumn39) {
         }
     }
     EXPECT_EQ(pc.pixels[24 * 320 + 16], 0x55);  // the cell after the text is untouched
-    EXPECT_EQ(pc.cells[3][1].colour, 9);
-    EXPECT_FALSE(pc.cells[3][2].drawn);
+    EXPECT_EQ(pc.graphicsText[3][1].colour, 9);
+    EXPECT_FALSE(pc.graphicsText[3][2].drawn);
 
     // At the bottom right the next character scrolls the cells up by one row.
     setCursorCell(pc, 39, 24);
@@ -99,7 +99,7 @@ TEST_F(MachineTest, TeletypePaintsWholeCellsAndWrapsAfterColumn39) {
 
     setVideoMode(pc, kModeGraphics);  // a mode set clears pixels and cells
     EXPECT_EQ(pc.pixels[24 * 320 + 16], 0);
-    EXPECT_FALSE(pc.cells[23][39].drawn);
+    EXPECT_FALSE(pc.graphicsText[23][39].drawn);
 }
 
 TEST_F(MachineTest, ColourRegistersTakeTripletsFromTheDataPortAndWrap) {
@@ -252,8 +252,8 @@ TEST_F(MachineTest, LineInputEchoesInTheTextAttributeAndWrapsAt80) {
     setTextColor(pc, 7);
     readOneLine(std::string(45, 'w') + "\b\b\r");
     EXPECT_EQ(cellRow(pc, 4).substr(1), std::string(39, 'w'));
-    EXPECT_EQ(pc.cells[4][1].colour, 7);
-    EXPECT_FALSE(pc.cells[5][0].drawn);  // the echo went on at column 40 of row 4
+    EXPECT_EQ(pc.graphicsText[4][1].colour, 7);
+    EXPECT_FALSE(pc.graphicsText[5][0].drawn);  // the echo went on at column 40 of row 4
     EXPECT_EQ(pc.cursorRow, 5);
 }
 

@@ -14,8 +14,8 @@ std::u32string rowText(const Machine& pc, uint8_t row) {
     std::u32string text;
     for (uint8_t c = 0; c < kGraphicsColumns; ++c) {
         uint32_t codepoint = ' ';
-        if (cellShowsText(pc, c, row) && pc.cells[row][c].colour != 0) {
-            codepoint = kCp852ToUnicode[pc.cells[row][c].character];
+        if (cellShowsText(pc, c, row) && pc.graphicsText[row][c].colour != 0) {
+            codepoint = kCp852ToUnicode[pc.graphicsText[row][c].character];
             if (codepoint == 0) codepoint = ' ';
         }
         text += static_cast<char32_t>(codepoint);

@@ -222,7 +222,7 @@ void drawTextBands(const PictureSource& source, TerminalScreen& screen) {
             }
             uint16_t x = source.cellLeft(c);
             for (; c < kGraphicsColumns && source.text[r][c] && x < layout.widthCells; ++c, ++x) {
-                const GraphicsCell& cell = source.pc.cells[r][c];
+                const GraphicsCell& cell = source.pc.graphicsText[r][c];
                 Rgb foreground = readableForeground(source.palette[cell.colour], source.palette[0], cell.colour);
                 uint32_t codepoint = cell.colour != 0 ? shownCodepoint(cell.character) : ' ';
                 TerminalCell& out = screen.at(layout.left + x, layout.top + static_cast<uint16_t>(y));
@@ -264,7 +264,7 @@ PictureLayout pictureLayout(uint16_t columns, uint16_t rows, CellShape cell) {
 }
 
 bool cellShowsText(const Machine& pc, uint8_t column, uint8_t row) {
-    const GraphicsCell& cell = pc.cells[row][column];
+    const GraphicsCell& cell = pc.graphicsText[row][column];
     if (!cell.drawn) return false;
     const uint8_t* glyph = kGlyphs8x8[cell.character];
     const uint8_t* origin = pc.pixels + (row * 8) * kScreenWidthPx + column * 8;

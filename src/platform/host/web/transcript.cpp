@@ -22,7 +22,7 @@ bool alreadyShown(const Machine& pc, const uint8_t* chars, uint8_t length, uint8
     int column = pc.cursorColumn, row = pc.cursorRow;
     for (uint8_t i = 0; i < length; ++i) {
         if (row >= kGraphicsRows || column >= kGraphicsColumns) return false;
-        const GraphicsCell& cell = pc.cells[row][column];
+        const GraphicsCell& cell = pc.graphicsText[row][column];
         if (!cell.drawn || cell.character != chars[i] || cell.colour != colour) return false;
         if (++column == kGraphicsColumns) column = 0, ++row;
     }
