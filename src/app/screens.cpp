@@ -1,6 +1,7 @@
 #include "app/screens.h"
 
 #include "app/screen_texts.h"
+#include "replies/packed_texts.h"
 
 namespace app {
 
@@ -14,16 +15,28 @@ void line(Machine& pc, uint8_t colour, TextRef text) {
     endLine(pc);
 }
 
+// A packed text (packed_texts.h numbers them).
+void writePacked(Machine& pc, uint8_t number) {
+    Text255 text;
+    texts::unpack(number, text);
+    writeText(pc, text);
+}
+
+void line(Machine& pc, uint8_t colour, uint8_t number) {
+    setTextColor(pc, colour);
+    writePacked(pc, number);
+    endLine(pc);
+}
+
 void blankRow(Machine& pc) { endLine(pc); }
 
-void lines(Machine& pc, uint8_t colour, const TextRef* texts, int count) {
-    for (int i = 0; i < count; ++i) line(pc, colour, texts[i]);
+// `count` packed texts from `first` on, one a row.
+void lines(Machine& pc, uint8_t colour, uint8_t first, uint8_t count) {
+    for (uint8_t i = 0; i < count; ++i) line(pc, colour, static_cast<uint8_t>(first + i));
 }
 
-template <int N>
-void lines(Machine& pc, uint8_t colour, const TextRef (&texts)[N]) {
-    lines(pc, colour, texts, N);
-}
+constexpr uint8_t kRightsRows = sizeof kRightsNotice / sizeof kRightsNotice[0];
+constexpr uint8_t kTermsRows = sizeof kTermsBlock / sizeof kTermsBlock[0];
 
 // The console as both screens start: text mode, background 0, colour 7, cleared.
 void setUpConsole(Machine& pc) {
@@ -59,15 +72,15 @@ void showProcessorLine(Machine& pc, const Text255& processorName) {
 
 void showNotices(Machine& pc) {
     blankRow(pc);                           // 7
-    lines(pc, kWhite, kRightsNotice);       // 8-10
+    lines(pc, kWhite, texts::kRightsNotice, kRightsRows);       // 8-10
     blankRow(pc);                           // 11
-    lines(pc, kLightGrey, kTermsBlock);     // 12-18
+    lines(pc, kLightGrey, texts::kTermsBlock, kTermsRows);     // 12-18
     blankRow(pc);                           // 19
-    line(pc, kLightGreen, kWebSiteLine);    // 20
+    line(pc, kLightGreen, texts::kWebSiteLine);    // 20
     blankRow(pc);                           // 21
-    line(pc, kLightGreen, kEmailLine);      // 22
+    line(pc, kLightGreen, texts::kEmailLine);      // 22
     blankRow(pc);                           // 23
-    line(pc, kWhite, kSpacePrompt);         // 24
+    line(pc, kWhite, texts::kSpacePrompt);         // 24
     setTextColor(pc, kLightGrey);
 }
 
@@ -76,7 +89,7 @@ void waitForSpace(Machine& pc) {
     }
 }
 
-void showFatalMessage(Machine& pc, TextRef message) {
+void showFatalMessage(Machine& pc, uint8_t message) {
     line(pc, kLightRed, message);
     setTextColor(pc, kLightGrey);
     exitProgram(pc, 0);
@@ -85,25 +98,25 @@ void showFatalMessage(Machine& pc, TextRef message) {
 void showFarewell(Machine& pc, int32_t utteranceCount) {
     setUpConsole(pc);
     showHeading(pc);
-    line(pc, kLightMagenta, kGoodbyeLine);  // 5
+    line(pc, kLightMagenta, texts::kGoodbyeLine);  // 5
     setTextColor(pc, kYellow);              // 6
     if (utteranceCount > 1) {
-        writeText(pc, kCountLineStart);
+        writePacked(pc, texts::kCountLineStart);
         writeNumber(pc, utteranceCount);
-        writeText(pc, kCountLineEnd);
+        writePacked(pc, texts::kCountLineEnd);
     } else {
-        writeText(pc, kQuietLine);
+        writePacked(pc, texts::kQuietLine);
     }
     endLine(pc);
     blankRow(pc);                           // 7
-    lines(pc, kWhite, kRightsNotice);       // 8-10
+    lines(pc, kWhite, texts::kRightsNotice, kRightsRows);       // 8-10
     blankRow(pc);                           // 11
     blankRow(pc);                           // 12
-    lines(pc, kLightGrey, kTermsBlock);     // 13-19
+    lines(pc, kLightGrey, texts::kTermsBlock, kTermsRows);     // 13-19
     blankRow(pc);                           // 20
-    line(pc, kLightGreen, kWebSiteLine);    // 21
+    line(pc, kLightGreen, texts::kWebSiteLine);    // 21
     blankRow(pc);                           // 22
-    line(pc, kLightCyan, kEmailLine);       // 23
+    line(pc, kLightCyan, texts::kEmailLine);       // 23
     blankRow(pc);                           // 24
     setTextColor(pc, kLightGrey);
 }

@@ -15,6 +15,8 @@
 //   S, C acute      0x8C 0xC6 (CP1250), 0x98 0x95 (Mazovia), 0x97 0x8F (CP852)
 #include "replies/keyword_rules.h"
 
+#include "replies/packed_texts.h"
+
 namespace replies {
 
 namespace {
@@ -182,7 +184,9 @@ constexpr Rows kRows = buildRows();
 // 16-bit code, besides their texts; here each entry is two bytes and its
 // pattern, end to end in one string: the pattern's length, its kind and reply
 // (kind << 4 | reply), then the pattern's bytes. A Word entry stands for both
-// of its rows, which give the same reply and never both match one line.
+// of its rows, which give the same reply and never both match one line. The
+// reply is its number here, and the replies are packed with the program's other
+// texts in the order they are written above, which is this order.
 constexpr TextRef kReplies[] = {
     kEmptyLineReply, kAuthorReply,    kPersonaReply,   kFriendReply,         kRudeWordReply,
     kDirtyWordReply, kWrongWordReply, kGreetingReply,  kPolishGreetingReply,
@@ -229,34 +233,7 @@ constexpr bool everyReplyNumbered() {
 }
 static_assert(everyReplyNumbered(), "every entry's reply stands in kReplies");
 
-// The replies likewise end to end, so that no literal of this file is left
-// for the program to carry.
-constexpr uint8_t kReplyCount = sizeof kReplies / sizeof kReplies[0];
-
-constexpr uint16_t replyBytes() {
-    uint16_t total = 0;
-    for (const TextRef& reply : kReplies) total = static_cast<uint16_t>(total + reply.length);
-    return total;
-}
-
-struct PackedReplies {
-    uint16_t starts[kReplyCount + 1];
-    char bytes[replyBytes()];
-};
-
-constexpr PackedReplies packReplies() {
-    PackedReplies packed{};
-    uint16_t at = 0;
-    for (uint8_t i = 0; i < kReplyCount; ++i) {
-        packed.starts[i] = at;
-        for (uint8_t k = 0; k < kReplies[i].length; ++k) packed.bytes[at++] = kReplies[i].chars[k];
-    }
-    packed.starts[kReplyCount] = at;
-    return packed;
-}
-
 constexpr PackedRules kPackedRules = packRules();
-constexpr PackedReplies kPackedReplies = packReplies();
 constexpr uint8_t kEntryCount = sizeof kEntries / sizeof kEntries[0];
 
 }  // namespace
@@ -288,10 +265,7 @@ void applyKeywordRules(const Text255& InputLine, Text255& CurrentReply) {
             match = text::equals(InputLine, TextRef{pattern.chars, static_cast<uint8_t>(pattern.length - 1)}) ||
                     text::startsWith(InputLine, pattern);
         if (match) {
-            const uint8_t reply = entry[1] & 0x0F;
-            const uint16_t start = kPackedReplies.starts[reply];
-            text::assign(CurrentReply, TextRef{kPackedReplies.bytes + start,
-                                               static_cast<uint8_t>(kPackedReplies.starts[reply + 1] - start)});
+            texts::unpack(static_cast<uint8_t>(texts::kFirstKeywordReply + (entry[1] & 0x0F)), CurrentReply);
         }
         entry += 2 + entry[0];
     }
