@@ -104,6 +104,12 @@ void endLine(Machine& pc) {
 
 void setVideoMode(Machine&, uint8_t mode) { video(mode); }  // AH=00h
 
+uint8_t currentVideoMode(Machine&) {
+    dos::Registers r{0x0F00, 0, 0, 0};  // AH=0Fh: AL the mode
+    video(r);
+    return static_cast<uint8_t>(r.ax & 0x7F);
+}
+
 void writePort(Machine&, uint16_t port, uint8_t value) {
     asm volatile("outb %b0, %w1" : : "a"(value), "d"(port));
 }

@@ -34,7 +34,10 @@ void setVector(uint8_t number, uint16_t segment, uint16_t offset) {
 uint16_t handlerOffset(void (*handler)()) { return static_cast<uint16_t>(reinterpret_cast<uint32_t>(handler)); }
 
 // The one-line report of a refused block, on the standard error, then exit 203.
+// A refusal in the graphics mode goes back to the text mode first, as every
+// other message does, so that the report can be read and DOS is left in it.
 [[noreturn]] void refuseMemory(Machine& pc, uint16_t size) {
+    if (currentVideoMode(pc) != kModeText) setVideoMode(pc, kModeText);
     static constexpr char kStart[] = "Runtime error 203: not enough memory for a buffer of ";
     static constexpr char kEnd[] = " bytes.\r\n";
     char digits[5];
@@ -129,7 +132,7 @@ const char* ownPath(Machine& pc) {
 void setFileAttributes(Machine&, const char* path, uint8_t bits) { dos::dos(0x4301, 0, bits, near(path)); }
 
 uint16_t openFile(Machine&, const char* path, FileHandle& handle) {
-    Registers r{0x3D02, 0, 0, near(path)};  // AH=3Dh, read and write access
+    Registers r{0x3D00, 0, 0, near(path)};  // AH=3Dh, read access: it only ever reads
     if (!dos::dos(r)) return r.ax ? r.ax : 1;
     handle = r.ax;
     return 0;
