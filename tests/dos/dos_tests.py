@@ -21,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -271,6 +272,40 @@ class Memory(unittest.TestCase):
         report = f"Runtime error 203: not enough memory for a buffer of {BUILD['chunk_bytes']} bytes."
         self.assertEqual(end.text_row(23).rstrip(), report.encode())
         self.assertEqual((end.column, end.row), (0, 24))
+
+
+    def test_the_second_buffer_refused_in_the_graphics_mode_reports_in_the_text_mode(self):
+        # Room for the program and the chunk buffer, not for the code buffer
+        # that the decoder asks for once the picture's mode is set.
+        buffer = 1 + (int(BUILD["chunk_bytes"]) + 15) // 16
+        program_end = (256 + int(BUILD["picture_offset"]) + int(BUILD["stack_bytes"]) + 15) // 16
+        run = dosbox_run.DosBox(DOSBOX, HARNESS).run(PROGRAM, dosbox_run.host_keys_to_words(b" bye\r"),
+                                                     free_paragraphs=program_end + buffer + buffer // 2)
+        end = run.dumps[-1]
+        self.assertEqual((end.kind, end.exit_code, end.mode), (dosbox_run.KIND_EXIT, 203, 3))
+        report = f"Runtime error 203: not enough memory for a buffer of {BUILD['chunk_bytes']} bytes."
+        self.assertEqual(end.text_row(0).rstrip(), report.encode())
+        self.assertEqual(end.attributes(0)[0], 0x07, "in the text mode's own colours")
+        self.assertEqual((end.column, end.row), (0, 1))
+
+
+class ReadOnlyMedium(Comparison):
+    def test_the_whole_conversation_from_an_iso_image(self):
+        if not shutil.which("xorriso"):
+            self.skipTest("xorriso is not installed (tools/install_deps.sh test installs it)")
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        disc = os.path.join(folder, "disc")
+        os.mkdir(disc)
+        shutil.copy(PROGRAM, os.path.join(disc, "CHATTER.COM"))
+        image = os.path.join(folder, "chatter.iso")
+        subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-o", image, disc], check=True, capture_output=True)
+        work = os.path.join(folder, "work")
+        os.mkdir(work)
+        # The harness writes its screens to C:; the program runs from the disc
+        # in D:, and its screens are the host's all the way.
+        self.assert_same_run(SCRIPTS["whole_conversation"], program_name="D:\\CHATTER.COM", drive=work,
+                             autoexec=[f'mount c "{work}"', f'imgmount d "{image}" -t iso', "c:", "D:\\CHATTER.COM"])
 
 
 class DamagedCopy(Comparison):
