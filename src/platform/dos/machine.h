@@ -32,4 +32,9 @@ struct Machine {
 // INT 10h AH=0Fh: the video mode in use.
 uint8_t currentVideoMode(Machine& pc);
 
+namespace dos {
+inline constexpr uint8_t kBreakInterrupt = 0x1B;     // the firmware's Ctrl-Break, put back at the exit
+inline constexpr uint8_t kDosBreakInterrupt = 0x23;  // DOS's Ctrl-C; DOS restores it at the exit
+}  // namespace dos
+
 }  // namespace platform

@@ -89,11 +89,11 @@ void setTextMode(Machine& pc) {
 }
 
 void setTextColor(Machine& pc, uint8_t colour) {
-    pc.textAttribute = static_cast<uint8_t>((pc.textAttribute & 0x70) | (colour & 0x0F));
+    pc.textAttribute = platform::withTextColor(pc.textAttribute, colour);
 }
 
 void setTextBackground(Machine& pc, uint8_t colour) {
-    pc.textAttribute = static_cast<uint8_t>((pc.textAttribute & 0x0F) | ((colour & 0x07) << 4));
+    pc.textAttribute = platform::withTextBackground(pc.textAttribute, colour);
 }
 
 uint8_t textAttribute(Machine& pc) { return pc.textAttribute; }
@@ -116,19 +116,7 @@ void writeText(Machine& pc, TextRef text) {
 
 void writeText(Machine& pc, const Text255& text) { writeText(pc, text::view(text)); }
 
-void writeNumber(Machine& pc, int32_t value) {
-    char digits[12];
-    int n = 0;
-    // Work in the negative range, which holds every int32_t value.
-    int32_t rest = value > 0 ? -value : value;
-    do {
-        digits[n++] = static_cast<char>('0' - rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    if (value < 0) teletype(pc, '-', pc.textAttribute);
-    while (n > 0) teletype(pc, static_cast<uint8_t>(digits[--n]), pc.textAttribute);
-    touch(pc);
-}
+void writeNumber(Machine& pc, int32_t value) { writeText(pc, platform::decimal(value).text()); }
 
 void endLine(Machine& pc) {
     teletype(pc, 13, pc.textAttribute);

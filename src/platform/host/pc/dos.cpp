@@ -24,10 +24,11 @@ constexpr uint16_t kFileNotFound = 2;  // stands for every refusal
 constexpr uint16_t kTooManyOpenFiles = 4;
 
 [[noreturn]] void refuseMemory(Machine& pc, uint16_t size) {
-    char line[128];
-    snprintf(line, sizeof line, "Runtime error 203: not enough memory for a buffer of %u bytes.",
-             static_cast<unsigned>(size));
-    pc.exitReport = line;
+    const platform::DecimalText digits = platform::decimal(size);
+    const TextRef number = digits.text();
+    pc.exitReport = std::string(platform::kMemoryReportStart.chars, platform::kMemoryReportStart.length) +
+                    std::string(number.chars, number.length) +
+                    std::string(platform::kMemoryReportEnd.chars, platform::kMemoryReportEnd.length);
     endRun(RunEnd{platform::kOutOfMemoryExitCode});
 }
 

@@ -57,7 +57,7 @@ struct KeyQueue {
     uint32_t dropped = 0;  // keys refused while full
 };
 
-inline constexpr uint8_t kStartAttribute = 0x07;  // light grey on black, as DOS leaves it
+inline constexpr uint8_t kStartAttribute = platform::kStartAttribute;
 // Memory that the program may obtain; DOS gives a program of this kind a few
 // hundred KiB, and it asks for two buffers of 31,841 bytes.
 inline constexpr size_t kDefaultMemoryBytes = 512 * 1024;
