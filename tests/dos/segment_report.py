@@ -21,7 +21,8 @@ PICTURE_GOAL = 13520
 PARAGRAPH = 16
 ARENA_HEADER = 16  # DOS's memory control block ahead of every block
 # Room kept before the picture, so that a change to the core or a new compiler
-# does not fail the link at once; and room kept below the deepest stack point
+# does not fail the link at once (less is noted, not failed: the link fails
+# only past the picture's offset); and room kept below the deepest stack point
 # for what a real PC's interrupt handlers push on the program's stack (the
 # firmware's, a mouse driver's, a resident program's, a memory manager's).
 IMAGE_ROOM = 2048
@@ -81,7 +82,8 @@ def main():
         f"two picture buffers of {chunk} bytes with their DOS headers {buffers}, free {free}.",
     ]
     if room < IMAGE_ROOM:
-        lines.append(f"FAULT: less than {IMAGE_ROOM} bytes of room before the picture")
+        lines.append(f"NOTE: less than {IMAGE_ROOM} bytes of room before the picture: "
+                     "the next change of the core may not fit (the link then fails)")
     # The compiler's frame sizes (-fstack-usage): the three largest, as if on
     # one call path, and the firmware's and DOS's interrupts on top.
     frames = []

@@ -4,8 +4,9 @@
 // beside it as AH=..h with the 8- and 16-bit register names (AL, BH, DX...),
 // so that a call site loads only what its call needs. Real mode: nothing here
 // touches the upper halves of ESP or the segment registers but for the one
-// call that names ES or DS. A video call keeps BP, which some video firmware
-// loses while it scrolls, and may change SI and DI.
+// call that names ES or DS. A video call keeps EBP, which some video firmware
+// loses while it scrolls (and which the compiler may hold a value in, since the
+// code has no frame pointer), and may change SI and DI.
 #pragma once
 
 #include <stdint.h>
@@ -19,12 +20,12 @@ namespace platform::dos {
 // AH=00h: AL the mode; the screen is cleared.
 CHATTERLODE_FIRMWARE_CALL void setVideoMode(uint8_t mode) {
     uint16_t ax = mode;
-    asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp" : "+a"(ax) : : "si", "di", "memory", "cc");
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp" : "+a"(ax) : : "si", "di", "memory", "cc");
 }
 
 // AH=02h: BH the page (0), DH the row, DL the column.
 CHATTERLODE_FIRMWARE_CALL void setCursorPosition(uint8_t row, uint8_t column) {
-    asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp"
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                  :
                  : "a"(uint16_t{0x0200}), "b"(uint16_t{0}), "d"(static_cast<uint16_t>(row << 8 | column))
                  : "si", "di", "memory", "cc");
@@ -33,7 +34,7 @@ CHATTERLODE_FIRMWARE_CALL void setCursorPosition(uint8_t row, uint8_t column) {
 // AH=03h: BH the page (0); gives DH the row, DL the column (and CX the shape).
 CHATTERLODE_FIRMWARE_CALL uint16_t cursorPosition() {
     uint16_t ax = 0x0300, dx, cx;
-    asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp"
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                  : "+a"(ax), "=d"(dx), "=c"(cx)
                  : "b"(uint16_t{0})
                  : "si", "di", "memory", "cc");
@@ -43,7 +44,7 @@ CHATTERLODE_FIRMWARE_CALL uint16_t cursorPosition() {
 // AH=06h: AL the rows to scroll up (0 blanks the window), BH the attribute of
 // the new rows, CX the window's top left (CH row, CL column), DX its bottom right.
 CHATTERLODE_FIRMWARE_CALL void scrollUp(uint8_t rows, uint8_t attribute, uint16_t bottomRight) {
-    asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp"
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                  :
                  : "a"(static_cast<uint16_t>(0x0600 | rows)), "b"(static_cast<uint16_t>(attribute << 8)),
                    "c"(uint16_t{0}), "d"(bottomRight)
@@ -53,7 +54,7 @@ CHATTERLODE_FIRMWARE_CALL void scrollUp(uint8_t rows, uint8_t attribute, uint16_
 // AH=09h: AL the character, BH the page (0), BL the attribute (the colour
 // index in the graphics mode), CX how many times; the cursor stays.
 CHATTERLODE_FIRMWARE_CALL void writeCharacterAndAttribute(uint8_t character, uint8_t attribute) {
-    asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp"
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                  :
                  : "a"(static_cast<uint16_t>(0x0900 | character)), "b"(uint16_t{attribute}), "c"(uint16_t{1})
                  : "si", "di", "memory", "cc");
@@ -61,7 +62,7 @@ CHATTERLODE_FIRMWARE_CALL void writeCharacterAndAttribute(uint8_t character, uin
 
 // AH=0Eh: AL the character, BL its colour in a graphics mode; the cursor moves on.
 CHATTERLODE_FIRMWARE_CALL void writeTeletype(uint8_t character, uint8_t colour) {
-    asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp"
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                  :
                  : "a"(static_cast<uint16_t>(0x0E00 | character)), "b"(uint16_t{colour})
                  : "si", "di", "memory", "cc");
@@ -70,7 +71,7 @@ CHATTERLODE_FIRMWARE_CALL void writeTeletype(uint8_t character, uint8_t colour) 
 // AH=0Fh: gives AL the mode (bit 7: the screen was kept), AH the columns, BH the page.
 CHATTERLODE_FIRMWARE_CALL uint8_t videoMode() {
     uint16_t ax = 0x0F00, bx;
-    asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp" : "+a"(ax), "=b"(bx) : : "si", "di", "memory", "cc");
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp" : "+a"(ax), "=b"(bx) : : "si", "di", "memory", "cc");
     return static_cast<uint8_t>(ax);
 }
 
@@ -78,7 +79,7 @@ CHATTERLODE_FIRMWARE_CALL uint8_t videoMode() {
 // (a VGA's firmware), BL the active display.
 CHATTERLODE_FIRMWARE_CALL uint8_t readDisplayCombinationCode() {
     uint16_t ax = 0x1A00, bx;
-    asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp" : "+a"(ax), "=b"(bx) : : "si", "di", "memory", "cc");
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp" : "+a"(ax), "=b"(bx) : : "si", "di", "memory", "cc");
     return static_cast<uint8_t>(ax);
 }
 
