@@ -14,6 +14,7 @@ where the host shows a pool line the DOS screen may show any other, and only
 its shape is checked (printable characters in colour 8, then blanks).
 
 usage: dos_tests.py DOSBOX CHATTER.COM KEYFEED.COM HOST-PROGRAM PICTURE.GIF BUILD.TXT [unittest args]
+       dos_tests.py --groups   (the test classes, for CTest: one test each)
 Exits 77 (skipped) when DOSBox is not installed.
 """
 import os
@@ -475,8 +476,18 @@ class Desktop:
                     process.wait()
 
 
+def case_groups():
+    """The test classes, one CTest test each (tests/dos/CMakeLists.txt reads them)."""
+    loader = unittest.TestLoader()
+    return [name for name, value in globals().items()
+            if isinstance(value, type) and issubclass(value, unittest.TestCase) and loader.getTestCaseNames(value)]
+
+
 def main():
     global DOSBOX, PROGRAM, HARNESS, HOST, PICTURE
+    if sys.argv[1:] == ["--groups"]:
+        print(";".join(case_groups()))
+        return
     DOSBOX, PROGRAM, HARNESS, HOST, PICTURE, build_info = sys.argv[1:7]
     del sys.argv[1:7]
     groups = [a for a in sys.argv[1:] if not a.startswith("-")]
