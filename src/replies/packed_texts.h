@@ -3,8 +3,6 @@
 // app/screen_texts.h; do not edit. After changing one of those texts, run the
 // script again (the unit tests of the packed texts and the test
 // packed_texts_current fail until then).
-//
-// 235 texts of 8117 bytes packed into 4586, with 159 pair symbols.
 #pragma once
 
 #include <stdint.h>

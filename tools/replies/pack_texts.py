@@ -164,7 +164,8 @@ def header():
     slots = [(0, 0)] * SLOTS
     for symbol, pair in pairs.items():
         slots[symbol ^ 0x80] = pair
-    unpacked = sum(len(t) for t in texts)
+    print(f"{len(texts)} texts of {sum(len(t) for t in texts)} bytes packed into {len(data)}, "
+          f"with {len(pairs)} pair symbols")
     numbers = "\n".join(f"inline constexpr uint8_t {name} = {first};" + (f"  // {count} texts" if count > 1 else "")
                         for name, first, count in names)
     return f"""\
@@ -173,8 +174,6 @@ def header():
 // app/screen_texts.h; do not edit. After changing one of those texts, run the
 // script again (the unit tests of the packed texts and the test
 // packed_texts_current fail until then).
-//
-// {len(texts)} texts of {unpacked} bytes packed into {len(data)}, with {len(pairs)} pair symbols.
 #pragma once
 
 #include <stdint.h>
