@@ -11,20 +11,18 @@ namespace {
 
 constexpr uint16_t kEnvironmentWord = 0x2C;        // PSP: segment of the environment block
 constexpr uint8_t kCriticalErrorInterrupt = 0x24;  // restored by DOS at the exit
-constexpr uint16_t kStandardError = 2;
 constexpr uint8_t kReadAccess = 0;
 
-void writeStandardError(TextRef text) { dos::writeFile(kStandardError, dos::near(text.chars), text.length); }
-
-// The one-line report of a refused block, on the standard error, then exit 203.
-// A refusal in the graphics mode goes back to the text mode first, as every
-// other message does, so that the report can be read and DOS is left in it.
+// The one-line report of a refused block, then exit 203. It goes to the
+// console, where DOS's standard error goes too, through the console's own
+// services; a refusal in the graphics mode goes back to the text mode first, as
+// every other message does, so that the report can be read and DOS is left in it.
 [[noreturn]] void refuseMemory(Machine& pc, uint16_t size) {
-    if (currentVideoMode(pc) != kModeText) setVideoMode(pc, kModeText);
-    writeStandardError(kMemoryReportStart);
-    writeStandardError(decimal(size).text());
-    writeStandardError(kMemoryReportEnd);
-    writeStandardError(text::ref("\r\n"));
+    if (currentVideoMode(pc) != kModeText) setTextMode(pc);
+    writeText(pc, kMemoryReportStart);
+    writeNumber(pc, size);
+    writeText(pc, kMemoryReportEnd);
+    endLine(pc);
     exitProgram(pc, kOutOfMemoryExitCode);
 }
 

@@ -154,12 +154,6 @@ CHATTERLODE_FIRMWARE_CALL bool readFile(uint16_t handle, uint16_t buffer, uint16
     return !failed;
 }
 
-// AH=40h: BX the handle, CX the count, DS:DX the bytes; gives AX the count written.
-CHATTERLODE_FIRMWARE_CALL void writeFile(uint16_t handle, uint16_t bytes, uint16_t count) {
-    uint16_t ax = 0x4000;
-    asm volatile("int $0x21" : "+a"(ax) : "b"(handle), "c"(count), "d"(bytes) : "memory", "cc");
-}
-
 // AX=4200h: BX the handle, CX:DX the offset from the start; gives DX:AX the position.
 CHATTERLODE_FIRMWARE_CALL void seekFile(uint16_t handle, uint32_t offset) {
     uint16_t ax = 0x4200, dx = static_cast<uint16_t>(offset);
