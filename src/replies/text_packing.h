@@ -4,12 +4,14 @@
 // little room, so the pool's lines, the keyword rules' replies and most of the
 // screens' texts are carried packed, with one table of pairs for all of them
 // (tools/replies/pack_texts.py makes packed_texts.h). Printable ASCII
-// (0x20-0x7E) stands for itself and byte 0 ends a text; every other byte value
+// (0x20-0x7E) stands for itself and symbol 0 ends a text; every other value
 // is a pair symbol that stands for two symbols, each a character or again a
 // pair, so a text's symbols expand depth first back to its characters. A pair
 // whose first half is 0 stands for the one byte of its second half, which is
 // how a byte above 0x7E is written. Texts share no pair across their ends, so
-// each unpacks alone: text N begins after the Nth end.
+// each unpacks alone: text N begins after the Nth end. The symbols are carried
+// in a canonical Huffman code (the most frequent in the fewest bits), read one
+// bit at a time; a text is found from the kept start of every 32nd text.
 #pragma once
 
 #include <stdint.h>
@@ -24,6 +26,7 @@ inline constexpr uint8_t kFirstLiteral = 0x20;
 inline constexpr uint8_t kLastLiteral = 0x7E;
 inline constexpr uint8_t kPairSlots = 160;   // slot = symbol ^ 0x80: 0x80-0xFF give 0-127, 0x01-0x1F 129-159
 inline constexpr uint8_t kUnpackDepth = 24;  // symbols nest at most 23 deep (the packer keeps to it)
+inline constexpr uint8_t kMaxCodeBits = 15;  // the longest code (the packer keeps to it)
 }  // namespace packing
 
 // Text `number` (packed_texts.h names them) into `to`, replacing its content.
