@@ -22,15 +22,16 @@ void textLineFeed(Machine& pc, uint8_t& row) {
         dos::scrollUp(1, pc.textAttribute, kBottomRight);
 }
 
+// A character at the cursor, the cursor one cell on; past the last column, at
+// the start of the next row, as a line end moves it.
 void textPut(Machine& pc, uint8_t ch) {
     uint8_t column, row;
     readCursorCell(pc, column, row);
     dos::writeCharacterAndAttribute(ch, pc.textAttribute);
-    if (++column == kTextColumns) {
-        column = 0;
-        textLineFeed(pc, row);
-    }
-    setCursorCell(pc, column, row);
+    if (column + 1 == kTextColumns)
+        endLine(pc);
+    else
+        setCursorCell(pc, static_cast<uint8_t>(column + 1), row);
 }
 
 }  // namespace
