@@ -36,10 +36,12 @@ void unpack(uint8_t number, Text255& to) {
         pending[depth++] = next;
         while (depth > 0) {
             const uint8_t symbol = pending[--depth];
-            const uint8_t* pair = kPairs[symbol ^ 0x80];
             if (symbol >= kFirstLiteral && symbol <= kLastLiteral) {
                 to.chars[length++] = symbol;
-            } else if (pair[0] == kEnd) {
+                continue;
+            }
+            const uint8_t* pair = kPairs[symbol ^ 0x80];
+            if (pair[0] == kEnd) {
                 to.chars[length++] = pair[1];
             } else {
                 pending[depth++] = pair[1];
