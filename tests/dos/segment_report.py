@@ -72,9 +72,10 @@ def main():
     free = 0x10000 - program_end - buffers
     with open(program, "rb") as f:
         image = f.read()
-    room = offset - (code + rodata + data)
+    before = symbols["__image_end"] - 0x100  # code and data with the gaps that align them
+    room = offset - before
     lines = [
-        f"CHATTER.COM: {code + rodata + data} bytes of code and data before the picture at {offset} "
+        f"CHATTER.COM: {before} bytes of code and data before the picture at {offset} "
         f"(the goal is {PICTURE_GOAL}): code {code}, read-only data {rodata}, data {data}; "
         f"room before the picture {room}; the file is {len(image)} bytes with the picture.",
         f"The segment's 65536 bytes: PSP 256, code and data {offset}, cleared data {bss} "
