@@ -6,7 +6,8 @@
 // touches the upper halves of ESP or the segment registers but for the one
 // call that names ES or DS. A video call keeps EBP, which some video firmware
 // loses while it scrolls (and which the compiler may hold a value in, since the
-// code has no frame pointer), and may change SI and DI.
+// code has no frame pointer), and is taken to change AX, SI and DI, as some
+// firmware does even where the call gives nothing back.
 #pragma once
 
 #include <stdint.h>
@@ -25,9 +26,10 @@ CHATTERLODE_FIRMWARE_CALL void setVideoMode(uint8_t mode) {
 
 // AH=02h: BH the page (0), DH the row, DL the column.
 CHATTERLODE_FIRMWARE_CALL void setCursorPosition(uint8_t row, uint8_t column) {
+    uint16_t ax = 0x0200;
     asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 :
-                 : "a"(uint16_t{0x0200}), "b"(uint16_t{0}), "d"(static_cast<uint16_t>(row << 8 | column))
+                 : "+a"(ax)
+                 : "b"(uint16_t{0}), "d"(static_cast<uint16_t>(row << 8 | column))
                  : "si", "di", "memory", "cc");
 }
 
@@ -44,9 +46,10 @@ CHATTERLODE_FIRMWARE_CALL uint16_t cursorPosition() {
 // AH=06h: AL the rows to scroll up (0 blanks the window), BH the attribute of
 // the new rows, CX the window's top left (CH row, CL column), DX its bottom right.
 CHATTERLODE_FIRMWARE_CALL void scrollUp(uint8_t rows, uint8_t attribute, uint16_t bottomRight) {
+    uint16_t ax = static_cast<uint16_t>(0x0600 | rows);
     asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 :
-                 : "a"(static_cast<uint16_t>(0x0600 | rows)), "b"(static_cast<uint16_t>(attribute << 8)),
+                 : "+a"(ax)
+                 : "b"(static_cast<uint16_t>(attribute << 8)),
                    "c"(uint16_t{0}), "d"(bottomRight)
                  : "si", "di", "memory", "cc");
 }
@@ -54,17 +57,19 @@ CHATTERLODE_FIRMWARE_CALL void scrollUp(uint8_t rows, uint8_t attribute, uint16_
 // AH=09h: AL the character, BH the page (0), BL the attribute (the colour
 // index in the graphics mode), CX how many times; the cursor stays.
 CHATTERLODE_FIRMWARE_CALL void writeCharacterAndAttribute(uint8_t character, uint8_t attribute) {
+    uint16_t ax = static_cast<uint16_t>(0x0900 | character);
     asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 :
-                 : "a"(static_cast<uint16_t>(0x0900 | character)), "b"(uint16_t{attribute}), "c"(uint16_t{1})
+                 : "+a"(ax)
+                 : "b"(uint16_t{attribute}), "c"(uint16_t{1})
                  : "si", "di", "memory", "cc");
 }
 
 // AH=0Eh: AL the character, BL its colour in a graphics mode; the cursor moves on.
 CHATTERLODE_FIRMWARE_CALL void writeTeletype(uint8_t character, uint8_t colour) {
+    uint16_t ax = static_cast<uint16_t>(0x0E00 | character);
     asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 :
-                 : "a"(static_cast<uint16_t>(0x0E00 | character)), "b"(uint16_t{colour})
+                 : "+a"(ax)
+                 : "b"(uint16_t{colour})
                  : "si", "di", "memory", "cc");
 }
 
@@ -93,22 +98,24 @@ CHATTERLODE_FIRMWARE_CALL uint16_t readKeyboard() {
 }
 
 // --- INT 21h: DOS ------------------------------------------------------------------
-// Calls that can fail give the carry flag as false, AX then the error code.
+// Calls that can fail give the carry flag as false, AX then the error code;
+// every call is taken to change AX.
 
 // AH=25h: AL the interrupt, DS:DX its new handler.
 CHATTERLODE_FIRMWARE_CALL void setInterruptVector(uint8_t number, uint16_t segment, uint16_t offset) {
+    uint16_t ax = static_cast<uint16_t>(0x2500 | number);
     asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
-                 :
-                 : "a"(static_cast<uint16_t>(0x2500 | number)), "d"(offset), "r"(segment)
+                 : "+a"(ax)
+                 : "d"(offset), "r"(segment)
                  : "memory", "cc");
 }
 
 // AH=35h: AL the interrupt; gives ES:BX its handler, as segment << 16 | offset.
 CHATTERLODE_FIRMWARE_CALL uint32_t interruptVector(uint8_t number) {
-    uint16_t offset, segment;
+    uint16_t offset, segment, ax = static_cast<uint16_t>(0x3500 | number);
     asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
-                 : "=b"(offset), "=r"(segment)
-                 : "a"(static_cast<uint16_t>(0x3500 | number))
+                 : "=b"(offset), "=r"(segment), "+a"(ax)
+                 :
                  : "memory", "cc");
     return static_cast<uint32_t>(segment) << 16 | offset;
 }
@@ -170,9 +177,10 @@ CHATTERLODE_FIRMWARE_CALL bool allocateMemory(uint16_t paragraphs, uint16_t& ax)
 
 // AH=49h: ES the block's segment.
 CHATTERLODE_FIRMWARE_CALL void freeMemory(uint16_t segment) {
+    uint16_t ax = 0x4900;  // the error code if the call fails
     asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es"
-                 :
-                 : "a"(uint16_t{0x4900}), "r"(segment)
+                 : "+a"(ax)
+                 : "r"(segment)
                  : "memory", "cc");
 }
 
