@@ -14,6 +14,7 @@
 #include "platform/host/pc/dos.h"
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
+#include "replies/packed_texts.h"
 #include "support/machine_fixture.h"
 
 namespace app {
@@ -54,6 +55,43 @@ struct ProgramTest : ::testing::Test, support::FreshMachine {
     uint8_t colourOf(int row) const { return pc.text[row][0].attribute & 0x0F; }
     std::string row(int r) const { return textRow(pc, r); }
 };
+
+// The screens unpack most of their texts from the packed copy: each one, an
+// array row by row, is the table's text byte for byte.
+TEST(ScreenTexts, PackedTextsAreTheTables) {
+    struct Packed {
+        const char* name;
+        uint8_t number;
+        const TextRef* rows;
+        size_t count;
+    };
+    const Packed cases[] = {
+        {"rights", texts::kRightsNotice, kRightsNotice, std::size(kRightsNotice)},
+        {"terms", texts::kTermsBlock, kTermsBlock, std::size(kTermsBlock)},
+        {"web site", texts::kWebSiteLine, &kWebSiteLine, 1},
+        {"e-mail", texts::kEmailLine, &kEmailLine, 1},
+        {"prompt", texts::kSpacePrompt, &kSpacePrompt, 1},
+        {"good bye", texts::kGoodbyeLine, &kGoodbyeLine, 1},
+        {"count start", texts::kCountLineStart, &kCountLineStart, 1},
+        {"count end", texts::kCountLineEnd, &kCountLineEnd, 1},
+        {"quiet", texts::kQuietLine, &kQuietLine, 1},
+        {"processor", texts::kUpgradeCpuMessage, &kUpgradeCpuMessage, 1},
+        {"adapter", texts::kUpgradeVgaMessage, &kUpgradeVgaMessage, 1},
+        {"file access", texts::kFileAccessMessage, &kFileAccessMessage, 1},
+        {"program damaged", texts::kProgramDamagedMessage, &kProgramDamagedMessage, 1},
+        {"picture damaged", texts::kPictureDamagedMessage, &kPictureDamagedMessage, 1},
+        {"greeting", texts::kGreeting, &kGreeting, 1},
+        {"blanking", texts::kBlankingText, &kBlankingText, 1},
+    };
+    for (const Packed& c : cases) {
+        for (size_t i = 0; i < c.count; ++i) {
+            Text255 text;
+            text.length = 200;  // what an earlier, longer text left
+            texts::unpack(static_cast<uint8_t>(c.number + i), text);
+            EXPECT_EQ(textString(text::view(text)), textString(c.rows[i])) << c.name << " row " << i;
+        }
+    }
+}
 
 // Rows of both screens that are the same, 0-based, with their colours.
 void expectHeading(const ProgramTest& t) {
@@ -133,7 +171,7 @@ TEST_F(ProgramTest, FatalMessageBelowThePromptScrollsTheScreenAndEndsWithCode0) 
     showProcessorLine(pc, name);
     showNotices(pc);
     try {
-        showFatalMessage(pc, kFileAccessMessage);
+        showFatalMessage(pc, texts::kFileAccessMessage);
         FAIL() << "showFatalMessage returned";
     } catch (const RunEnd& exit) {
         EXPECT_EQ(exit.code, 0);

@@ -7,6 +7,7 @@
 #include "hw/hardware_checks.h"
 #include "picture/picture.h"
 #include "replies/keyword_rules.h"
+#include "replies/packed_texts.h"
 #include "replies/reply_pool.h"
 
 namespace app {
@@ -20,25 +21,27 @@ void checkHardware(Machine& pc, Session& session) {
     hw::CpuClass cpuClass = hw::detectCpuClass(pc);
     text::assign(session.processorName, hw::cpuClassName(cpuClass));
     showProcessorLine(pc, session.processorName);
-    if (cpuClass < 1) showFatalMessage(pc, kUpgradeCpuMessage);
-    if (!hw::vgaPresent(pc)) showFatalMessage(pc, kUpgradeVgaMessage);
+    if (cpuClass < 1) showFatalMessage(pc, texts::kUpgradeCpuMessage);
+    if (!hw::vgaPresent(pc)) showFatalMessage(pc, texts::kUpgradeVgaMessage);
 }
 
 void openPictureOrStop(Machine& pc, Session& session) {
     switch (picture::openPicture(pc, session.picture, kPictureChunkSize)) {
     case picture::OpenResult::Ready: return;
-    case picture::OpenResult::FileAccessError: showFatalMessage(pc, kFileAccessMessage);
-    case picture::OpenResult::ProgramDamaged: showFatalMessage(pc, kProgramDamagedMessage);
-    case picture::OpenResult::PictureDamaged: showFatalMessage(pc, kPictureDamagedMessage);
+    case picture::OpenResult::FileAccessError: showFatalMessage(pc, texts::kFileAccessMessage);
+    case picture::OpenResult::ProgramDamaged: showFatalMessage(pc, texts::kProgramDamagedMessage);
+    case picture::OpenResult::PictureDamaged: showFatalMessage(pc, texts::kPictureDamagedMessage);
     }
-    showFatalMessage(pc, kPictureDamagedMessage);
+    showFatalMessage(pc, texts::kPictureDamagedMessage);
 }
 
 }  // namespace
 
 bool conversationTurn(Machine& pc, Session& session) {
+    Text255 packed;  // the greeting, then the blanking text
+    texts::unpack(texts::kGreeting, packed);
     setCursorCell(pc, kGreetingColumn, kGreetingRow);
-    drawText(pc, kGreeting, kGreetingColour);
+    drawText(pc, packed, kGreetingColour);
     setCursorCell(pc, kEchoColumn, kEchoRow);
     setTextColor(pc, kEchoColour);
     readLine(pc, session.held, session.InputLine);
@@ -46,9 +49,10 @@ bool conversationTurn(Machine& pc, Session& session) {
     session.utteranceCount = static_cast<int32_t>(static_cast<uint32_t>(session.utteranceCount) + 1u);
     replies::normaliseInputLine(session.InputLine);
     replies::pickPoolReply(pc, session.CurrentReply);
+    texts::unpack(texts::kBlankingText, packed);
     for (uint8_t row = kFirstBlankedRow; row <= kLastBlankedRow; ++row) {
         setCursorCell(pc, kReplyColumn, row);
-        drawText(pc, kBlankingText, kBlankingColour);
+        drawText(pc, packed, kBlankingColour);
     }
     setCursorCell(pc, kReplyColumn, kReplyRow);
     replies::applyKeywordRules(session.InputLine, session.CurrentReply);

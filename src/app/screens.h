@@ -25,7 +25,8 @@ void showTitleBlock(platform::Machine& pc);                                  // 
 void showProcessorLine(platform::Machine& pc, const Text255& processorName); // row 6
 void showNotices(platform::Machine& pc);                                     // rows 7-24
 void waitForSpace(platform::Machine& pc);
-[[noreturn]] void showFatalMessage(platform::Machine& pc, TextRef message);
+// `message`: the number of a packed text (replies/packed_texts.h).
+[[noreturn]] void showFatalMessage(platform::Machine& pc, uint8_t message);
 void showFarewell(platform::Machine& pc, int32_t utteranceCount);            // rows 1-24
 
 }  // namespace app

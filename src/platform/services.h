@@ -149,4 +149,41 @@ uint32_t cpuidEax(Machine& pc, uint32_t leaf);
 // INT 10h with AX = 1A00h (read display combination code): the AL it returns.
 uint8_t readDisplayCombination(Machine& pc);
 
+// --- Computed alike by every platform -----------------------------------------
+
+// The text attribute: background (0-7) in bits 4-6, colour (0-15) in bits 0-3,
+// as setTextColor and setTextBackground change it.
+inline constexpr uint8_t kStartAttribute = 0x07;  // light grey on black, as DOS leaves it
+constexpr uint8_t withTextColor(uint8_t attribute, uint8_t colour) {
+    return static_cast<uint8_t>((attribute & 0x70) | (colour & 0x0F));
+}
+constexpr uint8_t withTextBackground(uint8_t attribute, uint8_t colour) {
+    return static_cast<uint8_t>((attribute & 0x0F) | ((colour & 0x07) << 4));
+}
+
+// A number as writeNumber writes it: signed decimal, '-' first when negative.
+struct DecimalText {
+    char chars[11];  // "-2147483648" at the most
+    uint8_t first;   // where the text begins; it runs to the end
+
+    constexpr TextRef text() const { return TextRef{chars + first, static_cast<uint8_t>(sizeof chars - first)}; }
+};
+constexpr DecimalText decimal(int32_t value) {
+    DecimalText out{};
+    out.first = sizeof out.chars;
+    // Digits from the negative side, which holds every int32_t value.
+    int32_t rest = value > 0 ? -value : value;
+    do {
+        out.chars[--out.first] = static_cast<char>('0' - rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0) out.chars[--out.first] = '-';
+    return out;
+}
+
+// The report of a refused buffer (obtainBuffer): the start, the buffer's size
+// in decimal, the end.
+inline constexpr TextRef kMemoryReportStart = text::ref("Runtime error 203: not enough memory for a buffer of ");
+inline constexpr TextRef kMemoryReportEnd = text::ref(" bytes.");
+
 }  // namespace platform

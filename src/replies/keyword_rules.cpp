@@ -15,6 +15,8 @@
 //   S, C acute      0x8C 0xC6 (CP1250), 0x98 0x95 (Mazovia), 0x97 0x8F (CP852)
 #include "replies/keyword_rules.h"
 
+#include "replies/packed_texts.h"
+
 namespace replies {
 
 namespace {
@@ -182,7 +184,9 @@ constexpr Rows kRows = buildRows();
 // 16-bit code, besides their texts; here each entry is two bytes and its
 // pattern, end to end in one string: the pattern's length, its kind and reply
 // (kind << 4 | reply), then the pattern's bytes. A Word entry stands for both
-// of its rows, which give the same reply and never both match one line.
+// of its rows, which give the same reply and never both match one line. The
+// reply is its number here, and the replies are packed with the program's other
+// texts in the order they are written above, which is this order.
 constexpr TextRef kReplies[] = {
     kEmptyLineReply, kAuthorReply,    kPersonaReply,   kFriendReply,         kRudeWordReply,
     kDirtyWordReply, kWrongWordReply, kGreetingReply,  kPolishGreetingReply,
@@ -201,10 +205,75 @@ constexpr uint8_t replyNumber(TextRef reply) {
     return 0xFF;
 }
 
+// An entry written once for each form of O with acute that can reach the rules
+// (plain O, and the three code pages' ó and Ó: the first of kFormsOfO, then
+// the others), the same but for that one letter, is carried once: the entry
+// with plain O, with kAnyO in its place, which matches any of the forms.
+constexpr uint8_t kFormsOfO[] = {'O', 0xA2, 0xA3, 0xF3, 0xD3, 0xE0};
+constexpr uint8_t kAnyO = 0x01;
+constexpr uint8_t kEntryCount = sizeof kEntries / sizeof kEntries[0];
+constexpr uint8_t kNowhere = 0xFF;
+
+// Whether b is a but for the letter at `at`, which is `form` in b.
+constexpr bool sameEntryBut(const Entry& a, const Entry& b, uint8_t at, uint8_t form) {
+    if (a.kind != b.kind || !sameText(a.reply, b.reply) || a.text.length != b.text.length || b.text.at(at) != form)
+        return false;
+    for (uint8_t i = 0; i < a.text.length; ++i)
+        if (i != at && a.text.at(i) != b.text.at(i)) return false;
+    return true;
+}
+
+constexpr bool hasEntryBut(const Entry& a, uint8_t at, uint8_t form) {
+    for (const Entry& b : kEntries)
+        if (sameEntryBut(a, b, at, form)) return true;
+    return false;
+}
+
+// Where each entry stands for every form of O (the plain O of its text whose
+// other forms are all entries of their own), or kNowhere.
+struct FormsOfO {
+    uint8_t at[kEntryCount];
+};
+
+constexpr FormsOfO findFormsOfO() {
+    FormsOfO found{};
+    for (uint8_t e = 0; e < kEntryCount; ++e) {
+        found.at[e] = kNowhere;
+        const Entry& entry = kEntries[e];
+        for (uint8_t at = 0; at < entry.text.length && found.at[e] == kNowhere; ++at) {
+            bool every = entry.text.at(at) == 'O';
+            for (uint8_t f = 1; every && f < sizeof kFormsOfO; ++f) every = hasEntryBut(entry, at, kFormsOfO[f]);
+            if (every) found.at[e] = at;
+        }
+    }
+    return found;
+}
+
+constexpr FormsOfO kFormsOfOAt = findFormsOfO();
+
+// Whether another entry stands for this one.
+constexpr bool standsForAnother(uint8_t e) {
+    for (uint8_t other = 0; other < kEntryCount; ++other) {
+        const uint8_t at = kFormsOfOAt.at[other];
+        const Entry& entry = kEntries[e];
+        if (other != e && at < entry.text.length && entry.text.at(at) != 'O' &&
+            sameEntryBut(kEntries[other], entry, at, entry.text.at(at)))
+            return true;
+    }
+    return false;
+}
+
 constexpr uint16_t packedBytes() {
     uint16_t total = 0;
-    for (const Entry& entry : kEntries) total = static_cast<uint16_t>(total + 2 + entry.text.length);
+    for (uint8_t e = 0; e < kEntryCount; ++e)
+        if (!standsForAnother(e)) total = static_cast<uint16_t>(total + 2 + kEntries[e].text.length);
     return total;
+}
+
+constexpr uint8_t packedEntries() {
+    uint8_t count = 0;
+    for (uint8_t e = 0; e < kEntryCount; ++e) count = static_cast<uint8_t>(count + !standsForAnother(e));
+    return count;
 }
 
 struct PackedRules {
@@ -214,10 +283,13 @@ struct PackedRules {
 constexpr PackedRules packRules() {
     PackedRules packed{};
     uint16_t at = 0;
-    for (const Entry& entry : kEntries) {
+    for (uint8_t e = 0; e < kEntryCount; ++e) {
+        if (standsForAnother(e)) continue;
+        const Entry& entry = kEntries[e];
         packed.bytes[at++] = entry.text.length;
         packed.bytes[at++] = static_cast<uint8_t>(static_cast<uint8_t>(entry.kind) << 4 | replyNumber(entry.reply));
-        for (uint8_t i = 0; i < entry.text.length; ++i) packed.bytes[at++] = entry.text.at(i);
+        for (uint8_t i = 0; i < entry.text.length; ++i)
+            packed.bytes[at++] = i == kFormsOfOAt.at[e] ? kAnyO : entry.text.at(i);
     }
     return packed;
 }
@@ -229,35 +301,24 @@ constexpr bool everyReplyNumbered() {
 }
 static_assert(everyReplyNumbered(), "every entry's reply stands in kReplies");
 
-// The replies likewise end to end, so that no literal of this file is left
-// for the program to carry.
-constexpr uint8_t kReplyCount = sizeof kReplies / sizeof kReplies[0];
-
-constexpr uint16_t replyBytes() {
-    uint16_t total = 0;
-    for (const TextRef& reply : kReplies) total = static_cast<uint16_t>(total + reply.length);
-    return total;
-}
-
-struct PackedReplies {
-    uint16_t starts[kReplyCount + 1];
-    char bytes[replyBytes()];
-};
-
-constexpr PackedReplies packReplies() {
-    PackedReplies packed{};
-    uint16_t at = 0;
-    for (uint8_t i = 0; i < kReplyCount; ++i) {
-        packed.starts[i] = at;
-        for (uint8_t k = 0; k < kReplies[i].length; ++k) packed.bytes[at++] = kReplies[i].chars[k];
-    }
-    packed.starts[kReplyCount] = at;
-    return packed;
-}
-
 constexpr PackedRules kPackedRules = packRules();
-constexpr PackedReplies kPackedReplies = packReplies();
-constexpr uint8_t kEntryCount = sizeof kEntries / sizeof kEntries[0];
+constexpr uint8_t kPackedEntryCount = packedEntries();
+
+// A typed character against a packed pattern's.
+bool sameCharacter(uint8_t typed, uint8_t pattern) {
+    if (pattern != kAnyO) return typed == pattern;
+    for (uint8_t form : kFormsOfO)
+        if (typed == form) return true;
+    return false;
+}
+
+// The line against a packed pattern: the whole line, or its start.
+bool patternMatches(const Text255& line, const uint8_t* pattern, uint8_t length, bool wholeLine) {
+    if (wholeLine ? line.length != length : line.length < length) return false;
+    for (uint8_t i = 0; i < length; ++i)
+        if (!sameCharacter(line.chars[i], pattern[i])) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -276,24 +337,20 @@ bool ruleMatches(const KeywordRule& rule, const Text255& InputLine) {
 
 void applyKeywordRules(const Text255& InputLine, Text255& CurrentReply) {
     const uint8_t* entry = kPackedRules.bytes;
-    for (uint8_t e = 0; e < kEntryCount; ++e) {
-        const TextRef pattern{reinterpret_cast<const char*>(entry + 2), entry[0]};
+    for (uint8_t e = 0; e < kPackedEntryCount; ++e) {
+        const uint8_t* pattern = entry + 2;
+        const uint8_t length = entry[0];
         const auto kind = static_cast<EntryKind>(entry[1] >> 4);
         bool match;
         if (kind == EntryKind::Line)
-            match = text::equals(InputLine, pattern);
+            match = patternMatches(InputLine, pattern, length, true);
         else if (kind == EntryKind::Stem)
-            match = text::startsWith(InputLine, pattern);
+            match = patternMatches(InputLine, pattern, length, false);
         else  // the WholeLine row without the space, then the FirstWord row with it
-            match = text::equals(InputLine, TextRef{pattern.chars, static_cast<uint8_t>(pattern.length - 1)}) ||
-                    text::startsWith(InputLine, pattern);
-        if (match) {
-            const uint8_t reply = entry[1] & 0x0F;
-            const uint16_t start = kPackedReplies.starts[reply];
-            text::assign(CurrentReply, TextRef{kPackedReplies.bytes + start,
-                                               static_cast<uint8_t>(kPackedReplies.starts[reply + 1] - start)});
-        }
-        entry += 2 + entry[0];
+            match = patternMatches(InputLine, pattern, static_cast<uint8_t>(length - 1), true) ||
+                    patternMatches(InputLine, pattern, length, false);
+        if (match) texts::unpack(static_cast<uint8_t>(texts::kFirstKeywordReply + (entry[1] & 0x0F)), CurrentReply);
+        entry += 2 + length;
     }
 }
 

@@ -6,7 +6,7 @@
 // each line is its index. Everything named in the lines is made up.
 #include "replies/reply_pool.h"
 
-#include "replies/reply_pool_packed.h"
+#include "replies/packed_texts.h"
 
 namespace replies {
 
@@ -271,15 +271,10 @@ uint8_t poolIndexFor(platform::ClockReading reading) {
     return static_cast<uint8_t>(state % kPoolSize);
 }
 
-// The pool as the program carries it: packed by byte pairs into
-// reply_pool_packed.h, each line found by its 16-bit start: about half the
-// bytes of the lines, and a 16-bit start a line where a TextRef row costs several
-// times as much in 16-bit code.
+// The pool as the program carries it: the first texts of the packed texts.
 // ReplyPool itself stays for the table's tests and is left out of a build that
 // links only what it calls.
-void poolLine(uint8_t index, Text255& to) {
-    packing::unpack(packed_pool::kStarts, packed_pool::kPairs, packed_pool::kBytes, index, to);
-}
+void poolLine(uint8_t index, Text255& to) { texts::unpack(static_cast<uint8_t>(texts::kFirstPoolLine + index), to); }
 
 void pickPoolReply(platform::Machine& pc, Text255& CurrentReply) {
     poolLine(poolIndexFor(platform::readClock(pc)), CurrentReply);

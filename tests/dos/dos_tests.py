@@ -14,12 +14,14 @@ where the host shows a pool line the DOS screen may show any other, and only
 its shape is checked (printable characters in colour 8, then blanks).
 
 usage: dos_tests.py DOSBOX CHATTER.COM KEYFEED.COM HOST-PROGRAM PICTURE.GIF BUILD.TXT [unittest args]
+       dos_tests.py --groups   (the test classes, for CTest: one test each)
 Exits 77 (skipped) when DOSBox is not installed.
 """
 import os
 import shutil
 import subprocess
 import sys
+import time
 import unittest
 import zipfile
 
@@ -264,6 +266,39 @@ class Memory(unittest.TestCase):
         self.assertEqual((end.column, end.row), (0, 24))
 
 
+    def test_the_second_buffer_refused_in_the_graphics_mode_reports_in_the_text_mode(self):
+        # Room for the program and the chunk buffer, not for the code buffer
+        # that the decoder asks for once the picture's mode is set.
+        buffer = 1 + (int(BUILD["chunk_bytes"]) + 15) // 16
+        program_end = (256 + int(BUILD["picture_offset"]) + int(BUILD["stack_bytes"]) + 15) // 16
+        run = dosbox_run.DosBox(DOSBOX, HARNESS).run(PROGRAM, dosbox_run.host_keys_to_words(b" bye\r"),
+                                                     free_paragraphs=program_end + buffer + buffer // 2)
+        end = run.dumps[-1]
+        self.assertEqual((end.kind, end.exit_code, end.mode), (dosbox_run.KIND_EXIT, 203, 3))
+        report = f"Runtime error 203: not enough memory for a buffer of {BUILD['chunk_bytes']} bytes."
+        self.assertEqual(end.text_row(0).rstrip(), report.encode())
+        self.assertEqual(end.attributes(0)[0], 0x07, "in the text mode's own colours")
+        self.assertEqual((end.column, end.row), (0, 1))
+
+
+class ReadOnlyMedium(Comparison):
+    def test_the_whole_conversation_from_an_iso_image(self):
+        if not shutil.which("xorriso"):
+            self.skipTest("xorriso is not installed (tools/install_deps.sh test installs it)")
+        folder = scratch_folder(self)
+        disc = os.path.join(folder, "disc")
+        os.mkdir(disc)
+        shutil.copy(PROGRAM, os.path.join(disc, "CHATTER.COM"))
+        image = os.path.join(folder, "chatter.iso")
+        subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-o", image, disc], check=True, capture_output=True)
+        work = os.path.join(folder, "work")
+        os.mkdir(work)
+        # The harness writes its screens to C:; the program runs from the disc
+        # in D:, and its screens are the host's all the way.
+        self.assert_same_run(SCRIPTS["whole_conversation"], program_name="D:\\CHATTER.COM", drive=work,
+                             autoexec=[f'mount c "{work}"', f'imgmount d "{image}" -t iso', "c:", "D:\\CHATTER.COM"])
+
+
 class DamagedCopy(Comparison):
     def test_damaged_signature_and_colour_table(self):
         offset = int(BUILD["picture_offset"])
@@ -309,9 +344,12 @@ class Distribution(unittest.TestCase):
             readme = z.read("README.TXT")
             self.assertIn(b"S\xa2wtek", readme, "README.TXT in code page 852")
             self.assertIn(b"dosbox -conf DOSBOX.CONF", readme)
+            for info in z.infolist():
+                self.assertEqual(info.external_attr >> 16, 0o100644, f"{info.filename}: a plain file, mode 0644")
             conf = z.read("DOSBOX.CONF").decode("ascii")
             self.assertRegex(conf, r"(?m)^mount c \.\r$")
-            self.assertRegex(conf, r"(?m)^CHATTER\.COM\r$")
+            self.assertRegex(conf, r"(?m)^CHATTER\.COM\r\nexit\r$", "DOSBox closes when the program ends")
+            self.assertRegex(conf, r"(?m)^aspect=true\r$")
             unpacked = os.path.join(folder, "unpacked")
             z.extractall(unpacked)
         if not shutil.which(DOSBOX):
@@ -323,9 +361,120 @@ class Distribution(unittest.TestCase):
         self.assertEqual([(d.kind, d.exit_code) for d in run.dumps], [(dosbox_run.KIND_EXIT, 0)])
         self.assertEqual(run.dumps[0].text_row(4).rstrip(), b"And a nice good bye to you too!")
 
+    def test_archive_in_a_real_window(self):
+        """The unpacked archive as a user starts it, in a window of a real X
+        server and window manager, typed at with xdotool: the picture at 4:3,
+        and DOSBox gone by itself, with status 0, after the farewell."""
+        missing = [tool for tool in (DOSBOX, "Xvfb", "openbox", "xdotool") if not shutil.which(tool)]
+        if missing:
+            self.skipTest(" and ".join(missing) + " not installed (tools/install_deps.sh test installs them)")
+        folder = scratch_folder(self)
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+        archive = os.path.join(folder, "dist.zip")
+        subprocess.run([sys.executable, "-B", os.path.join(source, "tools", "dos", "make_dist.py"), PROGRAM,
+                        os.path.join(source, "src", "platform", "dos", "dist"), archive],
+                       check=True, capture_output=True)
+        unpacked = os.path.join(folder, "unpacked")
+        with zipfile.ZipFile(archive) as z:
+            z.extractall(unpacked)
+        desktop = Desktop(folder)
+        self.addCleanup(desktop.close)
+        dosbox = desktop.start([DOSBOX, "-conf", "DOSBOX.CONF"], cwd=unpacked)
+        # DOSBox makes its window anew when the mode changes: each look finds it again.
+        desktop.wait_for(lambda: desktop.window_size(dosbox) != (0, 0), "DOSBox's window")
+
+        def picture_shown():
+            # The space bar until the picture's mode changes the window; a
+            # space that lands in the line is taken back by Esc below.
+            width, height = desktop.window_size(dosbox)
+            if width * 3 == height * 4:
+                return width, height
+            desktop.xdotool("key", "space")
+            time.sleep(0.5)
+            return None
+
+        width, height = desktop.wait_for(picture_shown, "the picture's window at 4:3")
+        self.assertGreaterEqual(width, 640, "scaled up from the picture's 320x200")
+        desktop.xdotool("key", "--delay", "50", "Escape")
+        desktop.xdotool("type", "--delay", "50", "bye")
+        desktop.xdotool("key", "--delay", "50", "Return")
+        try:
+            status = dosbox.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.fail("DOSBox did not close after the farewell")
+        self.assertEqual(status, 0)
+
+
+class Desktop:
+    """Xvfb on a display it picks itself, with openbox, for one test; it ends
+    what it started, by process id."""
+
+    def __init__(self, home):
+        read_end, write_end = os.pipe()
+        self.processes = []
+        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+                   pass_fds=(write_end,), env=os.environ)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:  # the display's number, or nothing if Xvfb failed
+            number = pipe.readline().strip()
+        if not number.isdigit():
+            raise AssertionError("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number, HOME=home)
+        for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER"):
+            self.env.pop(name, None)
+        self.start(["openbox"])
+
+    def start(self, args, env=None, **options):
+        process = subprocess.Popen(args, env=env or self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, **options)
+        self.processes.append(process)
+        return process
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30).stdout
+
+    def wait_for(self, probe, what, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = probe()
+            if found:
+                return found
+            time.sleep(0.1)
+        raise AssertionError("timed out waiting for " + what)
+
+    def window_size(self, process):
+        """The size of the process's visible window, (0, 0) while it has none."""
+        for window in self.xdotool("search", "--onlyvisible", "--pid", str(process.pid)).split()[-1:]:
+            self.xdotool("windowactivate", window)
+            for line in self.xdotool("getwindowgeometry", window).splitlines():
+                if "Geometry:" in line:
+                    width, height = line.split()[-1].split("x")
+                    return int(width), int(height)
+        return 0, 0
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+def case_groups():
+    """The test classes, one CTest test each (tests/dos/CMakeLists.txt reads them)."""
+    loader = unittest.TestLoader()
+    return [name for name, value in globals().items()
+            if isinstance(value, type) and issubclass(value, unittest.TestCase) and loader.getTestCaseNames(value)]
+
 
 def main():
     global DOSBOX, PROGRAM, HARNESS, HOST, PICTURE
+    if sys.argv[1:] == ["--groups"]:
+        print(";".join(case_groups()))
+        return
     DOSBOX, PROGRAM, HARNESS, HOST, PICTURE, build_info = sys.argv[1:7]
     del sys.argv[1:7]
     groups = [a for a in sys.argv[1:] if not a.startswith("-")]

@@ -12,6 +12,11 @@
  * With FREE (a decimal count of 16-byte paragraphs), it holds all memory but
  * that much, so the next program has only FREE paragraphs to load and run in.
  *
+ * Every file is as on a write-protected medium: an open (INT 21h AH=3Dh) for
+ * writing or for reading and writing fails with error 5, access denied, as a
+ * CD-ROM's or a read-only share's driver answers, whatever DOSBox's drive
+ * would allow (its ISO drives quietly open such a file for reading).
+ *
  * The script: 16-bit little-endian words. A word is what INT 16h gives in AX
  * (the scan code in AH, the character in AL); the word 0xFFFF is a marker.
  * The word 0xFFFE is Ctrl-Break as the firmware and DOS see it: INT 1Bh (the
@@ -89,7 +94,15 @@ scriptEnded:
 
 /* --- INT 21h ------------------------------------------------------------ */
 dosCall:
-    cmp     $0x4C, %ah
+    cmp     $0x3D, %ah              /* an open with write access: refused */
+    jne     2f
+    test    $0x03, %al
+    jz      2f
+    mov     $5, %ax                 /* access denied, carry set */
+    sti
+    stc
+    lret    $2                      /* the caller's flags but for carry */
+2:  cmp     $0x4C, %ah
     jne     1f
     push    %ax
     mov     %al, %cs:headerExit

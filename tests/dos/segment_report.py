@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """How CHATTER.COM spends its one 64 KiB segment, from the linker's map and a
 run in DOSBox: the bytes before the picture (code, read-only data, data, the
-padding left), the cleared data, the stack and its deepest use, the two picture
+room left), the cleared data, the stack and its deepest use, the two picture
 buffers and what stays free; and the largest parts of the code and data.
 
 usage: segment_report.py DOSBOX CHATTER.COM KEYFEED.COM CHATTER.MAP BUILD.TXT REPORT.TXT
@@ -22,8 +22,13 @@ from harness import block_signature  # noqa: E402
 PICTURE_GOAL = 13520
 PARAGRAPH = 16
 ARENA_HEADER = 16  # DOS's memory control block ahead of every block
-STACK_MARGIN = 256  # untouched stack below this means it nearly overflowed
-INTERRUPT_STACK = 256  # what the firmware's and DOS's interrupt handlers may push on the program's stack
+# Room kept before the picture, so that a change to the core or a new compiler
+# does not fail the link at once (less is noted, not failed: the link fails
+# only past the picture's offset); and room kept below the deepest stack point
+# for what a real PC's interrupt handlers push on the program's stack (the
+# firmware's, a mouse driver's, a resident program's, a memory manager's).
+IMAGE_ROOM = 2048
+INTERRUPT_STACK = 2048
 
 
 def read_map(path):
@@ -59,7 +64,7 @@ def main():
     offset, chunk, stack = int(build["picture_offset"]), int(build["chunk_bytes"]), int(build["stack_bytes"])
     sections, parts, symbols = read_map(map_path)
     size = lambda name: sections.get(name, (0, 0))[1]  # noqa: E731
-    code, rodata, data, pad = size(".text"), size(".rodata"), size(".data"), size(".pad")
+    code, rodata, data = size(".text"), size(".rodata"), size(".data")
     bss_start, stack_top = symbols["__bss_start"], symbols["__stack_top"]
     bss = size(".bss")
     stack_bottom = stack_top - stack
@@ -69,14 +74,19 @@ def main():
     free = 0x10000 - program_end - buffers
     with open(program, "rb") as f:
         image = f.read()
+    before = symbols["__image_end"] - 0x100  # code and data with the gaps that align them
+    room = offset - before
     lines = [
-        f"CHATTER.COM: {code + rodata + data} bytes of code and data before the picture at {offset} "
-        f"(the goal is {PICTURE_GOAL}): code {code}, read-only data {rodata}, data {data}, padding {pad}; "
-        f"the file is {len(image)} bytes with the picture.",
+        f"CHATTER.COM: {before} bytes of code and data before the picture at {offset} "
+        f"(the goal is {PICTURE_GOAL}): code {code}, read-only data {rodata}, data {data}; "
+        f"room before the picture {room}; the file is {len(image)} bytes with the picture.",
         f"The segment's 65536 bytes: PSP 256, code and data {offset}, cleared data {bss} "
         f"(from 0x{bss_start:04X}), stack {stack} (to 0x{stack_top:04X}), "
         f"two picture buffers of {chunk} bytes with their DOS headers {buffers}, free {free}.",
     ]
+    if room < IMAGE_ROOM:
+        lines.append(f"NOTE: less than {IMAGE_ROOM} bytes of room before the picture: "
+                     "the next change of the core may not fit (the link then fails)")
     # The compiler's frame sizes (-fstack-usage): the three largest, as if on
     # one call path, and the firmware's and DOS's interrupts on top.
     frames = []
@@ -102,9 +112,10 @@ def main():
         if run.memory and len(run.memory) == 0x10000:
             area = run.memory[stack_bottom:stack_top]
             used = len(area) - next((i for i, b in enumerate(area) if b), len(area))
-            lines.append(f"Deepest stack use in a conversation: {used} of {stack} bytes.")
-            if stack - used < STACK_MARGIN:
-                lines.append(f"FAULT: less than {STACK_MARGIN} bytes of the stack were left untouched")
+            lines.append(f"Deepest stack use in a conversation: {used} of {stack} bytes; "
+                         f"room below the deepest point for interrupt handlers {stack - used}.")
+            if stack - used < INTERRUPT_STACK:
+                lines.append(f"FAULT: less than {INTERRUPT_STACK} bytes below the deepest stack point")
         else:
             lines.append("The run in DOSBox left no memory dump: the stack's use is not measured.")
     else:
@@ -118,7 +129,7 @@ def main():
     if image[offset:offset + len(signature)] != signature:
         sys.exit("CHATTER.COM: the picture block does not begin at its offset")
     if any(line.startswith("FAULT") for line in lines):
-        sys.exit("CHATTER.COM: the stack is too small")
+        sys.exit("CHATTER.COM: a margin of the segment ran out")
     if free < 0:
         sys.exit("CHATTER.COM: the buffers do not fit in the segment")
 

@@ -1,9 +1,8 @@
-# Compiles each of SOURCES (and checks each of HEADERS on its own) with the
-# flags of the 16-bit target, seeing only the core's include folders; fails on
-# the first error or warning.
+# Compiles each of SOURCES (and checks each of HEADERS on its own) with FLAGS,
+# the 16-bit target's, seeing only the core's include folders; fails on the
+# first error or warning.
 file(MAKE_DIRECTORY ${OUTPUT})
-set(flags -std=c++20 -m16 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
-          -Wall -Wextra -Werror)
+set(flags ${FLAGS})
 set(include_flags "")
 foreach(folder IN LISTS INCLUDES)
   list(APPEND include_flags -I${folder})

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the DOS program's archive: CHATTER.COM, README.TXT in code page 852
-with CR LF line ends, and DOSBOX.CONF (CR LF too), which starts the program.
+with CR LF line ends, and DOSBOX.CONF (CR LF too), which starts the program;
+every entry unpacks with mode 0644.
 
 usage: make_dist.py CHATTER.COM DIST-FOLDER ARCHIVE.zip
 DIST-FOLDER holds README.TXT and DOSBOX.CONF written in UTF-8 with LF ends.
@@ -30,6 +31,8 @@ def main():
         for name, data in members:
             info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
             info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o100644 << 16  # a regular file anyone may read: rw-r--r--
+            info.create_system = 3  # the mode is a Unix one
             z.writestr(info, data)
     os.replace(partial, archive)
     print(f"{archive}: " + ", ".join(f"{name} {len(data)} bytes" for name, data in members))

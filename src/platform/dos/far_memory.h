@@ -22,6 +22,10 @@ inline uint16_t dataSegment() {
     return segment;
 }
 
+// A pointer of the program as the 16-bit offset in its segment that DOS takes.
+inline uint16_t near(const void* pointer) { return static_cast<uint16_t>(reinterpret_cast<uint32_t>(pointer)); }
+inline uint16_t near(void (*handler)()) { return static_cast<uint16_t>(reinterpret_cast<uint32_t>(handler)); }
+
 inline uint8_t readFarByte(uint16_t segment, uint16_t offset) {
     uint8_t value;
     asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"

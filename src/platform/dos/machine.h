@@ -19,12 +19,22 @@ namespace platform {
 // drive and the file name; a longer one is cut and then fails to open.
 inline constexpr uint8_t kPathBytes = 128;
 
+// All zero at the start, so that it lies in the cleared data and costs the
+// file nothing; the console's attribute is set with the text mode.
 struct Machine {
-    uint8_t textAttribute = 0x07;  // light grey on black, as DOS leaves it
+    uint8_t textAttribute = 0;
     bool scanPending = false;      // readKey gave 0; the scan code comes next
     uint8_t pendingScan = 0;
     uint32_t savedBreakVector = 0;  // INT 1Bh as found, put back at the exit
     char exePath[kPathBytes] = {};
 };
+
+// INT 10h AH=0Fh: the video mode in use.
+uint8_t currentVideoMode(Machine& pc);
+
+namespace dos {
+inline constexpr uint8_t kBreakInterrupt = 0x1B;     // the firmware's Ctrl-Break, put back at the exit
+inline constexpr uint8_t kDosBreakInterrupt = 0x23;  // DOS's Ctrl-C; DOS restores it at the exit
+}  // namespace dos
 
 }  // namespace platform

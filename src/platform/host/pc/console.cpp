@@ -102,11 +102,11 @@ void setTextMode(Machine& pc) {
 }
 
 void setTextColor(Machine& pc, uint8_t colour) {
-    pc.textAttribute = static_cast<uint8_t>((pc.textAttribute & 0x70) | (colour & 0x0F));
+    pc.textAttribute = platform::withTextColor(pc.textAttribute, colour);
 }
 
 void setTextBackground(Machine& pc, uint8_t colour) {
-    pc.textAttribute = static_cast<uint8_t>((pc.textAttribute & 0x0F) | ((colour & 0x07) << 4));
+    pc.textAttribute = platform::withTextBackground(pc.textAttribute, colour);
 }
 
 uint8_t textAttribute(Machine& pc) { return pc.textAttribute; }
@@ -131,23 +131,7 @@ void writeText(Machine& pc, TextRef text) {
 
 void writeText(Machine& pc, const Text255& text) { writeText(pc, text::view(text)); }
 
-void writeNumber(Machine& pc, int32_t value) {
-    char digits[12];
-    int n = 0;
-    // Work in the negative range, which holds every int32_t value.
-    int32_t rest = value > 0 ? -value : value;
-    do {
-        digits[n++] = static_cast<char>('0' - rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    uint8_t written[12];
-    uint8_t length = 0;
-    if (value < 0) written[length++] = '-';
-    while (n > 0) written[length++] = static_cast<uint8_t>(digits[--n]);
-    tellWrote(pc, written, length, pc.textAttribute);
-    for (uint8_t i = 0; i < length; ++i) teletype(pc, written[i], pc.textAttribute);
-    markScreenChanged(pc);
-}
+void writeNumber(Machine& pc, int32_t value) { writeText(pc, platform::decimal(value).text()); }
 
 void endLine(Machine& pc) {
     static constexpr uint8_t kLineEnd[] = {13, 10};

@@ -23,21 +23,14 @@ namespace {
 constexpr uint16_t kFileNotFound = 2;  // stands for every refusal
 constexpr uint16_t kTooManyOpenFiles = 4;
 
-// The count is written out by hand: a printf would bring its whole formatter,
-// floating point included, into the page's module for this one line.
+// No printf: it would bring its whole formatter, floating point included,
+// into the page's module for this one line.
 [[noreturn]] void refuseMemory(Machine& pc, uint16_t size) {
-    static constexpr char kStart[] = "Runtime error 203: not enough memory for a buffer of ";
-    static constexpr char kEnd[] = " bytes.";
-    char line[sizeof kStart + 5 + sizeof kEnd];
-    memcpy(line, kStart, sizeof kStart - 1);
-    char* at = line + sizeof kStart - 1;
-    char digits[5];
-    int count = 0;
-    do digits[count++] = static_cast<char>('0' + size % 10);
-    while (size /= 10);
-    while (count > 0) *at++ = digits[--count];
-    memcpy(at, kEnd, sizeof kEnd);
-    pc.exitReport = line;
+    const platform::DecimalText digits = platform::decimal(size);
+    const TextRef number = digits.text();
+    pc.exitReport = std::string(platform::kMemoryReportStart.chars, platform::kMemoryReportStart.length) +
+                    std::string(number.chars, number.length) +
+                    std::string(platform::kMemoryReportEnd.chars, platform::kMemoryReportEnd.length);
     endRun(RunEnd{platform::kOutOfMemoryExitCode});
 }
 

@@ -73,7 +73,7 @@ struct KeyQueue {
     uint32_t dropped = 0;  // keys refused while full
 };
 
-inline constexpr uint8_t kStartAttribute = 0x07;  // light grey on black, as DOS leaves it
+inline constexpr uint8_t kStartAttribute = platform::kStartAttribute;
 // Memory that the program may obtain: what DOS gives a program of this kind,
 // room for its two chunk buffers and more.
 inline constexpr size_t kDefaultMemoryBytes = 512 * 1024;
