@@ -81,16 +81,16 @@ OpenResult openPicture(platform::Machine& pc, PictureState& state, uint16_t chun
     platform::seekFile(pc, state.reader.ExeFile, platform::pictureOffset(pc));
     state.reader.chunkSize = chunkSize > 0 ? chunkSize : 1;  // a read of 0 bytes would never end
     state.reader.ChunkBuffer = platform::obtainBuffer(pc, state.reader.chunkSize);
-    state.fileOpen = true;
+    state.stage = PictureState::Stage::Open;
     readChunk(pc, state.reader);
     if (!signatureMatches(state.reader)) return OpenResult::ProgramDamaged;
     if (!readScreenDescriptor(state) || !imageHeaderInChunk(state)) return OpenResult::PictureDamaged;
-    state.headerTested = true;
+    state.stage = PictureState::Stage::Ready;
     return OpenResult::Ready;
 }
 
 void drawPicture(platform::Machine& pc, PictureState& state) {
-    if (!state.headerTested) return;
+    if (state.stage != PictureState::Stage::Ready) return;
     loadPalette(pc, state);
     findImage(state);
     decodeImage(pc, state.reader, state.imageLeft, state.imageTop, state.imageWidth, state.imageHeight,
@@ -98,11 +98,10 @@ void drawPicture(platform::Machine& pc, PictureState& state) {
 }
 
 void closePicture(platform::Machine& pc, PictureState& state) {
-    if (!state.fileOpen) return;
+    if (state.stage == PictureState::Stage::Closed) return;
     platform::closeFile(pc, state.reader.ExeFile);
     platform::releaseBuffer(pc, state.reader.ChunkBuffer, state.reader.chunkSize);
-    state.fileOpen = false;
-    state.headerTested = false;
+    state.stage = PictureState::Stage::Closed;
 }
 
 }  // namespace picture

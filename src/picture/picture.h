@@ -22,8 +22,9 @@ enum class OpenResult : uint8_t {
 // ChunkBuffer, and the values taken from the header.
 struct PictureState {
     ChunkReader reader;
-    bool fileOpen = false;  // ExeFile open and ChunkBuffer obtained
-    bool headerTested = false;  // openPicture gave Ready
+    // Closed, then Open once ExeFile is open and ChunkBuffer obtained, then
+    // Ready once openPicture gave Ready; closePicture returns it to Closed.
+    enum class Stage : uint8_t { Closed, Open, Ready } stage = Stage::Closed;
     uint8_t bitsPerPixel = 0;   // 1 to 8
     uint16_t colourCount = 0;   // 2 to 256
     uint16_t imageLeft = 0;
