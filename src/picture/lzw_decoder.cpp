@@ -143,20 +143,35 @@ private:
 
 // --- The decoder -------------------------------------------------------------------
 
-// The latest output, kept in the core's memory; a walked string is built in
-// its free end, so that it is the string scratch too.
-inline constexpr uint16_t kWindowBytes = kScratchBytes;
-inline constexpr uint16_t kWindowKept = 256;  // what a full window keeps of itself
-// Strings up to this long go through the window; longer ones are copied
-// within the framebuffer itself, one block move each.
-inline constexpr uint16_t kLongString = 64;
-inline constexpr uint16_t kCopySlack = 15;  // bytes that a copy in the window may write past a string
-// The window takes a string and its slack while it holds at most this much.
-inline constexpr uint16_t kWindowFull = kWindowBytes - kLongString - kCopySlack;
+// How much of the latest output the decoder keeps in the core's memory, from
+// the room that the platform gives it. The window is the string scratch too:
+// a walked string is built in its free end.
+struct WindowLayout {
+    uint16_t bytes;       // the window
+    uint16_t kept;        // what a full window keeps of itself when it slides
+    // Strings up to this long go through the window; longer ones are copied
+    // within the framebuffer itself, one block move each.
+    uint16_t longString;
+    // Whether each entry keeps its string's first byte in a table of its own,
+    // so that a copied string's first byte need not wait for the output just
+    // written.
+    bool firstBytes;
+};
 
-// The working storage of one decodeImage call: 8,192 + 4,096 + 8,194 +
-// 1,024 bytes. Nothing at or above nextFree is read, so nothing needs
+constexpr WindowLayout windowLayoutFor(platform::DecoderRoom room) {
+    // The DOS program's segment holds the tables and the window on its stack
+    // beside everything else; a host keeps all but the oldest sources of a
+    // table's strings, and any string that a table's worth of codes builds.
+    return room == platform::DecoderRoom::Segment ? WindowLayout{1024, 256, 64, false}
+                                                  : WindowLayout{16384, 4096, 2048, true};
+}
+
+inline constexpr uint16_t kCopySlack = 15;  // bytes that a copy in the window may write past a string
+
+// The working storage of one decodeImage call: 8,192 + 4,096 + 8,194 bytes
+// and the window. Nothing at or above nextFree is read, so nothing needs
 // clearing.
+template <WindowLayout layout>
 struct LzwTables {
     // Entry k, from clearCode + 2 to nextFree - 1: the code whose string it
     // extends (a root, an entry, or for a damaged stream a code above the
@@ -172,17 +187,22 @@ struct LzwTables {
     // pixelOffset: short strings are copied from here and gather here, and
     // go to the framebuffer in block moves. Behind the output, a walked
     // string is built from its last byte down.
-    uint8_t window[kWindowBytes];
+    uint8_t window[layout.bytes];
+    // Entry k's string's first byte, from 0 to nextFree - 1 (the roots' own),
+    // where the layout keeps them.
+    uint8_t first[layout.firstBytes ? kTableEntries : 1];
 };
 
 // The 16-bit program keeps code, data and stack in one 64 KiB segment.
-static_assert(sizeof(LzwTables) <= 24 * 1024, "the decoder's tables take at most 24 KB");
+static_assert(sizeof(LzwTables<windowLayoutFor(platform::DecoderRoom::Segment)>) <= 24 * 1024,
+              "the decoder's tables take at most 24 KB in the segment");
 
 // The decoder's state; its tables live apart, so that nothing takes this
 // object's address and its fields stay in registers.
+template <WindowLayout layout>
 class LzwDecoder {
 public:
-    LzwDecoder(Machine& pc, LzwTables& tables, uint8_t minimumCodeSize)
+    LzwDecoder(Machine& pc, LzwTables<layout>& tables, uint8_t minimumCodeSize)
         : pc_(pc),
           tables_(tables),
           clearCode_(static_cast<uint16_t>(1u << minimumCodeSize)),
@@ -190,6 +210,7 @@ public:
         for (uint16_t root = 0; root < clearCode_; ++root) {
             tables_.prefix[root] = root;
             tables_.suffix[root] = static_cast<uint8_t>(root);
+            if constexpr (layout.firstBytes) tables_.first[root] = static_cast<uint8_t>(root);
         }
         reset();
     }
@@ -208,6 +229,7 @@ private:
             uint16_t code;
             if (!codes.read(codeWidth_, code)) return;  // the data is exhausted
             const uint16_t at = pixelOffset_;           // where this code's string goes
+            const uint8_t before = firstByte_;          // the previous string's first byte
             if (code == clearCode_) {
                 reset();
                 continue;
@@ -226,7 +248,7 @@ private:
             } else {
                 return;  // a bad code: no string before it to extend
             }
-            recordString(code, at);
+            recordString(code, at, before);
         }
     }
 
@@ -239,11 +261,12 @@ private:
     }
 
     // After a code's string was written at `at`: the entry that it completes.
-    void recordString(uint16_t code, uint16_t at) {
+    void recordString(uint16_t code, uint16_t at, uint8_t previousFirstByte) {
         if (nextFree_ < kTableEntries) {
             if (previousCode_ != kNoCode) {
                 tables_.prefix[nextFree_] = previousCode_;
                 tables_.suffix[nextFree_] = firstByte_;
+                if constexpr (layout.firstBytes) tables_.first[nextFree_] = previousFirstByte;
                 ++nextFree_;
                 // Past the codes of this width: the next one is a bit wider, up to 12.
                 if ((nextFree_ >> codeWidth_) != 0 && codeWidth_ < kMaxCodeWidth) ++codeWidth_;
@@ -273,7 +296,11 @@ private:
         const uint16_t from = tables_.start[code];
         const uint16_t length = static_cast<uint16_t>(tables_.start[code + 1] - from + 1);
         if (length <= kLongString) {
-            firstByte_ = appendOutput(from, length);
+            const uint8_t first = appendOutput(from, length);
+            if constexpr (layout.firstBytes)
+                firstByte_ = tables_.first[code];
+            else
+                firstByte_ = first;
         } else {
             flushWindow();
             closeWindow();
@@ -353,7 +380,7 @@ private:
     // Gives its length, or 0 for a broken chain, and leaves its first byte in
     // window[0]. A function of its own, given values, so that the decoder's
     // address is never taken.
-    __attribute__((noinline)) static uint16_t emitLongWalk(Machine& pc, LzwTables& tables, uint16_t code,
+    __attribute__((noinline)) static uint16_t emitLongWalk(Machine& pc, LzwTables<layout>& tables, uint16_t code,
                                                            uint16_t clearCode, uint16_t nextFree, uint16_t pixelOffset) {
         const uint16_t entries = static_cast<uint16_t>(nextFree - clearCode - 2);
         uint16_t length = 1;
@@ -455,10 +482,17 @@ private:
             ++copyFloor_;
     }
 
+    static constexpr uint16_t kWindowBytes = layout.bytes;
+    static constexpr uint16_t kWindowKept = layout.kept;
+    static constexpr uint16_t kLongString = layout.longString;
+    // The window takes a string and its slack while it holds at most this much.
+    static constexpr uint16_t kWindowFull = kWindowBytes - kLongString - kCopySlack;
+    static_assert(kWindowKept <= kWindowFull && kLongString <= kTableEntries);
     static constexpr uint16_t kCopyReach = static_cast<uint16_t>(0xFFFF - kWindowBytes - kTableEntries);
+    static_assert(kWindowBytes + kTableEntries < 0xFFFF - kTableEntries, "copies reach back past a table's strings");
 
     Machine& pc_;
-    LzwTables& tables_;
+    LzwTables<layout>& tables_;
     // Fixed for the call.
     const uint16_t clearCode_;  // 1 << minimum code size: 1 to 2048; the end code follows it
     const uint8_t firstWidth_;  // minimum code size + 1: 1 to 12
@@ -479,8 +513,9 @@ private:
 
 }  // namespace
 
-void decodeImage(Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_t imageTop, uint16_t imageWidth,
-                 uint16_t imageHeight, uint8_t bitsPerPixel) {
+template <platform::DecoderRoom room>
+void decodeImageIn(Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_t imageTop, uint16_t imageWidth,
+                   uint16_t imageHeight, uint8_t bitsPerPixel) {
     // The picture always starts at offset 0 and runs on in stream order.
     (void)imageLeft, (void)imageTop, (void)imageWidth, (void)imageHeight, (void)bitsPerPixel;
     if (reader.chunkCursor >= reader.chunkEnd) return;  // the loading sequence never lets this happen
@@ -490,11 +525,19 @@ void decodeImage(Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_t 
     codes.bytes = platform::obtainBuffer(pc, reader.chunkSize);
     unpackSubBlocks(reader, codes);
     if (minimumCodeSize <= kLargestMinimumCodeSize) {
-        LzwTables tables;
-        LzwDecoder decoder(pc, tables, minimumCodeSize);
+        constexpr WindowLayout layout = windowLayoutFor(room);
+        LzwTables<layout> tables;
+        LzwDecoder<layout> decoder(pc, tables, minimumCodeSize);
         decoder.run(CodeReader(pc, reader, codes));
     }
     platform::releaseBuffer(pc, codes.bytes, reader.chunkSize);
 }
+
+// Both layouts, so that the host's tests run the segment's too; a build keeps
+// only the one that its program calls.
+template void decodeImageIn<platform::DecoderRoom::Segment>(Machine&, ChunkReader&, uint16_t, uint16_t, uint16_t,
+                                                            uint16_t, uint8_t);
+template void decodeImageIn<platform::DecoderRoom::Roomy>(Machine&, ChunkReader&, uint16_t, uint16_t, uint16_t,
+                                                          uint16_t, uint8_t);
 
 }  // namespace picture

@@ -21,7 +21,15 @@ inline constexpr uint16_t kNoCode = 0xFFFF;           // previousCode after a re
 // code, an invalid code or the end of the data. Never reports how it ended.
 // The descriptor's values and bitsPerPixel are taken and not used: the pixels
 // always start at framebuffer offset 0 and wrap at 65,536.
-void decodeImage(platform::Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_t imageTop,
-                 uint16_t imageWidth, uint16_t imageHeight, uint8_t bitsPerPixel);
+// How much of its latest output it keeps, and so how fast it copies strings,
+// follows the room that the platform gives it; the pixels are the same.
+template <platform::DecoderRoom room>
+void decodeImageIn(platform::Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_t imageTop,
+                   uint16_t imageWidth, uint16_t imageHeight, uint8_t bitsPerPixel);
+
+inline void decodeImage(platform::Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_t imageTop,
+                        uint16_t imageWidth, uint16_t imageHeight, uint8_t bitsPerPixel) {
+    decodeImageIn<platform::kDecoderRoom>(pc, reader, imageLeft, imageTop, imageWidth, imageHeight, bitsPerPixel);
+}
 
 }  // namespace picture

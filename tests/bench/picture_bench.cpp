@@ -419,10 +419,11 @@ int main(int argc, char** argv) {
             auto it = reporter.seconds.find(std::string(decoders[d]) + "/" + s.name);
             if (it != reporter.seconds.end()) t[d] = it->second;
         }
-        if (t[0] <= 0 || t[1] <= 0) continue;
+        if (t[0] <= 0) continue;
+        auto overGiflib = [&](double time) { return time > 0 && t[1] > 0 ? t[1] / time : 0.0; };
         printf("%-18s %8.2f %8.2f %8.2f %8.2f %10.2fx %10.2fx %10.2fx", s.name.c_str(), t[0] * 1e9 / s.pixels,
-               t[1] * 1e9 / s.pixels, t[2] * 1e9 / s.pixels, t[3] * 1e9 / s.pixels, t[1] / t[0],
-               t[2] > 0 ? t[1] / t[2] : 0.0, t[3] > 0 ? t[1] / t[3] : 0.0);
+               t[1] * 1e9 / s.pixels, t[2] * 1e9 / s.pixels, t[3] * 1e9 / s.pixels, overGiflib(t[0]), overGiflib(t[2]),
+               overGiflib(t[3]));
         if (t[3] > 0) {
             const Spread r = pairedRatios(s, t[0]);
             printf(" %6.2f /%5.2f /%5.2f", r.min, r.median, r.max);
