@@ -9,11 +9,12 @@
 // string is the output from its own offset to entry k + 1's, and one byte.
 //
 // The framebuffer is the platform's, reached through block copies only, so
-// the output goes through a window of the latest 1,024 bytes in the core's
-// memory: a string of up to 64 bytes is copied from there while its source
-// is still in it (else from the framebuffer) and gathers there, and the
-// window goes on to the framebuffer in block moves. A longer string is one
-// copy within the framebuffer itself.
+// the output goes through a window of the latest bytes in the core's memory:
+// a short string is copied from there while its source is still in it (else
+// from the framebuffer) and gathers there, and the window goes on to the
+// framebuffer in block moves. A longer string is one copy within the
+// framebuffer itself. How large the window is, and so how often a source is
+// still in it, is the layout that the platform's room allows.
 //
 // The framebuffer holds only the last 65,536 pixels, and a stream may make an
 // entry whose string was never written as such (the one after a code above
@@ -168,9 +169,8 @@ constexpr WindowLayout windowLayoutFor(platform::DecoderRoom room) {
 
 inline constexpr uint16_t kCopySlack = 15;  // bytes that a copy in the window may write past a string
 
-// The working storage of one decodeImage call: 8,192 + 4,096 + 8,194 bytes
-// and the window. Nothing at or above nextFree is read, so nothing needs
-// clearing.
+// The working storage of one decodeImage call. Nothing at or above nextFree
+// is read, so nothing needs clearing.
 template <WindowLayout layout>
 struct LzwTables {
     // Entry k, from clearCode + 2 to nextFree - 1: the code whose string it
