@@ -60,8 +60,9 @@ public:
         : refill_{&pc, &chunks, &codes}, bytes_(codes.bytes), cursor_{0, codes.codeEnd, 0} {}
 
     // The next code of `width` bits (1 to 12); false when the data is
-    // exhausted, and the bits left over are then no code.
-    bool read(uint8_t width, uint16_t& code) {
+    // exhausted, and the bits left over are then no code. Inlined even where
+    // the build favours size: a call for every code would cost more.
+    __attribute__((always_inline)) bool read(uint8_t width, uint16_t& code) {
         // Four bytes in hand hold a code of 12 bits from any bit offset, and more.
         if (static_cast<uint32_t>(cursor_.position) + 4 <= cursor_.end) {
             code = static_cast<uint16_t>((load32(bytes_ + cursor_.position) >> cursor_.bitOffset) & ((1u << width) - 1));
