@@ -3,11 +3,16 @@
 //
 //   picture_check image IMAGE.gif          the stored image
 //   picture_check embedded EXE IMAGE.gif   the block inside a built program
+//   picture_check codes M CODES PIXELS     code bytes (no sub-block lengths) of
+//                                          minimum code size M read with the
+//                                          reference decoder: what it met on
+//                                          standard output, the pixels to PIXELS
 //
 // Prints what fails and exits 1; exits 0 when everything holds.
 #include <gif_lib.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <cmath>
@@ -200,15 +205,33 @@ void checkEmbedded(const Bytes& exe, const Bytes& gif) {
     expect(memcmp(&exe[offset + 6], &gif[6], gif.size() - 6) == 0, "the rest of the block is the stored image");
 }
 
+// --- code bytes read for our encoder's tests ---------------------------------
+
+int reportCodes(const char* minimumCodeSize, const char* codesPath, const char* pixelsPath) {
+    Bytes pixels;
+    const reference::Walk walk = reference::walk(static_cast<uint8_t>(atoi(minimumCodeSize)), readWhole(codesPath),
+                                                 [&pixels](size_t, uint8_t pixel) { pixels.push_back(pixel); });
+    printf("ending %s\nhighest_next_free %u\ncode_above_next_free %d\nclear_missed %d\nclear_early %d\nclears %u\n",
+           walk.endCode ? "end code" : walk.invalid ? "invalid code" : "data exhausted", walk.highestNextFree,
+           walk.codeAboveNextFree, walk.clearMissed, walk.clearEarly, walk.clears);
+    FILE* out = fopen(pixelsPath, "wb");
+    if (!out || fwrite(pixels.data(), 1, pixels.size(), out) != pixels.size() || fclose(out) != 0) {
+        fprintf(stderr, "picture_check: cannot write %s\n", pixelsPath);
+        return 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && strcmp(argv[1], "codes") == 0) return reportCodes(argv[2], argv[3], argv[4]);
     if (argc == 3 && strcmp(argv[1], "image") == 0) {
         checkImage(readWhole(argv[2]));
     } else if (argc == 4 && strcmp(argv[1], "embedded") == 0) {
         checkEmbedded(readWhole(argv[2]), readWhole(argv[3]));
     } else {
-        fprintf(stderr, "usage: picture_check image IMAGE.gif | embedded EXE IMAGE.gif\n");
+        fprintf(stderr, "usage: picture_check image IMAGE.gif | embedded EXE IMAGE.gif | codes M CODES PIXELS\n");
         return 2;
     }
     if (failures == 0) printf("all checks hold\n");

@@ -29,6 +29,8 @@ struct Walk {
     bool invalid = false;            // it ended on a chain that meets an entry not yet made
     bool codeAboveNextFree = false;  // a code above the next entry to be made came
     bool clearMissed = false;        // a code other than clear came with 4,095 entries made
+    bool clearEarly = false;         // a clear came after codes, with fewer than 4,095 entries made
+    unsigned clears = 0;             // clear codes read
     unsigned highestNextFree = 0;    // the most entries the table held, the first free index
     size_t pixels = 0;               // pixels given
 };
@@ -52,6 +54,8 @@ Walk walk(uint8_t m, const std::vector<uint8_t>& codes, Put&& put) {
         uint32_t code = 0;
         for (uint32_t i = 0; i < width; ++i, ++bit) code |= ((codes[bit / 8] >> (bit % 8)) & 1u) << i;
         if (code == clear) {
+            ++walk.clears;
+            if (previous != 0xFFFF && nextFree != 4095) walk.clearEarly = true;
             width = m + 1;
             nextFree = clear + 2;
             previous = 0xFFFF;
