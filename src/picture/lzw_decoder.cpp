@@ -512,13 +512,9 @@ private:
     uint16_t flushedCount_ = 0;
 };
 
-}  // namespace
-
+// Inlined into decodeImageIn, so that the call adds nothing to the stack's depth.
 template <platform::DecoderRoom room>
-void decodeImageIn(Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_t imageTop, uint16_t imageWidth,
-                   uint16_t imageHeight, uint8_t bitsPerPixel) {
-    // The picture always starts at offset 0 and runs on in stream order.
-    (void)imageLeft, (void)imageTop, (void)imageWidth, (void)imageHeight, (void)bitsPerPixel;
+__attribute__((always_inline)) inline void decodeWithLayout(Machine& pc, ChunkReader& reader) {
     if (reader.chunkCursor >= reader.chunkEnd) return;  // the loading sequence never lets this happen
     const uint8_t minimumCodeSize = reader.ChunkBuffer[reader.chunkCursor++];
 
@@ -534,11 +530,24 @@ void decodeImageIn(Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_
     platform::releaseBuffer(pc, codes.bytes, reader.chunkSize);
 }
 
-// Both layouts, so that the host's tests run the segment's too; a build keeps
-// only the one that its program calls.
-template void decodeImageIn<platform::DecoderRoom::Segment>(Machine&, ChunkReader&, uint16_t, uint16_t, uint16_t,
-                                                            uint16_t, uint8_t);
-template void decodeImageIn<platform::DecoderRoom::Roomy>(Machine&, ChunkReader&, uint16_t, uint16_t, uint16_t,
-                                                          uint16_t, uint8_t);
+// A build whose platform names the segment carries that layout alone; one
+// with room carries both, so that its tests run the segment's too.
+template <platform::DecoderRoom platformRoom>
+__attribute__((always_inline)) inline void decodeInRoom(Machine& pc, ChunkReader& reader, platform::DecoderRoom room) {
+    if constexpr (platformRoom == platform::DecoderRoom::Segment) {
+        (void)room;
+        decodeWithLayout<platform::DecoderRoom::Segment>(pc, reader);
+    } else if (room == platform::DecoderRoom::Segment) {
+        decodeWithLayout<platform::DecoderRoom::Segment>(pc, reader);
+    } else {
+        decodeWithLayout<platform::DecoderRoom::Roomy>(pc, reader);
+    }
+}
+
+}  // namespace
+
+void decodeImageIn(platform::DecoderRoom room, Machine& pc, ChunkReader& reader) {
+    decodeInRoom<platform::kDecoderRoom>(pc, reader, room);
+}
 
 }  // namespace picture

@@ -19,17 +19,20 @@ inline constexpr uint16_t kNoCode = 0xFFFF;           // previousCode after a re
 // Decodes the image whose minimum code size byte stands at the reader's
 // chunkCursor, refilling through readChunk and unpackSubBlocks, until the end
 // code, an invalid code or the end of the data. Never reports how it ended.
-// The descriptor's values and bitsPerPixel are taken and not used: the pixels
-// always start at framebuffer offset 0 and wrap at 65,536.
 // How much of its latest output it keeps, and so how fast it copies strings,
-// follows the room that the platform gives it; the pixels are the same.
-template <platform::DecoderRoom room>
-void decodeImageIn(platform::Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_t imageTop,
-                   uint16_t imageWidth, uint16_t imageHeight, uint8_t bitsPerPixel);
+// is the layout for `room`; the pixels are the same in each. A build whose
+// platform names the segment carries that layout alone and uses it whatever
+// `room` says; a build with room carries both, so that its tests run the DOS
+// program's too.
+void decodeImageIn(platform::DecoderRoom room, platform::Machine& pc, ChunkReader& reader);
 
+// The same in the platform's own layout. The descriptor's values and
+// bitsPerPixel are taken and not used: the pixels always start at
+// framebuffer offset 0 and wrap at 65,536.
 inline void decodeImage(platform::Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_t imageTop,
                         uint16_t imageWidth, uint16_t imageHeight, uint8_t bitsPerPixel) {
-    decodeImageIn<platform::kDecoderRoom>(pc, reader, imageLeft, imageTop, imageWidth, imageHeight, bitsPerPixel);
+    (void)imageLeft, (void)imageTop, (void)imageWidth, (void)imageHeight, (void)bitsPerPixel;
+    decodeImageIn(platform::kDecoderRoom, pc, reader);
 }
 
 }  // namespace picture

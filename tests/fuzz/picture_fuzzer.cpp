@@ -66,10 +66,7 @@ void decodeFrom(host::Machine& pc, const std::string& path, uint32_t dataOffset,
     host::seekFile(pc, reader.ExeFile, dataOffset);
     reader.ChunkBuffer = host::obtainBuffer(pc, chunkSize);
     picture::readChunk(pc, reader);
-    if (room == platform::DecoderRoom::Segment)
-        picture::decodeImageIn<platform::DecoderRoom::Segment>(pc, reader, 0, 0, 0, 0, 8);
-    else
-        picture::decodeImageIn<platform::DecoderRoom::Roomy>(pc, reader, 0, 0, 0, 0, 8);
+    picture::decodeImageIn(room, pc, reader);
     host::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
     host::closeFile(pc, reader.ExeFile);
 }

@@ -212,10 +212,7 @@ inline void decodeDataAt(host::Machine& pc, const std::string& path, uint32_t da
     host::seekFile(pc, reader.ExeFile, dataOffset);
     reader.ChunkBuffer = host::obtainBuffer(pc, chunkSize);
     readChunk(pc, reader);
-    if (room == platform::DecoderRoom::Segment)
-        decodeImageIn<platform::DecoderRoom::Segment>(pc, reader, 0, 0, 0, 0, 8);
-    else
-        decodeImageIn<platform::DecoderRoom::Roomy>(pc, reader, 0, 0, 0, 0, 8);
+    decodeImageIn(room, pc, reader);
     if (readerOut) *readerOut = reader;
     host::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
     host::closeFile(pc, reader.ExeFile);
