@@ -530,6 +530,13 @@ __attribute__((always_inline)) inline void decodeWithLayout(Machine& pc, ChunkRe
     platform::releaseBuffer(pc, codes.bytes, reader.chunkSize);
 }
 
+// One layout as a function of its own, so that each keeps its own registers
+// and frame where a build carries both.
+template <platform::DecoderRoom room>
+__attribute__((noinline)) void decodeApart(Machine& pc, ChunkReader& reader) {
+    decodeWithLayout<room>(pc, reader);
+}
+
 // A build whose platform names the segment carries that layout alone; one
 // with room carries both, so that its tests run the segment's too.
 template <platform::DecoderRoom platformRoom>
@@ -538,9 +545,9 @@ __attribute__((always_inline)) inline void decodeInRoom(Machine& pc, ChunkReader
         (void)room;
         decodeWithLayout<platform::DecoderRoom::Segment>(pc, reader);
     } else if (room == platform::DecoderRoom::Segment) {
-        decodeWithLayout<platform::DecoderRoom::Segment>(pc, reader);
+        decodeApart<platform::DecoderRoom::Segment>(pc, reader);
     } else {
-        decodeWithLayout<platform::DecoderRoom::Roomy>(pc, reader);
+        decodeApart<platform::DecoderRoom::Roomy>(pc, reader);
     }
 }
 
