@@ -162,8 +162,8 @@ struct WindowLayout {
 
 constexpr WindowLayout windowLayoutFor(platform::DecoderRoom room) {
     // The DOS program's segment holds the tables and the window on its stack
-    // beside everything else; a host keeps all but the oldest sources of a
-    // table's strings, and any string that a table's worth of codes builds.
+    // beside everything else; a host keeps in its window the sources of all
+    // but a table's oldest strings, and takes long strings through it too.
     return room == platform::DecoderRoom::Segment ? WindowLayout{1024, 256, 64, false}
                                                   : WindowLayout{16384, 4096, 2048, true};
 }

@@ -12,7 +12,6 @@ namespace picture {
 
 inline constexpr uint8_t kMaxCodeWidth = 12;          // GIF's widest code
 inline constexpr uint16_t kTableEntries = 4096;       // 1 << kMaxCodeWidth
-inline constexpr uint16_t kScratchBytes = 1024;       // the string scratch
 inline constexpr uint8_t kLargestMinimumCodeSize = 11;  // a first width of 12 bits
 inline constexpr uint16_t kNoCode = 0xFFFF;           // previousCode after a reset
 
