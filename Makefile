@@ -26,6 +26,7 @@ bench: deps-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS) --target bench chatterlode
 	./$(BUILD)/bench
+	python3 tests/bench/dos_cycles.py dosbox $(BUILD)/dos/CHATTER.COM $(BUILD)/dos/KEYFEED.COM
 	python3 tests/terminal/bytes_per_key_bench.py $(BUILD)/chatterlode
 	python3 tests/terminal/colour_256_bench.py $(BUILD)/chatterlode
 	cmake --build $(BUILD) --target startup_measure

@@ -11,7 +11,8 @@ web_packages="cmake make emscripten nodejs"
 test_packages="$build_packages googletest libgtest-dev libgmock-dev libbenchmark-dev tmux
   libgif-dev libstb-dev imagemagick python3 python3-pil python3-numpy clang libclang-rt-dev xvfb xdotool strace
   g++-aarch64-linux-gnu libx11-dev libxtst-dev x11-xkb-utils $web_packages chromium dosbox
-  lintian desktop-file-utils dbus-x11 file openbox xterm openssh-server openssh-client chafa locales xorriso binaryen"
+  lintian desktop-file-utils dbus-x11 file openbox xterm openssh-server openssh-client chafa locales xorriso binaryen
+  plasma-workspace-wallpapers"
 
 case "${1:-build}" in
   build) wanted=$build_packages ;;

@@ -9,11 +9,12 @@
 // string is the output from its own offset to entry k + 1's, and one byte.
 //
 // The framebuffer is the platform's, reached through block copies only, so
-// the output goes through a window of the latest 1,024 bytes in the core's
-// memory: a string of up to 64 bytes is copied from there while its source
-// is still in it (else from the framebuffer) and gathers there, and the
-// window goes on to the framebuffer in block moves. A longer string is one
-// copy within the framebuffer itself.
+// the output goes through a window of the latest bytes in the core's memory:
+// a short string is copied from there while its source is still in it (else
+// from the framebuffer) and gathers there, and the window goes on to the
+// framebuffer in block moves. A longer string is one copy within the
+// framebuffer itself. How large the window is, and so how often a source is
+// still in it, is the layout that the platform's room allows.
 //
 // The framebuffer holds only the last 65,536 pixels, and a stream may make an
 // entry whose string was never written as such (the one after a code above
@@ -59,8 +60,9 @@ public:
         : refill_{&pc, &chunks, &codes}, bytes_(codes.bytes), cursor_{0, codes.codeEnd, 0} {}
 
     // The next code of `width` bits (1 to 12); false when the data is
-    // exhausted, and the bits left over are then no code.
-    bool read(uint8_t width, uint16_t& code) {
+    // exhausted, and the bits left over are then no code. Inlined even where
+    // the build favours size: a call for every code would cost more.
+    __attribute__((always_inline)) bool read(uint8_t width, uint16_t& code) {
         // Four bytes in hand hold a code of 12 bits from any bit offset, and more.
         if (static_cast<uint32_t>(cursor_.position) + 4 <= cursor_.end) {
             code = static_cast<uint16_t>((load32(bytes_ + cursor_.position) >> cursor_.bitOffset) & ((1u << width) - 1));
@@ -143,20 +145,34 @@ private:
 
 // --- The decoder -------------------------------------------------------------------
 
-// The latest output, kept in the core's memory; a walked string is built in
-// its free end, so that it is the string scratch too.
-inline constexpr uint16_t kWindowBytes = kScratchBytes;
-inline constexpr uint16_t kWindowKept = 256;  // what a full window keeps of itself
-// Strings up to this long go through the window; longer ones are copied
-// within the framebuffer itself, one block move each.
-inline constexpr uint16_t kLongString = 64;
-inline constexpr uint16_t kCopySlack = 15;  // bytes that a copy in the window may write past a string
-// The window takes a string and its slack while it holds at most this much.
-inline constexpr uint16_t kWindowFull = kWindowBytes - kLongString - kCopySlack;
+// How much of the latest output the decoder keeps in the core's memory, from
+// the room that the platform gives it. The window is the string scratch too:
+// a walked string is built in its free end.
+struct WindowLayout {
+    uint16_t bytes;       // the window
+    uint16_t kept;        // what a full window keeps of itself when it slides
+    // Strings up to this long go through the window; longer ones are copied
+    // within the framebuffer itself, one block move each.
+    uint16_t longString;
+    // Whether each entry keeps its string's first byte in a table of its own,
+    // so that a copied string's first byte need not wait for the output just
+    // written.
+    bool firstBytes;
+};
 
-// The working storage of one decodeImage call: 8,192 + 4,096 + 8,194 +
-// 1,024 bytes. Nothing at or above nextFree is read, so nothing needs
-// clearing.
+constexpr WindowLayout windowLayoutFor(platform::DecoderRoom room) {
+    // The DOS program's segment holds the tables and the window on its stack
+    // beside everything else; a host keeps in its window the sources of all
+    // but a table's oldest strings, and takes long strings through it too.
+    return room == platform::DecoderRoom::Segment ? WindowLayout{1024, 256, 64, false}
+                                                  : WindowLayout{16384, 4096, 2048, true};
+}
+
+inline constexpr uint16_t kCopySlack = 15;  // bytes that a copy in the window may write past a string
+
+// The working storage of one decodeImage call. Nothing at or above nextFree
+// is read, so nothing needs clearing.
+template <WindowLayout layout>
 struct LzwTables {
     // Entry k, from clearCode + 2 to nextFree - 1: the code whose string it
     // extends (a root, an entry, or for a damaged stream a code above the
@@ -172,17 +188,22 @@ struct LzwTables {
     // pixelOffset: short strings are copied from here and gather here, and
     // go to the framebuffer in block moves. Behind the output, a walked
     // string is built from its last byte down.
-    uint8_t window[kWindowBytes];
+    uint8_t window[layout.bytes];
+    // Entry k's string's first byte, from 0 to nextFree - 1 (the roots' own),
+    // where the layout keeps them.
+    uint8_t first[layout.firstBytes ? kTableEntries : 1];
 };
 
 // The 16-bit program keeps code, data and stack in one 64 KiB segment.
-static_assert(sizeof(LzwTables) <= 24 * 1024, "the decoder's tables take at most 24 KB");
+static_assert(sizeof(LzwTables<windowLayoutFor(platform::DecoderRoom::Segment)>) <= 24 * 1024,
+              "the decoder's tables take at most 24 KB in the segment");
 
 // The decoder's state; its tables live apart, so that nothing takes this
 // object's address and its fields stay in registers.
+template <WindowLayout layout>
 class LzwDecoder {
 public:
-    LzwDecoder(Machine& pc, LzwTables& tables, uint8_t minimumCodeSize)
+    LzwDecoder(Machine& pc, LzwTables<layout>& tables, uint8_t minimumCodeSize)
         : pc_(pc),
           tables_(tables),
           clearCode_(static_cast<uint16_t>(1u << minimumCodeSize)),
@@ -190,6 +211,7 @@ public:
         for (uint16_t root = 0; root < clearCode_; ++root) {
             tables_.prefix[root] = root;
             tables_.suffix[root] = static_cast<uint8_t>(root);
+            if constexpr (layout.firstBytes) tables_.first[root] = static_cast<uint8_t>(root);
         }
         reset();
     }
@@ -208,6 +230,7 @@ private:
             uint16_t code;
             if (!codes.read(codeWidth_, code)) return;  // the data is exhausted
             const uint16_t at = pixelOffset_;           // where this code's string goes
+            const uint8_t before = firstByte_;          // the previous string's first byte
             if (code == clearCode_) {
                 reset();
                 continue;
@@ -226,7 +249,7 @@ private:
             } else {
                 return;  // a bad code: no string before it to extend
             }
-            recordString(code, at);
+            recordString(code, at, before);
         }
     }
 
@@ -239,11 +262,12 @@ private:
     }
 
     // After a code's string was written at `at`: the entry that it completes.
-    void recordString(uint16_t code, uint16_t at) {
+    void recordString(uint16_t code, uint16_t at, uint8_t previousFirstByte) {
         if (nextFree_ < kTableEntries) {
             if (previousCode_ != kNoCode) {
                 tables_.prefix[nextFree_] = previousCode_;
                 tables_.suffix[nextFree_] = firstByte_;
+                if constexpr (layout.firstBytes) tables_.first[nextFree_] = previousFirstByte;
                 ++nextFree_;
                 // Past the codes of this width: the next one is a bit wider, up to 12.
                 if ((nextFree_ >> codeWidth_) != 0 && codeWidth_ < kMaxCodeWidth) ++codeWidth_;
@@ -273,7 +297,11 @@ private:
         const uint16_t from = tables_.start[code];
         const uint16_t length = static_cast<uint16_t>(tables_.start[code + 1] - from + 1);
         if (length <= kLongString) {
-            firstByte_ = appendOutput(from, length);
+            const uint8_t first = appendOutput(from, length);
+            if constexpr (layout.firstBytes)
+                firstByte_ = tables_.first[code];
+            else
+                firstByte_ = first;
         } else {
             flushWindow();
             closeWindow();
@@ -353,7 +381,7 @@ private:
     // Gives its length, or 0 for a broken chain, and leaves its first byte in
     // window[0]. A function of its own, given values, so that the decoder's
     // address is never taken.
-    __attribute__((noinline)) static uint16_t emitLongWalk(Machine& pc, LzwTables& tables, uint16_t code,
+    __attribute__((noinline)) static uint16_t emitLongWalk(Machine& pc, LzwTables<layout>& tables, uint16_t code,
                                                            uint16_t clearCode, uint16_t nextFree, uint16_t pixelOffset) {
         const uint16_t entries = static_cast<uint16_t>(nextFree - clearCode - 2);
         uint16_t length = 1;
@@ -455,10 +483,17 @@ private:
             ++copyFloor_;
     }
 
+    static constexpr uint16_t kWindowBytes = layout.bytes;
+    static constexpr uint16_t kWindowKept = layout.kept;
+    static constexpr uint16_t kLongString = layout.longString;
+    // The window takes a string and its slack while it holds at most this much.
+    static constexpr uint16_t kWindowFull = kWindowBytes - kLongString - kCopySlack;
+    static_assert(kWindowKept <= kWindowFull && kLongString <= kTableEntries);
     static constexpr uint16_t kCopyReach = static_cast<uint16_t>(0xFFFF - kWindowBytes - kTableEntries);
+    static_assert(kWindowBytes + kTableEntries < 0xFFFF - kTableEntries, "copies reach back past a table's strings");
 
     Machine& pc_;
-    LzwTables& tables_;
+    LzwTables<layout>& tables_;
     // Fixed for the call.
     const uint16_t clearCode_;  // 1 << minimum code size: 1 to 2048; the end code follows it
     const uint8_t firstWidth_;  // minimum code size + 1: 1 to 12
@@ -477,12 +512,9 @@ private:
     uint16_t flushedCount_ = 0;
 };
 
-}  // namespace
-
-void decodeImage(Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_t imageTop, uint16_t imageWidth,
-                 uint16_t imageHeight, uint8_t bitsPerPixel) {
-    // The picture always starts at offset 0 and runs on in stream order.
-    (void)imageLeft, (void)imageTop, (void)imageWidth, (void)imageHeight, (void)bitsPerPixel;
+// Inlined into decodeImageIn, so that the call adds nothing to the stack's depth.
+template <platform::DecoderRoom room>
+__attribute__((always_inline)) inline void decodeWithLayout(Machine& pc, ChunkReader& reader) {
     if (reader.chunkCursor >= reader.chunkEnd) return;  // the loading sequence never lets this happen
     const uint8_t minimumCodeSize = reader.ChunkBuffer[reader.chunkCursor++];
 
@@ -490,11 +522,39 @@ void decodeImage(Machine& pc, ChunkReader& reader, uint16_t imageLeft, uint16_t 
     codes.bytes = platform::obtainBuffer(pc, reader.chunkSize);
     unpackSubBlocks(reader, codes);
     if (minimumCodeSize <= kLargestMinimumCodeSize) {
-        LzwTables tables;
-        LzwDecoder decoder(pc, tables, minimumCodeSize);
+        constexpr WindowLayout layout = windowLayoutFor(room);
+        LzwTables<layout> tables;
+        LzwDecoder<layout> decoder(pc, tables, minimumCodeSize);
         decoder.run(CodeReader(pc, reader, codes));
     }
     platform::releaseBuffer(pc, codes.bytes, reader.chunkSize);
+}
+
+// One layout as a function of its own, so that each keeps its own registers
+// and frame where a build carries both.
+template <platform::DecoderRoom room>
+__attribute__((noinline)) void decodeApart(Machine& pc, ChunkReader& reader) {
+    decodeWithLayout<room>(pc, reader);
+}
+
+// A build whose platform names the segment carries that layout alone; one
+// with room carries both, so that its tests run the segment's too.
+template <platform::DecoderRoom platformRoom>
+__attribute__((always_inline)) inline void decodeInRoom(Machine& pc, ChunkReader& reader, platform::DecoderRoom room) {
+    if constexpr (platformRoom == platform::DecoderRoom::Segment) {
+        (void)room;
+        decodeWithLayout<platform::DecoderRoom::Segment>(pc, reader);
+    } else if (room == platform::DecoderRoom::Segment) {
+        decodeApart<platform::DecoderRoom::Segment>(pc, reader);
+    } else {
+        decodeApart<platform::DecoderRoom::Roomy>(pc, reader);
+    }
+}
+
+}  // namespace
+
+void decodeImageIn(platform::DecoderRoom room, Machine& pc, ChunkReader& reader) {
+    decodeInRoom<platform::kDecoderRoom>(pc, reader, room);
 }
 
 }  // namespace picture

@@ -26,6 +26,8 @@ using namespace fixtures;
 using host::Machine;
 
 constexpr uint8_t kUntouched = 0xEE;  // framebuffer bytes before decoding
+// The DOS program's chunk size, which its build names.
+constexpr uint16_t kDosChunkSize = CHATTERLODE_DOS_CHUNK_BYTES;
 
 struct PictureTest : ::testing::Test, support::FreshMachine {
     PictureTest() {
@@ -214,8 +216,10 @@ TEST_F(PictureTest, CodeSequences) {
         {"an entry made after a code above nextFree", 8, afterCodeAbove(), 9, afterCodeAboveDrawn()},
         {"minimum code size 12", 12, {4096, 65, 66}, 13, {}},
     };
+    for (platform::DecoderRoom room : kDecoderRooms)
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(roomName(room));
         memset(pc.pixels, kUntouched, sizeof pc.pixels);
         Bytes data = packCodes(c.codes, c.width);
         data.push_back(0xFF);  // one more byte, so the last code is not the data's last bit
@@ -223,7 +227,7 @@ TEST_F(PictureTest, CodeSequences) {
         parts.minimumCodeSize = c.minimumCodeSize;
         parts.data = subBlocks(data);
         TempFile file(buildBlock(parts));
-        decodeDataAt(pc, file.path(), 13 + 768 + 10, kChunkSize);
+        decodeDataAt(pc, file.path(), 13 + 768 + 10, kChunkSize, room);
         EXPECT_EQ(drawn(), c.expected.size());
         EXPECT_EQ(pixels(c.expected.size()), c.expected);
         EXPECT_TRUE(pc.blocks.empty());  // the CodeBuffer was released, whatever the ending
@@ -240,8 +244,11 @@ TEST_F(PictureTest, WidthGrowsToThreeBitsThenFourAtMinimumCodeSizeTwo) {
     parts.minimumCodeSize = 2;
     parts.data = subBlocks(writer.finish());
     TempFile file(buildBlock(parts));
-    decodeDataAt(pc, file.path(), 13 + 768 + 10, kChunkSize);
-    EXPECT_EQ(pixels(6), (Bytes{1, 2, 1, 2, 1, kUntouched}));
+    for (platform::DecoderRoom room : kDecoderRooms) {
+        memset(pc.pixels, kUntouched, sizeof pc.pixels);
+        decodeDataAt(pc, file.path(), 13 + 768 + 10, kChunkSize, room);
+        EXPECT_EQ(pixels(6), (Bytes{1, 2, 1, 2, 1, kUntouched})) << roomName(room);
+    }
 }
 
 TEST_F(PictureTest, RootsOfWideMinimumCodeSizesDrawTheirLowByte) {
@@ -249,16 +256,21 @@ TEST_F(PictureTest, RootsOfWideMinimumCodeSizesDrawTheirLowByte) {
     parts.minimumCodeSize = 11;  // clear 2048, end 2049, 12-bit codes from the start
     parts.data = subBlocks(packCodes({2048, 0x141, 0x7FF, 2050, 2049}, 12));
     TempFile file(buildBlock(parts));
-    decodeDataAt(pc, file.path(), 13 + 768 + 10, kChunkSize);
-    EXPECT_EQ(pixels(5), (Bytes{0x41, 0xFF, 0x41, 0xFF, kUntouched}));
+    for (platform::DecoderRoom room : kDecoderRooms) {
+        memset(pc.pixels, kUntouched, sizeof pc.pixels);
+        decodeDataAt(pc, file.path(), 13 + 768 + 10, kChunkSize, room);
+        EXPECT_EQ(pixels(5), (Bytes{0x41, 0xFF, 0x41, 0xFF, kUntouched})) << roomName(room);
+    }
 }
 
 TEST_F(PictureTest, ACodeEndingOnTheDataLastBitWaitsForMoreData) {
     // A clear and seven roots: 72 bits, exactly 9 code bytes, and no end code.
     Bytes data = packCodes({256, 65, 65, 65, 65, 65, 65, 65}, 9);
     ASSERT_EQ(data.size(), 9u);
+    for (platform::DecoderRoom room : kDecoderRooms)
     for (bool oneMoreByte : {false, true}) {
         SCOPED_TRACE(oneMoreByte);
+        SCOPED_TRACE(roomName(room));
         memset(pc.pixels, kUntouched, sizeof pc.pixels);
         Bytes withMore = data;
         if (oneMoreByte) withMore.push_back(0x00);
@@ -266,7 +278,7 @@ TEST_F(PictureTest, ACodeEndingOnTheDataLastBitWaitsForMoreData) {
         parts.data = subBlocks(withMore);
         parts.terminator = false;  // the data is the last of the file
         TempFile file(buildBlock(parts));
-        decodeDataAt(pc, file.path(), 13 + 768 + 10, kChunkSize);
+        decodeDataAt(pc, file.path(), 13 + 768 + 10, kChunkSize, room);
         EXPECT_EQ(drawn(), oneMoreByte ? 7u : 6u);
     }
 }
@@ -321,10 +333,13 @@ TEST_F(PictureTest, EncodedImagesDecodeToTheirPixelsInChunksOfAnySize) {
         parts.data = subBlocks(lzwEncode(c.pixels, c.minimumCodeSize, c.policy), 254);
         TempFile file(buildBlock(parts));
         const Bytes expected = foldPixels(c.pixels, untouchedFramebuffer());
-        for (uint16_t chunkSize : {kChunkSize, uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{255}, uint16_t{4097}}) {
+        for (platform::DecoderRoom room : kDecoderRooms)
+        for (uint16_t chunkSize : {kChunkSize, uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{255}, uint16_t{4097},
+                                   kDosChunkSize}) {
             SCOPED_TRACE(chunkSize);
+            SCOPED_TRACE(roomName(room));
             memset(pc.pixels, kUntouched, sizeof pc.pixels);
-            decodeDataAt(pc, file.path(), 13 + 768 + 10, chunkSize);
+            decodeDataAt(pc, file.path(), 13 + 768 + 10, chunkSize, room);
             ASSERT_EQ(memcmp(pc.pixels, expected.data(), expected.size()), 0);
             if (c.pixels.size() == 70000) {
                 EXPECT_EQ(pc.pixels[64000], c.pixels[64000]);
@@ -507,11 +522,14 @@ TEST_F(LoadingTest, CarriedPictureIs64000PixelsInOneChunkAndInChunksOfAnySize) {
         closePicture(pc, state);
     });
     EXPECT_EQ(picture.size(), 64000u);
-    for (uint16_t chunkSize : {uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{7}, uint16_t{254}, uint16_t{255},
-                               uint16_t{256}, uint16_t{1000}, uint16_t{14170}}) {
-        SCOPED_TRACE(chunkSize);
-        EXPECT_EQ(decodedPixels([&] { decodeDataAt(pc, file->path(), kFixtureOffset + 791, chunkSize); }), picture);
-    }
+    for (platform::DecoderRoom room : kDecoderRooms)
+        for (uint16_t chunkSize : {uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{7}, uint16_t{254}, uint16_t{255},
+                                   uint16_t{256}, uint16_t{1000}, kDosChunkSize, uint16_t{14170}}) {
+            SCOPED_TRACE(chunkSize);
+            SCOPED_TRACE(roomName(room));
+            EXPECT_EQ(decodedPixels([&] { decodeDataAt(pc, file->path(), kFixtureOffset + 791, chunkSize, room); }),
+                      picture);
+        }
 }
 
 // --- The loading sequence in the program's run ----------------------------------------

@@ -123,6 +123,18 @@ void closeFile(Machine& pc, FileHandle handle);
 // Where the picture block begins in the program's own executable.
 uint32_t pictureOffset(Machine& pc);
 
+// --- Room for the picture decoder --------------------------------------------
+
+// How much working memory the picture's decoder may keep beside its tables:
+// the DOS program's one segment holds its code, stack and buffers together,
+// so its build names the small layout; a host has room for a large one.
+enum class DecoderRoom : uint8_t { Segment, Roomy };
+#ifdef CHATTERLODE_DECODER_ROOM
+inline constexpr DecoderRoom kDecoderRoom = DecoderRoom::CHATTERLODE_DECODER_ROOM;
+#else
+inline constexpr DecoderRoom kDecoderRoom = DecoderRoom::Roomy;
+#endif
+
 // --- Memory and exit ---------------------------------------------------------
 
 inline constexpr uint8_t kOutOfMemoryExitCode = 203;

@@ -1,20 +1,29 @@
-// decodeImage against giflib and stb_image on the same GIF streams, each
-// decoding into memory: the carried picture and large photo-like, flat and
-// banded images. Prints nanoseconds per pixel and each decoder's speed as a
-// multiple of giflib's.
+// decodeImage against giflib, stb_image and, where its single-file release
+// stands beside the project, Wuffs, on the same GIF streams, each decoding
+// into memory: the carried picture, large photo-like, flat and banded images,
+// and a real photograph quantised to 256 colours and to 1 bit. Prints
+// nanoseconds per pixel, each decoder's speed as a multiple of giflib's, and
+// ours' time over Wuffs' in paired repetitions on one pinned core, with the
+// carried picture's first decode in a fresh process as the program does it.
 //
 // Ours runs the program's whole loading sequence (open, header, colour
 // table, decode, close) with its kChunkSize reads from a file in memory, and
 // writes into its 64 KiB framebuffer as the program does: an image of more
-// than 65,536 pixels wraps there. giflib (DGifSlurp) and stb_image
-// (stbi_load_from_memory, 4 bytes per pixel) write whole rasters.
+// than 65,536 pixels wraps there. giflib (DGifSlurp), stb_image
+// (stbi_load_from_memory, 4 bytes per pixel) and Wuffs (one palette index a
+// pixel) write whole rasters.
 #include <benchmark/benchmark.h>
 #include <stb/stb_image.h>
 #include <stdio.h>
 #include <string.h>
+#include <sched.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -28,6 +37,19 @@
 #include "picture/picture.h"
 #include "platform/host/pc/machine.h"
 #include "support/machine_fixture.h"
+#include "wuffs_gif.h"
+
+extern char** environ;
+
+#ifdef CHATTERLODE_HAVE_WUFFS
+constexpr bool kHaveWuffs = true;
+#else
+// Built without the peer: it is left out of the runs and the table says so.
+constexpr bool kHaveWuffs = false;
+WuffsGif* wuffsGifNew(void) { return nullptr; }
+void wuffsGifFree(WuffsGif*) {}
+int wuffsGifDecode(WuffsGif*, const uint8_t*, size_t, uint8_t*, size_t) { return 0; }
+#endif
 
 namespace {
 
@@ -88,45 +110,123 @@ Bytes banded(int width, int height) {
     return px;
 }
 
+// The real photograph, quantised by ImageMagick with Floyd-Steinberg
+// dithering to `colours` colours (2 for the 1-bit one), without its comment
+// (whose commas the picture block's tag bytes must not hold); empty when the
+// photograph's package or ImageMagick is missing.
+constexpr const char* kPhotograph = "/usr/share/wallpapers/ColorfulCups/contents/images/2560x1600.jpg";
+
+Bytes quantisedPhotograph(int colours) {
+    if (access(kPhotograph, R_OK) != 0) return {};
+    char folder[] = "/tmp/picture-bench-XXXXXX";
+    if (!mkdtemp(folder)) return {};
+    const std::string out = std::string(folder) + "/photo.gif";
+    const std::string command = std::string("convert '") + kPhotograph + "' -strip -dither FloydSteinberg" +
+                                (colours == 2 ? " -colorspace Gray" : "") + " -colors " + std::to_string(colours) +
+                                " '" + out + "' 2>/dev/null";
+    Bytes gif;
+    if (system(command.c_str()) == 0) gif = readFile(out);
+    unlink(out.c_str());
+    rmdir(folder);
+    return gif;
+}
+
+constexpr const char* kCarried = "carried-320x200";
+
 std::vector<Stream>& streams() {
     static std::vector<Stream> all = [] {
         std::vector<Stream> s;
         std::string carried = __FILE__;
         carried = carried.substr(0, carried.rfind("/tests/")) + "/assets/tovik.gif";
         Bytes picture = readFile(carried);
-        if (!picture.empty()) s.push_back({"carried-320x200", picture, 64000});
+        if (!picture.empty()) s.push_back({kCarried, picture, 64000});
         const int w = 4000, h = 3000;
         s.push_back({"photo-4000x3000", gif_reference::encode(photoLike(w, h), w, h, 256), double(w) * h});
         s.push_back({"flat-4000x3000", gif_reference::encode(flat(w, h), w, h, 16), double(w) * h});
         s.push_back({"banded-4000x3000", gif_reference::encode(banded(w, h), w, h, 32), double(w) * h});
+        for (int colours : {256, 2}) {
+            Bytes photo = quantisedPhotograph(colours);
+            if (!photo.empty())
+                s.push_back({colours == 2 ? "photograph-1-bit" : "photograph-256", photo, 2560.0 * 1600.0});
+        }
         return s;
     }();
     return all;
 }
 
+// Ours as the program runs it, over a file in memory that holds the stream
+// as a picture block.
+class Ours {
+public:
+    explicit Ours(const Stream& stream) : pc_(support::freshMachine()) {
+        fd_ = memfd_create("bench-picture", 0);
+        Bytes block = stream.gif;
+        memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
+        ready_ = fd_ >= 0 && write(fd_, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+        pc_->exePath = "/proc/self/fd/" + std::to_string(fd_);
+        pc_->pictureOffset = 0;
+    }
+    ~Ours() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ready() const { return ready_; }
+    // The loading sequence once; false when the block is refused.
+    bool decode() {
+        picture::PictureState state;
+        if (picture::openPicture(*pc_, state) != picture::OpenResult::Ready) return false;
+        picture::drawPicture(*pc_, state);
+        picture::closePicture(*pc_, state);
+        benchmark::DoNotOptimize(pc_->pixels[0]);
+        benchmark::ClobberMemory();
+        return true;
+    }
+
+private:
+    std::unique_ptr<host::Machine> pc_;
+    int fd_ = -1;
+    bool ready_ = false;
+};
+
+// Wuffs into a raster of its own, when the bench was built with it.
+class Wuffs {
+public:
+    explicit Wuffs(const Stream& stream)
+        : stream_(stream), gif_(kHaveWuffs ? wuffsGifNew() : nullptr), raster_(static_cast<size_t>(stream.pixels) + 1024) {}
+    ~Wuffs() { wuffsGifFree(gif_); }
+    bool ready() const { return gif_ != nullptr; }
+    bool decode() {
+        const bool ok = wuffsGifDecode(gif_, stream_.gif.data(), stream_.gif.size(), raster_.data(), raster_.size());
+        benchmark::DoNotOptimize(raster_[0]);
+        benchmark::ClobberMemory();
+        return ok;
+    }
+
+private:
+    const Stream& stream_;
+    WuffsGif* gif_;
+    Bytes raster_;
+};
+
 void decodeOurs(benchmark::State& run, const Stream& stream) {
-    auto pc = support::freshMachine();
-    int fd = memfd_create("bench-picture", 0);
-    Bytes block = stream.gif;
-    memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
-    if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
+    Ours ours(stream);
+    if (!ours.ready()) {
         run.SkipWithError("cannot write the stream");
         return;
     }
-    pc->exePath = "/proc/self/fd/" + std::to_string(fd);
-    pc->pictureOffset = 0;
-    for (auto _ : run) {
-        picture::PictureState state;
-        if (picture::openPicture(*pc, state) != picture::OpenResult::Ready) {
+    for (auto _ : run)
+        if (!ours.decode()) {
             run.SkipWithError("not a picture block");
             break;
         }
-        picture::drawPicture(*pc, state);
-        picture::closePicture(*pc, state);
-        benchmark::DoNotOptimize(pc->pixels[0]);
-        benchmark::ClobberMemory();
-    }
-    close(fd);
+}
+
+void decodeWuffs(benchmark::State& run, const Stream& stream) {
+    Wuffs wuffs(stream);
+    for (auto _ : run)
+        if (!wuffs.decode()) {
+            run.SkipWithError("Wuffs refused the stream");
+            break;
+        }
 }
 
 void decodeGiflib(benchmark::State& run, const Stream& stream) {
@@ -177,13 +277,126 @@ public:
     }
 };
 
+// --- Ours against Wuffs, paired ------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPairs = 11;
+
+struct Spread {
+    double min, median, max;
+};
+
+Spread spreadOf(std::vector<double> ratios) {
+    std::sort(ratios.begin(), ratios.end());
+    return {ratios.front(), ratios[ratios.size() / 2], ratios.back()};
+}
+
+// Seconds for `count` decodes in a row.
+template <typename Decoder>
+double timeDecodes(Decoder& decoder, int count) {
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) decoder.decode();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Each repetition times a batch of ours and a batch of Wuffs back to back,
+// which of them first alternating, and gives the pair's ratio.
+Spread pairedRatios(const Stream& stream, double oursSeconds) {
+    Ours ours(stream);
+    Wuffs wuffs(stream);
+    const int batch = std::max(1, static_cast<int>(0.05 / oursSeconds));  // about 50 ms each
+    ours.decode();
+    wuffs.decode();
+    std::vector<double> ratios;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        double o, w;
+        if (pair % 2 == 0) {
+            o = timeDecodes(ours, batch);
+            w = timeDecodes(wuffs, batch);
+        } else {
+            w = timeDecodes(wuffs, batch);
+            o = timeDecodes(ours, batch);
+        }
+        ratios.push_back(o / w);
+    }
+    return spreadOf(ratios);
+}
+
+// `bench --first-decode ours|wuffs`: one decode of the carried picture in
+// this fresh process; prints its nanoseconds.
+int firstDecode(const char* who) {
+    for (const Stream& s : streams()) {
+        if (s.name != kCarried) continue;
+        double seconds = 0;
+        if (strcmp(who, "ours") == 0) {
+            Ours ours(s);
+            seconds = timeDecodes(ours, 1);
+        } else {
+            Wuffs wuffs(s);
+            if (!wuffs.ready()) return 1;
+            seconds = timeDecodes(wuffs, 1);
+        }
+        printf("%.0f\n", seconds * 1e9);
+        return 0;
+    }
+    return 1;
+}
+
+// The nanoseconds that a fresh copy of this program prints for its first decode.
+double firstDecodeInFreshProcess(const char* self, const char* who) {
+    int out[2];
+    if (pipe(out) != 0) return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* const argv[] = {const_cast<char*>(self), const_cast<char*>("--first-decode"), const_cast<char*>(who),
+                          nullptr};
+    pid_t child = -1;
+    const bool spawned = posix_spawn(&child, self, &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char text[64] = {0};
+    size_t got = 0;
+    ssize_t n;
+    while (spawned && got + 1 < sizeof text && (n = read(out[0], text + got, sizeof text - 1 - got)) > 0) got += n;
+    close(out[0]);
+    int status = 0;
+    if (spawned) waitpid(child, &status, 0);
+    return spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? atof(text) : 0;
+}
+
+Spread firstDecodeRatios(const char* self) {
+    std::vector<double> ratios;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        const double o = firstDecodeInFreshProcess(self, "ours");
+        const double w = firstDecodeInFreshProcess(self, "wuffs");
+        if (o <= 0 || w <= 0) return {0, 0, 0};
+        ratios.push_back(o / w);
+    }
+    return spreadOf(ratios);
+}
+
+// The whole bench on the core it starts on, so that the pairs compare alike.
+void pinToOneCore() {
+    const int cpu = sched_getcpu();
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* decoders[] = {"ours", "giflib", "stb_image"};
-    void (*functions[])(benchmark::State&, const Stream&) = {decodeOurs, decodeGiflib, decodeStb};
+    if (argc == 3 && strcmp(argv[1], "--first-decode") == 0) return firstDecode(argv[2]);
+    pinToOneCore();
+    const char* decoders[] = {"ours", "giflib", "stb_image", "wuffs"};
+    void (*functions[])(benchmark::State&, const Stream&) = {decodeOurs, decodeGiflib, decodeStb, decodeWuffs};
+    const int decoderCount = kHaveWuffs ? 4 : 3;
     for (const Stream& s : streams())
-        for (int d = 0; d < 3; ++d)
+        for (int d = 0; d < decoderCount; ++d)
             benchmark::RegisterBenchmark((std::string(decoders[d]) + "/" + s.name).c_str(),
                                          [&s, function = functions[d]](benchmark::State& run) {
                                              function(run, s);
@@ -196,20 +409,38 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    printf("\n%-18s %10s %10s %10s %12s %12s\n", "stream", "ours", "giflib", "stb_image", "ours/giflib",
-           "stb/giflib");
-    printf("%-18s %10s %10s %10s %12s %12s\n", "", "ns/px", "ns/px", "ns/px", "speed", "speed");
+    printf("\n%-18s %8s %8s %8s %8s %11s %11s %11s %20s\n", "stream", "ours", "giflib", "stb_image", "wuffs",
+           "ours/giflib", "stb/giflib", "wuffs/giflib", "ours/wuffs time");
+    printf("%-18s %8s %8s %8s %8s %11s %11s %11s %20s\n", "", "ns/px", "ns/px", "ns/px", "ns/px", "speed", "speed",
+           "speed", "min / median / max");
     for (const Stream& s : streams()) {
-        double t[3] = {0, 0, 0};
-        for (int d = 0; d < 3; ++d) {
+        double t[4] = {0, 0, 0, 0};
+        for (int d = 0; d < decoderCount; ++d) {
             auto it = reporter.seconds.find(std::string(decoders[d]) + "/" + s.name);
             if (it != reporter.seconds.end()) t[d] = it->second;
         }
-        if (t[0] <= 0 || t[1] <= 0) continue;
-        printf("%-18s %10.2f %10.2f %10.2f %11.2fx %11.2fx\n", s.name.c_str(), t[0] * 1e9 / s.pixels,
-               t[1] * 1e9 / s.pixels, t[2] * 1e9 / s.pixels, t[1] / t[0], t[2] > 0 ? t[1] / t[2] : 0.0);
+        if (t[0] <= 0) continue;
+        auto overGiflib = [&](double time) { return time > 0 && t[1] > 0 ? t[1] / time : 0.0; };
+        printf("%-18s %8.2f %8.2f %8.2f %8.2f %10.2fx %10.2fx %10.2fx", s.name.c_str(), t[0] * 1e9 / s.pixels,
+               t[1] * 1e9 / s.pixels, t[2] * 1e9 / s.pixels, t[3] * 1e9 / s.pixels, overGiflib(t[0]), overGiflib(t[2]),
+               overGiflib(t[3]));
+        if (t[3] > 0) {
+            const Spread r = pairedRatios(s, t[0]);
+            printf(" %6.2f /%5.2f /%5.2f", r.min, r.median, r.max);
+        }
+        printf("\n");
+        if (s.name == kCarried && kHaveWuffs) {
+            const Spread r = firstDecodeRatios(argv[0]);
+            if (r.median > 0) printf("%-18s %83s %6.2f /%5.2f /%5.2f\n", "  first decode", "", r.min, r.median, r.max);
+        }
     }
     printf("ours writes into its 64 KiB framebuffer as the program does (wrapping at 65,536);\n"
-           "giflib and stb_image write the whole raster (stb_image as 4 bytes per pixel).\n");
+           "giflib, stb_image (4 bytes per pixel) and Wuffs (1 byte per pixel) write the whole raster.\n"
+           "ours/wuffs: ours' time over Wuffs', %d pairs on one core; the first decode, each in a fresh process.\n",
+           kPairs);
+    if (!kHaveWuffs)
+        printf("Wuffs: not measured, its single-file release was not found when the bench was built.\n");
+    if (access(kPhotograph, R_OK) != 0)
+        printf("photograph: not measured, %s is missing (Debian's plasma-workspace-wallpapers).\n", kPhotograph);
     return 0;
 }

@@ -6,8 +6,9 @@
 // Beyond the sanitizers it checks what must hold for every input: the program
 // leaves no block or file behind on its normal path; the picture drawn is the
 // one that a plain decoder of the same rules draws; and the image data read in
-// chunks of 1 byte and of a size taken from the input draws exactly the pixels
-// that the program's own chunk size drew.
+// chunks of 1 byte and of a size taken from the input draws, in each of the
+// decoder's layouts, exactly the pixels that the program's own chunk size and
+// layout drew.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,7 +25,7 @@
 #include "platform/host/pc/dos.h"
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
-#include "reference_decoder.h"
+#include "support/lzw_reference.h"
 
 namespace {
 
@@ -57,14 +58,15 @@ void fail(const char* what) {
 
 // Decodes the image data from the file offset of its minimum code size byte,
 // in chunks of `chunkSize`.
-void decodeFrom(host::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize) {
+void decodeFrom(host::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize,
+                platform::DecoderRoom room) {
     picture::ChunkReader reader;
     reader.chunkSize = chunkSize;
     if (platform::openFile(pc, path.c_str(), reader.ExeFile) != 0) fail("cannot reopen the file");
     platform::seekFile(pc, reader.ExeFile, dataOffset);
     reader.ChunkBuffer = platform::obtainBuffer(pc, chunkSize);
     picture::readChunk(pc, reader);
-    picture::decodeImage(pc, reader, 0, 0, 0, 0, 8);
+    picture::decodeImageIn(room, pc, reader);
     platform::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
     platform::closeFile(pc, reader.ExeFile);
 }
@@ -109,11 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const uint16_t sizes[2] = {1, static_cast<uint16_t>(2 + (size * 131u + (size ? data[size - 1] : 0)) % 700)};
-    for (uint16_t chunkSize : sizes) {
-        memset(pc.pixels, 0, sizeof pc.pixels);
-        decodeFrom(pc, world.path, dataOffset, chunkSize);
-        if (memcmp(pc.pixels, world.drawn, sizeof world.drawn) != 0) fail("the chunk size changed the picture");
-    }
+    for (platform::DecoderRoom room : {platform::DecoderRoom::Segment, platform::DecoderRoom::Roomy})
+        for (uint16_t chunkSize : sizes) {
+            memset(pc.pixels, 0, sizeof pc.pixels);
+            decodeFrom(pc, world.path, dataOffset, chunkSize, room);
+            if (memcmp(pc.pixels, world.drawn, sizeof world.drawn) != 0)
+                fail("the chunk size or the layout changed the picture");
+        }
     if (!pc.blocks.empty() || !pc.openFiles.empty()) fail("a block or file left behind");
     return 0;
 }

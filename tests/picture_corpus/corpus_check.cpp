@@ -109,13 +109,15 @@ int main(int argc, char** argv) {
                     faults.push_back("colour register " + std::to_string(c / 3) + " differs");
                     break;
                 }
-            for (uint16_t chunkSize : {uint16_t{1}, uint16_t{7}}) {
-                memset(pc->pixels, 0, sizeof pc->pixels);
-                picture::fixtures::decodeDataAt(*pc, file.path(), kOffset + static_cast<uint32_t>(dataOffset),
-                                                chunkSize);
-                if (memcmp(pc->pixels, expected.data(), expected.size()) != 0)
-                    faults.push_back("chunks of " + std::to_string(chunkSize) + " bytes give other pixels");
-            }
+            for (platform::DecoderRoom room : picture::fixtures::kDecoderRooms)
+                for (uint16_t chunkSize : {uint16_t{1}, uint16_t{7}}) {
+                    memset(pc->pixels, 0, sizeof pc->pixels);
+                    picture::fixtures::decodeDataAt(*pc, file.path(), kOffset + static_cast<uint32_t>(dataOffset),
+                                                    chunkSize, room);
+                    if (memcmp(pc->pixels, expected.data(), expected.size()) != 0)
+                        faults.push_back(std::string(picture::fixtures::roomName(room)) + ", chunks of " +
+                                         std::to_string(chunkSize) + " bytes give other pixels");
+                }
         }
         if (faults.empty()) {
             printf("PASS %s: %zu pixels%s\n", name, pixels.size(),

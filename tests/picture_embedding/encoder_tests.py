@@ -1,10 +1,15 @@
 """Our GIF encoder and quantiser (tools/picture/) on small fixtures: PIL must
 read back exactly what was encoded, the codes must keep the promises made to
-the program's decoder, and the colour table must keep the text colours."""
+the program's decoder, and the colour table must keep the text colours.
+
+The codes are read by the tests' one reference decoder, through
+`picture_check codes`, whose path CTest gives in PICTURE_CHECK."""
 import io
 import os
 import random
+import subprocess
 import sys
+import tempfile
 import unittest
 
 import numpy as np
@@ -12,10 +17,36 @@ from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "picture"))
 import gif_stream  # noqa: E402
-import lzw_check  # noqa: E402
 import quantise  # noqa: E402
 
 GREY = [(i, i, i) for i in range(256)]
+
+
+class CodeReport:
+    """What the reference decoder met in a run of code bytes, and its pixels."""
+
+    def __init__(self, lines, pixels):
+        facts = dict(line.split(" ", 1) for line in lines.splitlines())
+        self.ending = facts["ending"]
+        self.highest_next_free = int(facts["highest_next_free"])
+        self.code_above_next_free = facts["code_above_next_free"] == "1"
+        self.clear_early = facts["clear_early"] == "1"
+        self.pixels = pixels
+
+
+def read_codes(code_bytes, min_code_size=8):
+    checker = os.environ.get("PICTURE_CHECK")
+    if not checker:
+        raise unittest.SkipTest("PICTURE_CHECK names no picture_check (run through ctest)")
+    with tempfile.TemporaryDirectory() as folder:
+        codes = os.path.join(folder, "codes")
+        pixels = os.path.join(folder, "pixels")
+        with open(codes, "wb") as f:
+            f.write(code_bytes)
+        out = subprocess.run([checker, "codes", str(min_code_size), codes, pixels], check=True,
+                             capture_output=True, text=True).stdout
+        with open(pixels, "rb") as f:
+            return CodeReport(out, f.read())
 
 
 def noise(n, seed=1, colours=256):
@@ -40,14 +71,14 @@ class EncoderTest(unittest.TestCase):
                 image = Image.open(io.BytesIO(stream))
                 self.assertEqual(image.size, (w, h))
                 self.assertEqual(list(image.getdata()), pixels)
-                codes, after = lzw_check.gif_code_bytes(stream, 13 + 768 + 10)
+                codes, after = gif_stream.gif_code_bytes(stream, 13 + 768 + 10)
                 self.assertEqual(stream[after:], b";")
-                report = lzw_check.read_codes(codes)
+                report = read_codes(codes)
                 self.assertEqual(report.ending, "end code")
                 self.assertEqual(bytes(report.pixels), bytes(pixels))
                 self.assertFalse(report.code_above_next_free)
                 self.assertLessEqual(report.highest_next_free, 4095)
-                self.assertTrue(all(n == 4095 for n in report.next_free_at_clears), report.next_free_at_clears)
+                self.assertFalse(report.clear_early, "a clear before the next free entry reached 4095")
 
     def test_clear_comes_exactly_when_the_next_free_entry_reaches_4095(self):
         _, codes = gif_stream.lzw_encode(noise(64000, seed=3))
@@ -77,7 +108,7 @@ class EncoderTest(unittest.TestCase):
             data, codes = gif_stream.lzw_encode(pixels)
             bits = sum(width for _, width in codes)
             on_boundary += bits % 8 == 0
-            report = lzw_check.read_codes(data)
+            report = read_codes(data)
             self.assertEqual((report.ending, bytes(report.pixels)), ("end code", bytes(pixels)), n)
         self.assertGreater(on_boundary, 0, "no case ended on a byte boundary")
 

@@ -3,11 +3,16 @@
 //
 //   picture_check image IMAGE.gif          the stored image
 //   picture_check embedded EXE IMAGE.gif   the block inside a built program
+//   picture_check codes M CODES PIXELS     code bytes (no sub-block lengths) of
+//                                          minimum code size M read with the
+//                                          reference decoder: what it met on
+//                                          standard output, the pixels to PIXELS
 //
 // Prints what fails and exits 1; exits 0 when everything holds.
 #include <gif_lib.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <cmath>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "platform/picture_record.h"
+#include "support/lzw_reference.h"
 
 namespace {
 
@@ -90,79 +96,6 @@ GiflibPicture decodeWithGiflib(const Bytes& stream) {
     return out;
 }
 
-// --- the codes as the program's decoder meets them ----------------------------
-
-struct CodeWalk {
-    bool endCode = false;           // ended on the end code, not by running out
-    bool codeAboveNextFree = false;
-    bool invalid = false;
-    bool clearMissed = false;       // a code other than clear came with nextFree at 4095
-    unsigned highestNextFree = 0;
-    Bytes pixels;
-};
-
-// Decodes the gathered code bytes with the program's rules: the width grows
-// right after an entry fills 1 << width, and a code that would end on the
-// data's last bit is held back for a refill that never comes.
-CodeWalk walkCodes(const Bytes& codes, unsigned minCodeSize) {
-    CodeWalk walk;
-    const unsigned clear = 1u << minCodeSize, end = clear + 1;
-    std::vector<uint16_t> prefix(4096);
-    std::vector<uint8_t> suffix(4096);
-    const uint64_t totalBits = codes.size() * 8ull;
-    uint64_t pos = 0;
-    unsigned width = minCodeSize + 1, nextFree = clear + 2;
-    int previous = -1;
-    uint8_t previousFirst = 0;
-    Bytes string;
-    for (;;) {
-        if (pos + width >= totalBits) return walk;
-        unsigned code = 0;
-        for (unsigned i = 0; i < width; ++i, ++pos) code |= ((codes[pos / 8] >> (pos % 8)) & 1u) << i;
-        if (code == clear) {
-            width = minCodeSize + 1;
-            nextFree = clear + 2;
-            previous = -1;
-            continue;
-        }
-        if (nextFree == 4095) walk.clearMissed = true;
-        if (code == end) {
-            walk.endCode = true;
-            return walk;
-        }
-        string.clear();
-        unsigned k = code;
-        if (code >= nextFree) {
-            walk.codeAboveNextFree |= code > nextFree;
-            if (previous < 0) {
-                walk.invalid = true;
-                return walk;
-            }
-            string.push_back(previousFirst);
-            k = static_cast<unsigned>(previous);
-        }
-        while (k >= clear) {
-            if (k >= nextFree) {
-                walk.invalid = true;
-                return walk;
-            }
-            string.push_back(suffix[k]);
-            k = prefix[k];
-        }
-        previousFirst = static_cast<uint8_t>(k);
-        string.push_back(previousFirst);
-        if (previous >= 0 && nextFree <= 4095) {
-            prefix[nextFree] = static_cast<uint16_t>(previous);
-            suffix[nextFree] = previousFirst;
-            ++nextFree;
-            walk.highestNextFree = std::max(walk.highestNextFree, nextFree);
-            if (nextFree >= (1u << width) && width < 12) ++width;
-        }
-        previous = static_cast<int>(code);
-        walk.pixels.insert(walk.pixels.end(), string.rbegin(), string.rend());
-    }
-}
-
 // --- colours ------------------------------------------------------------------
 
 double luminance(const Bytes& palette, int index) {
@@ -204,13 +137,15 @@ void checkImage(const Bytes& gif) {
     expect(at + 2 == gif.size() && gif[at] == 0 && gif[at + 1] == 0x3B,
            "the block terminator, then the trailer as the last byte");
 
-    CodeWalk walk = walkCodes(codes, 8);
+    Bytes pixels;
+    const reference::Walk walk =
+        reference::walk(8, codes, [&pixels](size_t, uint8_t pixel) { pixels.push_back(pixel); });
     expect(walk.endCode, "the end code is reached, and read without needing a byte beyond the data");
     expect(!walk.invalid, "no invalid code");
     expect(!walk.codeAboveNextFree, "no code above the next free entry");
     expect(!walk.clearMissed && walk.highestNextFree == 4095,
            "a clear code whenever the next free entry reaches 4095, so the table never fills");
-    expect(walk.pixels.size() == kWidth * kHeight, "exactly 64000 pixels before the end code");
+    expect(pixels.size() == kWidth * kHeight, "exactly 64000 pixels before the end code");
 
     GiflibPicture ref = decodeWithGiflib(gif);
     expect(ref.ok, "giflib reads the image");
@@ -218,7 +153,7 @@ void checkImage(const Bytes& gif) {
     expect(ref.width == 320 && ref.height == 200 && ref.images == 1, "giflib: one image on a 320x200 screen");
     expect(ref.extensions == 0, "giflib: no extension block");
     expect(ref.colours == 256, "giflib: a global table of 256 colours");
-    expect(ref.pixels == walk.pixels, "giflib and the program's rules give the same pixels");
+    expect(ref.pixels == pixels, "giflib and the program's rules give the same pixels");
     expect(Bytes(gif.begin() + kTableAt, gif.begin() + kSeparatorAt) == ref.palette, "giflib's table is the file's");
 
     // The text colours, on the 6-bit registers that the program loads.
@@ -273,15 +208,33 @@ void checkEmbedded(const Bytes& exe, const Bytes& gif) {
            "the rest of the block is the stored image");
 }
 
+// --- code bytes read for our encoder's tests ---------------------------------
+
+int reportCodes(const char* minimumCodeSize, const char* codesPath, const char* pixelsPath) {
+    Bytes pixels;
+    const reference::Walk walk = reference::walk(static_cast<uint8_t>(atoi(minimumCodeSize)), readWhole(codesPath),
+                                                 [&pixels](size_t, uint8_t pixel) { pixels.push_back(pixel); });
+    printf("ending %s\nhighest_next_free %u\ncode_above_next_free %d\nclear_missed %d\nclear_early %d\nclears %u\n",
+           walk.endCode ? "end code" : walk.invalid ? "invalid code" : "data exhausted", walk.highestNextFree,
+           walk.codeAboveNextFree, walk.clearMissed, walk.clearEarly, walk.clears);
+    FILE* out = fopen(pixelsPath, "wb");
+    if (!out || fwrite(pixels.data(), 1, pixels.size(), out) != pixels.size() || fclose(out) != 0) {
+        fprintf(stderr, "picture_check: cannot write %s\n", pixelsPath);
+        return 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && strcmp(argv[1], "codes") == 0) return reportCodes(argv[2], argv[3], argv[4]);
     if (argc == 3 && strcmp(argv[1], "image") == 0) {
         checkImage(readWhole(argv[2]));
     } else if (argc == 4 && strcmp(argv[1], "embedded") == 0) {
         checkEmbedded(readWhole(argv[2]), readWhole(argv[3]));
     } else {
-        fprintf(stderr, "usage: picture_check image IMAGE.gif | embedded EXE IMAGE.gif\n");
+        fprintf(stderr, "usage: picture_check image IMAGE.gif | embedded EXE IMAGE.gif | codes M CODES PIXELS\n");
         return 2;
     }
     if (failures == 0) printf("all checks hold\n");

@@ -186,6 +186,13 @@ inline Bytes executableWith(const Bytes& block, uint32_t offset = kFixtureOffset
     return support::executableWith(block, offset);
 }
 
+// Both layouts of the decoder: the DOS program's segment and a host's room.
+inline constexpr platform::DecoderRoom kDecoderRooms[] = {platform::DecoderRoom::Segment,
+                                                          platform::DecoderRoom::Roomy};
+inline const char* roomName(platform::DecoderRoom room) {
+    return room == platform::DecoderRoom::Segment ? "segment layout" : "roomy layout";
+}
+
 // The pixel stream as the framebuffer holds it: later pixels overwrite
 // earlier ones from offset 0 again after 65,536.
 inline Bytes foldPixels(const Bytes& pixels, const Bytes& before) {
@@ -196,16 +203,17 @@ inline Bytes foldPixels(const Bytes& pixels, const Bytes& before) {
 
 // Runs only the decoder over the image data that starts with the minimum code
 // size byte at `dataOffset` of the file, read in chunks of `chunkSize`: the way
-// to read a stream in chunks too small for its header.
+// to read a stream in chunks too small for its header. `room` picks the
+// decoder's layout: the platform's, or the other one's.
 inline void decodeDataAt(host::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize,
-                         ChunkReader* readerOut = nullptr) {
+                         platform::DecoderRoom room = platform::kDecoderRoom, ChunkReader* readerOut = nullptr) {
     ChunkReader reader;
     reader.chunkSize = chunkSize;
     if (platform::openFile(pc, path.c_str(), reader.ExeFile) != 0) abort();
     platform::seekFile(pc, reader.ExeFile, dataOffset);
     reader.ChunkBuffer = platform::obtainBuffer(pc, chunkSize);
     readChunk(pc, reader);
-    decodeImage(pc, reader, 0, 0, 0, 0, 8);
+    decodeImageIn(room, pc, reader);
     if (readerOut) *readerOut = reader;
     platform::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
     platform::closeFile(pc, reader.ExeFile);

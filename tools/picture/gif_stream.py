@@ -146,3 +146,18 @@ def gif_stream(width, height, palette, pixels, min_code_size=8):
     out += sub_blocks(code_bytes)
     out += b";"
     return bytes(out)
+
+
+def gif_code_bytes(stream, header_bytes):
+    """The code bytes of the image data that starts at `header_bytes` (the
+    minimum code size byte), with the sub-block length bytes taken out, and
+    the offset just behind the block terminator."""
+    pos = header_bytes + 1
+    out = bytearray()
+    while True:
+        length = stream[pos]
+        pos += 1
+        if length == 0:
+            return bytes(out), pos
+        out += stream[pos:pos + length]
+        pos += length

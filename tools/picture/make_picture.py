@@ -2,8 +2,10 @@
 """Turns the portrait's SVG into the stored image: rendered with Debian's
 rsvg-convert at four times the size and averaged down (for smooth edges),
 quantised to 256 colours with the text colours in their places, and written
-as a GIF stream by our own encoder. The result is decoded again, by our
-strict reader and by PIL, and must give back the quantised pixels exactly.
+as a GIF stream by our own encoder. The result is decoded again by PIL and
+must give back the quantised pixels exactly; `ctest -R picture_stored_image`
+then reads its codes with the tests' reference decoder, as the program's
+decoder will.
 
 usage: make_picture.py [--svg art/tovik.svg] [--out assets/tovik.gif]
                        [--preview preview.png] [--dither 0.45]
@@ -20,7 +22,6 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gif_stream  # noqa: E402
-import lzw_check  # noqa: E402
 import quantise  # noqa: E402
 
 WIDTH, HEIGHT = 320, 200
@@ -57,21 +58,15 @@ def check(stream, indexes, palette):
     header = 13 + 3 * 256
     if stream[:6] != b"GIF87a" or stream[10] != 0xF7 or stream[header] != 0x2C:
         raise SystemExit("header is not as intended")
-    code_bytes, after = lzw_check.gif_code_bytes(stream, header + 10)
+    _, after = gif_stream.gif_code_bytes(stream, header + 10)
     if stream[after:] != b";":
         raise SystemExit("the trailer does not end the stream")
-    report = lzw_check.read_codes(code_bytes)
-    if report.ending != "end code" or report.code_above_next_free or report.highest_next_free > 4095:
-        raise SystemExit("LZW stream breaks our rules: %s" % vars(report))
-    if bytes(report.pixels) != indexes.tobytes():
-        raise SystemExit("our reader does not give back the pixels")
     im = Image.open(io.BytesIO(stream))
     if im.size != (WIDTH, HEIGHT) or np.asarray(im).tobytes() != indexes.tobytes():
         raise SystemExit("PIL does not give back the pixels")
     got = im.getpalette()[:768]
     if got != [c for rgb in palette for c in rgb]:
         raise SystemExit("PIL does not give back the colour table")
-    return report
 
 
 def main():
@@ -86,15 +81,14 @@ def main():
     palette = quantise.fit_palette(rgb, importance(HEIGHT, WIDTH))
     indexes = quantise.map_pixels(rgb, palette, args.dither)
     stream = gif_stream.gif_stream(WIDTH, HEIGHT, palette, indexes.reshape(-1).tolist())
-    report = check(stream, indexes, palette)
+    check(stream, indexes, palette)
     with open(args.out, "wb") as f:
         f.write(stream)
     if args.preview:
         im = Image.frombytes("P", (WIDTH, HEIGHT), indexes.tobytes())
         im.putpalette([c for rgb in palette for c in rgb])
         im.convert("RGB").save(args.preview)
-    print("%s: %d bytes, %d clear codes, %d colours used"
-          % (args.out, len(stream), report.clears, len(np.unique(indexes))))
+    print("%s: %d bytes, %d colours used" % (args.out, len(stream), len(np.unique(indexes))))
 
 
 if __name__ == "__main__":
