@@ -18,9 +18,11 @@ inline constexpr uint16_t kChunkSize = 31841;
 struct ChunkReader {
     platform::FileHandle ExeFile = 0;
     uint8_t* ChunkBuffer = nullptr;
-    // Bytes each read asks for: kChunkSize in the program; tests read the same
-    // stream in chunks of any size from 1 byte up.
-    uint16_t chunkSize = kChunkSize;
+    // Bytes each read asks for, set by whoever opens the stream: kChunkSize in
+    // the program; tests read the same stream in chunks of any size from 1
+    // byte up. (0 until then: a run's state that is all zeros is cleared, where
+    // one non-zero default has 16-bit builds copy the whole of it from an image.)
+    uint16_t chunkSize = 0;
     uint16_t chunkCursor = 0;  // next byte to take, 0 to chunkEnd
     uint16_t chunkEnd = 0;     // bytes the last read delivered, 0 to chunkSize
     bool chunkShort = false;   // the last read delivered fewer than chunkSize: nothing more follows
