@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test bench web dos dist-dos deps-build deps-test deps-web clean
+.PHONY: all run test bench web dos dist-dos deps-build deps-test deps-web deps-bench clean
 
 all: deps-build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=OFF
@@ -22,7 +22,7 @@ test: deps-test
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 	@if [ -f $(BUILD)/dos/segment.txt ]; then cat $(BUILD)/dos/segment.txt; fi
 
-bench: deps-test
+bench: deps-bench
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS) --target bench chatterlode
 	./$(BUILD)/bench
@@ -50,6 +50,9 @@ deps-build:
 
 deps-test:
 	@tools/install_deps.sh test
+
+deps-bench:
+	@tools/install_deps.sh bench
 
 deps-web:
 	@tools/install_deps.sh web

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs the Debian packages that building (`build`), testing (`test`) or
-# building the page (`web`) needs and that are missing. As root with apt-get
+# Installs the Debian packages that building (`build`), testing (`test`),
+# building the page (`web`) or the benchmarks (`bench`) need and that are
+# missing. As root with apt-get
 # it installs them; otherwise it prints the exact command to run and stops.
 # The page's tests take playwright-core from npm, the npm of the machine's
 # Node.js (its package brings npm along, and Debian's npm would conflict).
@@ -11,14 +12,16 @@ web_packages="cmake make emscripten nodejs"
 test_packages="$build_packages googletest libgtest-dev libgmock-dev libbenchmark-dev tmux
   libgif-dev libstb-dev imagemagick python3 python3-pil python3-numpy clang libclang-rt-dev xvfb xdotool strace
   g++-aarch64-linux-gnu libx11-dev libxtst-dev x11-xkb-utils $web_packages chromium dosbox
-  lintian desktop-file-utils dbus-x11 file openbox xterm openssh-server openssh-client chafa locales xorriso binaryen
-  plasma-workspace-wallpapers"
+  lintian desktop-file-utils dbus-x11 file openbox xterm openssh-server openssh-client chafa locales xorriso binaryen"
+# The benchmark's photograph comes from a package that no test needs.
+bench_packages="$test_packages plasma-workspace-wallpapers"
 
 case "${1:-build}" in
   build) wanted=$build_packages ;;
   test) wanted=$test_packages ;;
   web) wanted=$web_packages ;;
-  *) echo "usage: $0 build|test|web" >&2; exit 2 ;;
+  bench) wanted=$bench_packages ;;
+  *) echo "usage: $0 build|test|web|bench" >&2; exit 2 ;;
 esac
 
 missing=""
