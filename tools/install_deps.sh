@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages that building (`build`), testing (`test`),
 # building the page (`web`) or the benchmarks (`bench`) need and that are
-# missing. As root with apt-get
-# it installs them; otherwise it prints the exact command to run and stops.
+# missing. As root with apt-get it installs them; otherwise it prints the
+# exact command to run and stops.
 # The page's tests take playwright-core from npm, the npm of the machine's
 # Node.js (its package brings npm along, and Debian's npm would conflict).
 set -eu
