@@ -412,7 +412,8 @@ class Desktop:
     def __init__(self, home):
         read_end, write_end = os.pipe()
         self.processes = []
-        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+        # -noreset: no reset (and refused connections) between one client and the next.
+        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"],
                    pass_fds=(write_end,), env=os.environ)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:  # the display's number, or nothing if Xvfb failed

@@ -259,8 +259,10 @@ class XServer:
 
     def __init__(self):
         read, write = os.pipe()
+        # -noreset: a server that resets when its last client leaves (xdotool's
+        # searches come and go) refuses a client that connects meanwhile.
         self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten",
-                                         "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                         "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
