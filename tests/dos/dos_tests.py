@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "headless"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import dosbox_run  # noqa: E402
-from harness import block_signature, headless_environment, key_scripts, scratch_folder  # noqa: E402
+from harness import block_signature, headless_environment, key_scripts, scratch_folder, start_xvfb  # noqa: E402
 from headless_tests import parse  # noqa: E402
 
 DOSBOX = PROGRAM = HARNESS = HOST = PICTURE = None
@@ -410,17 +410,12 @@ class Desktop:
     what it started, by process id."""
 
     def __init__(self, home):
-        read_end, write_end = os.pipe()
-        self.processes = []
-        # -noreset: no reset (and refused connections) between one client and the next.
-        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"],
-                   pass_fds=(write_end,), env=os.environ)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:  # the display's number, or nothing if Xvfb failed
-            number = pipe.readline().strip()
-        if not number.isdigit():
+        server, display = start_xvfb(1920, 1200)
+        self.processes = [server]
+        if not display:
+            self.close()
             raise AssertionError("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number, HOME=home)
+        self.env = dict(os.environ, DISPLAY=display, HOME=home)
         for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER"):
             self.env.pop(name, None)
         self.start(["openbox"])

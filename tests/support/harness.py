@@ -1,13 +1,14 @@
 """What the Python harnesses share: the key scripts that every harness plays
 (key_scripts.json), the picture block's signature as the program's header
-states it, the environment that gives a run the headless front end, and a
-scratch folder that goes with its test.
+states it, the environment that gives a run the headless front end, a
+scratch folder that goes with its test, and an X server of the test's own.
 """
 import collections
 import json
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -41,3 +42,18 @@ def scratch_folder(test):
     folder = tempfile.mkdtemp(prefix="chatterlode-test-")
     test.addCleanup(shutil.rmtree, folder, ignore_errors=True)
     return folder
+
+
+def start_xvfb(width, height, options=(), **popen):
+    """Xvfb on a display that it picks itself (-displayfd): (the process, ":N"),
+    or (the process, None) where it did not start. The caller ends it by its
+    process id. -noreset: a server that resets when its last client leaves
+    (xdotool's calls come and go) refuses a client that connects meanwhile."""
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+                                "-nolisten", "tcp", "-noreset", *options], pass_fds=(write_end,),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **popen)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:  # the display's number once it takes clients; nothing if it failed
+        number = pipe.readline().strip()
+    return process, ":" + number.decode() if number.isdigit() else None

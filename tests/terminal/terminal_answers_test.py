@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bytes_per_key_bench import Model  # noqa: E402
 from tmux_terminal_test import (PROMPT_LINE, WAIT_SECONDS, Failure, Pane, PtyProgram, count_line,  # noqa: E402
                                 expect, run_case, text_position, words)
+from harness import start_xvfb  # noqa: E402  (tests/support, on the path through tmux_terminal_test)
 
 ATTRIBUTES_QUESTION = b"\x1b[c"
 ATTRIBUTES_ANSWER = b"\x1b[?64;1;2;6;22c"
@@ -258,23 +259,10 @@ class XServer:
     """Xvfb on a display it picks itself (-displayfd), ended by its pid."""
 
     def __init__(self):
-        read, write = os.pipe()
-        # -noreset: a server that resets when its last client leaves (xdotool's
-        # searches come and go) refuses a client that connects meanwhile.
-        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten",
-                                         "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        expect(number.strip().isdigit(), "Xvfb names its display")
-        self.display = ":" + number.strip().decode()
+        self.process, self.display = start_xvfb(1024, 768)
+        if not self.display:
+            self.close()
+        expect(self.display, "Xvfb names its display")
 
     def close(self):
         if self.process.poll() is None:

@@ -52,6 +52,9 @@ import time
 
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from harness import start_xvfb  # noqa: E402
+
 TITLE = "The Chatterlode ]["
 TITLE_PATTERN = r"^The Chatterlode \]\[$"  # for xdotool's regular expressions
 VGA_TEXT = [
@@ -113,21 +116,9 @@ class Desktop:
     def __init__(self, width=1920, height=1200, options=(), window_manager=False):
         self.width, self.height = width, height
         self.manager = None
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
-             "-noreset", *options], pass_fds=(write_end,), stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
-        os.close(write_end)
-        number = b""
-        deadline = time.time() + 20
-        while not number.endswith(b"\n") and time.time() < deadline:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        check(number.strip().isdigit(), "Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.server, display = start_xvfb(width, height, options, preexec_fn=die_with_parent)
+        check(display, "Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=display)
         for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"):
             self.env.pop(name, None)
         if window_manager:
