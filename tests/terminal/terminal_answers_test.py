@@ -20,8 +20,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bytes_per_key_bench import Model  # noqa: E402
-from tmux_terminal_test import (PROMPT_LINE, WAIT_SECONDS, Failure, Pane, PtyProgram, count_line,  # noqa: E402
-                                expect, run_case, text_position, words)
+from tmux_terminal_test import (PROMPT_LINE, WAIT_SECONDS, Failure, Pane, PtyProgram, chosen_case,  # noqa: E402
+                                count_line, expect, run_case, text_position, words)
 from harness import start_xvfb  # noqa: E402  (tests/support, on the path through tmux_terminal_test)
 
 ATTRIBUTES_QUESTION = b"\x1b[c"
@@ -363,13 +363,10 @@ CASES = {
 
 
 def main():
-    if sys.argv[1:] == ["--list"]:  # the case names, for the build to make one test each
-        print("\n".join(CASES))
-        return 0
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        print(f"usage: {sys.argv[0]} PROGRAM {'|'.join(CASES)}", file=sys.stderr)
-        return 2
-    program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    chosen = chosen_case(CASES)
+    if isinstance(chosen, int):
+        return chosen
+    program, name = chosen
     run, pane_env = CASES[name]
     return run_case(name, run, program, Pane(program, name, 80, 25, pane_env) if pane_env is not None else None)
 

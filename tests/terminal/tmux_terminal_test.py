@@ -779,14 +779,24 @@ CASES = {
 }
 
 
-def main():
-    if sys.argv[1:] == ["--list"]:  # the case names, for the build to make one test each
-        print("\n".join(CASES))
+def chosen_case(cases):
+    """The command line of a case script: (the program, the case's name), or
+    the exit status where it asked for the case names (`--list`, for the
+    build to make one test each) or was wrong."""
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(cases))
         return 0
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        print(f"usage: {sys.argv[0]} PROGRAM {'|'.join(CASES)}", file=sys.stderr)
+    if len(sys.argv) != 3 or sys.argv[2] not in cases:
+        print(f"usage: {sys.argv[0]} PROGRAM {'|'.join(cases)}", file=sys.stderr)
         return 2
-    program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    return os.path.abspath(sys.argv[1]), sys.argv[2]
+
+
+def main():
+    chosen = chosen_case(CASES)
+    if isinstance(chosen, int):
+        return chosen
+    program, name = chosen
     run, columns, rows, env = CASES[name]
     env = dict(env or {})
     shell = env.pop("shell", ("sh",))
