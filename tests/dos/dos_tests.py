@@ -386,8 +386,9 @@ class Distribution(unittest.TestCase):
         def picture_shown():
             # The space bar until the picture's mode changes the window; a
             # space that lands in the line is taken back by Esc below.
+            # (0, 0), while DOSBox makes its window anew, is no shape at all.
             width, height = desktop.window_size(dosbox)
-            if width * 3 == height * 4:
+            if width > 0 and width * 3 == height * 4:
                 return width, height
             desktop.xdotool("key", "space")
             time.sleep(0.5)
