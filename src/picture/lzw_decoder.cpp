@@ -47,6 +47,15 @@ inline uint32_t load32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+// Eight bytes as one value, the first in its low byte, and back; only the
+// layout that keeps string heads uses them, and it is built little-endian.
+inline uint64_t load64(const uint8_t* p) {
+    uint64_t value;
+    __builtin_memcpy(&value, p, sizeof value);
+    return value;
+}
+inline void store64(uint8_t* p, uint64_t value) { __builtin_memcpy(p, &value, sizeof value); }
+
 // --- The code reader -------------------------------------------------------------
 
 // Cuts the codes from the fillings of the CodeBuffer, which laid end to end are
@@ -154,11 +163,14 @@ struct WindowLayout {
     // Strings up to this long go through the window; longer ones are copied
     // within the framebuffer itself, one block move each.
     uint16_t longString;
-    // Whether each entry keeps its string's first byte in a table of its own,
-    // so that a copied string's first byte need not wait for the output just
-    // written.
-    bool firstBytes;
+    // Whether each entry keeps its string's first kHeadBytes bytes as one
+    // value, so that a short string is one store of it rather than a copy of
+    // output just written, and the next entry's head is made from it in a
+    // register.
+    bool heads;
 };
+
+inline constexpr uint16_t kHeadBytes = 8;
 
 constexpr WindowLayout windowLayoutFor(platform::DecoderRoom room) {
     // The DOS program's segment holds the tables and the window on its stack
@@ -166,6 +178,14 @@ constexpr WindowLayout windowLayoutFor(platform::DecoderRoom room) {
     // but a table's oldest strings, and takes long strings through it too.
     return room == platform::DecoderRoom::Segment ? WindowLayout{1024, 256, 64, false}
                                                   : WindowLayout{16384, 4096, 2048, true};
+}
+
+constexpr bool littleEndian() { return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__; }
+
+// A string's head followed by one more byte: the head of the string one
+// byte longer (the same head once it is full).
+inline uint64_t extendHead(uint64_t head, uint16_t length, uint8_t byte) {
+    return length < kHeadBytes ? head | static_cast<uint64_t>(byte) << (8 * length) : head;
 }
 
 inline constexpr uint16_t kCopySlack = 15;  // bytes that a copy in the window may write past a string
@@ -189,9 +209,10 @@ struct LzwTables {
     // go to the framebuffer in block moves. Behind the output, a walked
     // string is built from its last byte down.
     uint8_t window[layout.bytes];
-    // Entry k's string's first byte, from 0 to nextFree - 1 (the roots' own),
-    // where the layout keeps them.
-    uint8_t first[layout.firstBytes ? kTableEntries : 1];
+    // Entry k's string's first kHeadBytes bytes (all of a shorter one, the
+    // bytes past it 0), from clearCode + 2 to nextFree - 1, where the layout
+    // keeps them.
+    uint64_t head[layout.heads ? kTableEntries : 1];
 };
 
 // The 16-bit program keeps code, data and stack in one 64 KiB segment.
@@ -202,6 +223,15 @@ static_assert(sizeof(LzwTables<windowLayoutFor(platform::DecoderRoom::Segment)>)
 // object's address and its fields stay in registers.
 template <WindowLayout layout>
 class LzwDecoder {
+    static_assert(!layout.heads || littleEndian(), "heads hold a string's first byte in their low byte");
+
+    // A string just written.
+    struct String {
+        uint64_t head;    // its first kHeadBytes bytes, or all of it and 0s (where kept)
+        uint16_t length;  // 1 to 65,535 (where heads are kept)
+        uint8_t first;    // its first byte
+    };
+
 public:
     LzwDecoder(Machine& pc, LzwTables<layout>& tables, uint8_t minimumCodeSize)
         : pc_(pc),
@@ -211,7 +241,6 @@ public:
         for (uint16_t root = 0; root < clearCode_; ++root) {
             tables_.prefix[root] = root;
             tables_.suffix[root] = static_cast<uint8_t>(root);
-            if constexpr (layout.firstBytes) tables_.first[root] = static_cast<uint8_t>(root);
         }
         reset();
     }
@@ -229,15 +258,17 @@ private:
         for (;;) {
             uint16_t code;
             if (!codes.read(codeWidth_, code)) return;  // the data is exhausted
-            const uint16_t at = pixelOffset_;           // where this code's string goes
-            const uint8_t before = firstByte_;          // the previous string's first byte
+            const uint16_t at = pixelOffset_;  // where this code's string goes
+            const String before = latest_;     // the previous string
             if (code == clearCode_) {
                 reset();
                 continue;
             }
             if (code == clearCode_ + 1) return;  // the end code
             if (code < nextFree_) {              // a root or an entry made
-                if (tables_.prefix[code] < clearCode_) {
+                if (layout.heads && code < clearCode_) {
+                    emitRoot(code);
+                } else if (!layout.heads && tables_.prefix[code] < clearCode_) {
                     emitShort(code);
                 } else if (code >= copyFloor_) {
                     emitCopy(code);
@@ -262,12 +293,13 @@ private:
     }
 
     // After a code's string was written at `at`: the entry that it completes.
-    void recordString(uint16_t code, uint16_t at, uint8_t previousFirstByte) {
+    void recordString(uint16_t code, uint16_t at, String previous) {
         if (nextFree_ < kTableEntries) {
             if (previousCode_ != kNoCode) {
                 tables_.prefix[nextFree_] = previousCode_;
-                tables_.suffix[nextFree_] = firstByte_;
-                if constexpr (layout.firstBytes) tables_.first[nextFree_] = previousFirstByte;
+                tables_.suffix[nextFree_] = latest_.first;
+                if constexpr (layout.heads)
+                    tables_.head[nextFree_] = extendHead(previous.head, previous.length, latest_.first);
                 ++nextFree_;
                 // Past the codes of this width: the next one is a bit wider, up to 12.
                 if ((nextFree_ >> codeWidth_) != 0 && codeWidth_ < kMaxCodeWidth) ++codeWidth_;
@@ -286,9 +318,25 @@ private:
     void emitShort(uint16_t code) {
         const uint16_t length = code > clearCode_ ? 2 : 1;
         uint8_t* const to = tables_.window + windowCount_;
-        firstByte_ = static_cast<uint8_t>(tables_.prefix[code]);
-        to[0] = firstByte_;
+        latest_.first = static_cast<uint8_t>(tables_.prefix[code]);
+        to[0] = latest_.first;
         to[length - 1] = tables_.suffix[code];
+        advance(length);
+    }
+
+    // A root where entries keep heads: its one byte.
+    void emitRoot(uint16_t code) {
+        const uint8_t byte = static_cast<uint8_t>(code);  // a minimum code size above 8 has roots above 255
+        latest_ = {byte, 1, byte};
+        tables_.window[windowCount_] = latest_.first;
+        advance(1);
+    }
+
+    // Where entries keep heads: a string of at most kHeadBytes bytes as one
+    // store of its head, the bytes after it within the window's slack.
+    void emitHead(uint64_t head, uint16_t length) {
+        latest_ = {head, length, static_cast<uint8_t>(head)};
+        store64(tables_.window + windowCount_, head);
         advance(length);
     }
 
@@ -296,24 +344,27 @@ private:
     void emitCopy(uint16_t code) {
         const uint16_t from = tables_.start[code];
         const uint16_t length = static_cast<uint16_t>(tables_.start[code + 1] - from + 1);
+        if constexpr (layout.heads) {
+            if (length <= kHeadBytes) return emitHead(tables_.head[code], length);
+            latest_ = {tables_.head[code], length, static_cast<uint8_t>(tables_.head[code])};
+        }
         if (length <= kLongString) {
             const uint8_t first = appendOutput(from, length);
-            if constexpr (layout.firstBytes)
-                firstByte_ = tables_.first[code];
-            else
-                firstByte_ = first;
+            if constexpr (!layout.heads) latest_.first = first;
         } else {
             flushWindow();
             closeWindow();
-            platform::copyFromFramebuffer(pc_, tables_.window, from, 1);
-            firstByte_ = tables_.window[0];
+            if constexpr (!layout.heads) {
+                platform::copyFromFramebuffer(pc_, tables_.window, from, 1);
+                latest_.first = tables_.window[0];
+            }
             platform::copyWithinFramebuffer(pc_, pixelOffset_, from, length);
             pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
         }
     }
 
     // The previous string and its own first byte: the previous string copied
-    // from where it was just written, one byte longer; firstByte_ stays.
+    // from where it was just written, one byte longer; its first byte stays.
     // Within the framebuffer that is one copy that runs into the bytes it
     // writes, so that its last byte repeats its first.
     void emitPreviousExtended(uint16_t code) {
@@ -323,9 +374,14 @@ private:
         if (code > nextFree_) copyFloor_ = static_cast<uint16_t>(nextFree_ + 2);
         const uint16_t from = tables_.start[nextFree_];
         const uint16_t length = static_cast<uint16_t>(pixelOffset_ - from + 1);
+        if constexpr (layout.heads) {
+            const uint64_t head = extendHead(latest_.head, static_cast<uint16_t>(length - 1), latest_.first);
+            if (length <= kHeadBytes) return emitHead(head, length);
+            latest_ = {head, length, latest_.first};
+        }
         if (length <= kLongString) {
             appendOutput(from, static_cast<uint16_t>(length - 1));
-            tables_.window[windowCount_] = firstByte_;
+            tables_.window[windowCount_] = latest_.first;
             advance(1);
         } else {
             flushWindow();
@@ -352,16 +408,19 @@ private:
                 flushWindow();
                 closeWindow();
                 const uint16_t length = emitLongWalk(pc_, tables_, code, clearCode_, nextFree_, pixelOffset_);
-                firstByte_ = tables_.window[0];
+                if (length == 0) return false;
+                // Longer than the window, so a whole head long.
+                if constexpr (layout.heads) platform::copyFromFramebuffer(pc_, tables_.window, pixelOffset_, kHeadBytes);
+                latest_ = {load64(tables_.window), length, tables_.window[0]};
                 pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
-                return length != 0;
+                return true;
             }
             *--p = tables_.suffix[k];
             k = tables_.prefix[k];
         }
         *--p = static_cast<uint8_t>(k);
-        firstByte_ = *p;
         const uint16_t length = static_cast<uint16_t>(end - p);
+        latest_ = {headOfWalk(p, length), length, *p};
         if (length <= kLongString) {
             __builtin_memmove(to, p, length);
             advance(length);
@@ -407,6 +466,14 @@ private:
             platform::copyToFramebuffer(pc, static_cast<uint16_t>(pixelOffset + 1 + unwritten), p, piece);
         }
         return length;
+    }
+
+    // The head of a string walked into the window's end: its first kHeadBytes
+    // bytes, or all of it shifted down from the window's last ones.
+    uint64_t headOfWalk(const uint8_t* p, uint16_t length) const {
+        if constexpr (!layout.heads) return 0;
+        if (length >= kHeadBytes) return load64(p);
+        return load64(tables_.window + kWindowBytes - kHeadBytes) >> (8 * (kHeadBytes - length));
     }
 
     // --- The window ---
@@ -503,7 +570,9 @@ private:
     uint16_t copyFloor_ = 0;     // entries from here to nextFree_ - 1 are copied: clearCode_ + 2 to 4097
     uint16_t previousCode_ = 0;  // the code before this one, below 4096, or kNoCode after a reset
     // Running through the whole call.
-    uint8_t firstByte_ = 0;      // the first byte of the latest string, previousCode_'s between codes
+    // The latest string, previousCode_'s between codes; its head and length
+    // only where entries keep heads.
+    String latest_ = {0, 0, 0};
     uint16_t pixelOffset_ = 0;   // the next pixel's framebuffer offset: 0 to 65535, wrapping
     // Bytes in tables_.window: 0 to kWindowFull when a code begins, so that
     // its string and the slack fit behind them.
