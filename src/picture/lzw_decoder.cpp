@@ -18,10 +18,14 @@
 //
 // The framebuffer holds only the last 65,536 pixels, and a stream may make an
 // entry whose string was never written as such (the one after a code above
-// nextFree). Entries below copyFloor are therefore emitted the plain way, by
-// walking their chains through the prefix and suffix tables. Entries are made
-// in stream order, so those whose output has been written over are always the
-// oldest ones, and one floor tells them apart.
+// nextFree). Entries below copyFloor are therefore emitted from the tables:
+// where the layout keeps each entry's tail (its last bytes, up to a block of
+// 8) and the entry that holds the rest, a block at a time; in the smaller
+// layout, or once a code above nextFree has come, by walking their chains
+// through the prefix and suffix tables byte by byte. Entries are made in
+// stream order, so those whose output has been written over are always the
+// oldest ones, and one floor tells them apart. The tails also make a string
+// of up to 8 bytes one store.
 //
 // Decisions for streams that the format leaves open:
 // - A code above nextFree decodes as nextFree would: the previous string and
@@ -48,7 +52,7 @@ inline uint32_t load32(const uint8_t* p) {
 }
 
 // Eight bytes as one value, the first in its low byte, and back; only the
-// layout that keeps string heads uses them, and it is built little-endian.
+// layout that keeps string tails uses them, and it is built little-endian.
 inline uint64_t load64(const uint8_t* p) {
     uint64_t value;
     __builtin_memcpy(&value, p, sizeof value);
@@ -59,47 +63,53 @@ inline void store64(uint8_t* p, uint64_t value) { __builtin_memcpy(p, &value, si
 // --- The code reader -------------------------------------------------------------
 
 // Cuts the codes from the fillings of the CodeBuffer, which laid end to end are
-// one stream of bits, each byte's least significant bit first. A code is taken
-// only while at least one bit of the data stands behind it; otherwise the
-// buffer is refilled first, and the bits that this filling still holds become
-// the code's low bits.
+// one stream of bits, each byte's least significant bit first. The bits taken
+// from the bytes but not yet cut stand in an accumulator, the next code's
+// first bit lowest. A code is cut only while at least one bit stands behind
+// it; otherwise the accumulator takes the filling's next bytes first, or once
+// the filling is used up the next filling's, so that a code ending on the
+// data's last bit is no code.
 class CodeReader {
 public:
     CodeReader(Machine& pc, ChunkReader& chunks, CodeBuffer& codes)
-        : refill_{&pc, &chunks, &codes}, bytes_(codes.bytes), cursor_{0, codes.codeEnd, 0} {}
+        : refill_{&pc, &chunks, &codes}, bytes_(codes.bytes), cursor_{0, codes.codeEnd, 0, 0} {}
 
     // The next code of `width` bits (1 to 12); false when the data is
     // exhausted, and the bits left over are then no code. Inlined even where
     // the build favours size: a call for every code would cost more.
     __attribute__((always_inline)) bool read(uint8_t width, uint16_t& code) {
-        // Four bytes in hand hold a code of 12 bits from any bit offset, and more.
-        if (static_cast<uint32_t>(cursor_.position) + 4 <= cursor_.end) {
-            code = static_cast<uint16_t>((load32(bytes_ + cursor_.position) >> cursor_.bitOffset) & ((1u << width) - 1));
-            cursor_.skip(width);
-            return true;
+        if (cursor_.count <= width) {
+            if (static_cast<uint32_t>(cursor_.position) + 4 <= cursor_.end) {
+                // Four bytes at once, of which as many whole ones are taken
+                // as the accumulator holds beside its bits: 24 bits or more
+                // then, and a byte at least left behind them. The bits above
+                // the count are the bytes not taken, or'ed in again when they
+                // are.
+                cursor_.bits |= load32(bytes_ + cursor_.position) << cursor_.count;
+                cursor_.position = static_cast<uint16_t>(cursor_.position + ((31 - cursor_.count) >> 3));
+                cursor_.count |= 24;
+            } else {
+                // The slow path takes and gives back values, so that the
+                // reader's address is never taken and the fast path keeps it
+                // in registers.
+                const SlowRead slow = fillSlowly(refill_, bytes_, cursor_, width);
+                cursor_ = slow.cursor;
+                if (!slow.more) return false;
+            }
         }
-        // The slow path takes and gives back values, so that the reader's
-        // address is never taken and the fast path keeps it in registers.
-        const SlowRead slow = readSlowly(refill_, bytes_, cursor_, width);
-        cursor_ = slow.cursor;
-        code = slow.code;
-        return slow.more;
+        code = static_cast<uint16_t>(cursor_.bits & ((1u << width) - 1));
+        cursor_.bits >>= width;
+        cursor_.count = static_cast<uint8_t>(cursor_.count - width);
+        return true;
     }
 
 private:
-    // Where the next code's first bit stands in this filling.
+    // The accumulator, and where the bytes after it stand in this filling.
     struct Cursor {
-        uint16_t position;  // its byte: 0 to end
+        uint16_t position;  // the next byte to take: 0 to end
         uint16_t end;       // code bytes in this filling: 0 to the reader's chunkSize
-        uint8_t bitOffset;  // its place in the byte: 0 (least significant) to 7
-
-        void skip(uint32_t bits) {
-            bits += bitOffset;
-            position = static_cast<uint16_t>(position + (bits >> 3));
-            bitOffset = static_cast<uint8_t>(bits & 7);
-        }
-        // Bits of this filling from the next code's first bit on.
-        uint32_t bitsLeft() const { return (static_cast<uint32_t>(end) - position) * 8 - bitOffset; }
+        uint32_t bits;      // the bits taken and not yet cut, the next one lowest
+        uint8_t count;      // how many: 0 to 31
     };
     // What a refill needs: the chunked reader and the buffer it fills.
     struct Refill {
@@ -107,44 +117,30 @@ private:
         ChunkReader* chunks;
         CodeBuffer* codes;
     };
+
     struct SlowRead {
         Cursor cursor;
-        uint16_t code;
         bool more;
     };
-
-    // The next `count` bits of this filling, 0 to 12 and at most bitsLeft(),
-    // gathered byte by byte: they span at most three bytes.
-    static uint16_t take(const uint8_t* bytes, Cursor& cursor, uint32_t count) {
-        uint32_t window = 0;
-        for (uint32_t i = 0; i < 3 && cursor.position + i < cursor.end; ++i)
-            window |= static_cast<uint32_t>(bytes[cursor.position + i]) << (8 * i);
-        window = (window >> cursor.bitOffset) & ((1u << count) - 1);
-        cursor.skip(count);
-        return static_cast<uint16_t>(window);
-    }
-
-    // Near a filling's end and across refills: the code is put together from
-    // the rest of this filling and the start of the next (or of several, when
-    // a filling brings fewer bits than the code still needs).
-    __attribute__((noinline)) static SlowRead readSlowly(Refill refill, const uint8_t* bytes, Cursor cursor,
+    // Near a filling's end and across refills: byte by byte until the
+    // accumulator holds more than `width` bits, from the rest of this filling
+    // and the start of the next (or of several, when a filling is empty).
+    // False when the data ends first.
+    __attribute__((noinline)) static SlowRead fillSlowly(Refill refill, const uint8_t* bytes, Cursor cursor,
                                                          uint8_t width) {
-        uint16_t gathered = 0;      // the code's low bits, from the fillings before
-        uint32_t gatheredBits = 0;  // 0 to width
-        for (;;) {
-            const uint32_t wanted = width - gatheredBits;
-            const uint32_t left = cursor.bitsLeft();
-            if (wanted < left) {
-                gathered = static_cast<uint16_t>(gathered | take(bytes, cursor, wanted) << gatheredBits);
-                return {cursor, gathered, true};
+        while (cursor.count <= width) {
+            if (cursor.position < cursor.end) {
+                cursor.bits |= static_cast<uint32_t>(bytes[cursor.position++]) << cursor.count;
+                cursor.count = static_cast<uint8_t>(cursor.count + 8);
+                continue;
             }
-            gathered = static_cast<uint16_t>(gathered | take(bytes, cursor, left) << gatheredBits);
-            gatheredBits += left;
-            if (refill.chunks->chunkShort) return {cursor, 0, false};  // nothing more to read
+            if (refill.chunks->chunkShort) return {cursor, false};  // nothing more to read
             readChunk(*refill.pc, *refill.chunks);
             unpackSubBlocks(*refill.chunks, *refill.codes);
-            cursor = {0, refill.codes->codeEnd, 0};
+            cursor.position = 0;
+            cursor.end = refill.codes->codeEnd;
         }
+        return {cursor, true};
     }
 
     Refill refill_;
@@ -163,32 +159,51 @@ struct WindowLayout {
     // Strings up to this long go through the window; longer ones are copied
     // within the framebuffer itself, one block move each.
     uint16_t longString;
-    // Whether each entry keeps its string's first kHeadBytes bytes as one
-    // value, so that a short string is one store of it rather than a copy of
-    // output just written, and the next entry's head is made from it in a
-    // register.
-    bool heads;
+    // Whether each entry keeps its string's tail, the bytes past the last
+    // whole kTailBytes block, as one value, and the entry whose string is the
+    // rest: a short string is then one store of its tail rather than a copy
+    // of output just written, one whose output was written over is a block
+    // a step rather than a byte, and the next entry's tail is made in a
+    // register. Such a layout keeps each entry's first byte too.
+    bool tails;
 };
 
-inline constexpr uint16_t kHeadBytes = 8;
+inline constexpr uint16_t kTailBytes = 8;
 
 constexpr WindowLayout windowLayoutFor(platform::DecoderRoom room) {
     // The DOS program's segment holds the tables and the window on its stack
     // beside everything else; a host keeps in its window the sources of all
     // but a table's oldest strings, and takes long strings through it too.
-    return room == platform::DecoderRoom::Segment ? WindowLayout{1024, 256, 64, false}
+    return room == platform::DecoderRoom::Segment ? WindowLayout{1008, 256, 64, false}
                                                   : WindowLayout{16384, 4096, 2048, true};
 }
 
 constexpr bool littleEndian() { return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__; }
 
-// A string's head followed by one more byte: the head of the string one
-// byte longer (the same head once it is full).
-inline uint64_t extendHead(uint64_t head, uint16_t length, uint8_t byte) {
-    return length < kHeadBytes ? head | static_cast<uint64_t>(byte) << (8 * length) : head;
+// How many bytes a string of `length` (1 or more) keeps as its tail: 1 to kTailBytes.
+inline uint16_t tailLength(uint16_t length) { return static_cast<uint16_t>((length - 1) % kTailBytes + 1); }
+
+// A string's tail followed by one more byte: the tail of the string one byte
+// longer, that byte alone once the tail was a whole block.
+inline uint64_t extendTail(uint64_t tail, uint16_t length, uint8_t byte) {
+    const uint16_t kept = length % kTailBytes;
+    return kept != 0 ? tail | static_cast<uint64_t>(byte) << (8 * kept) : byte;
 }
 
 inline constexpr uint16_t kCopySlack = 15;  // bytes that a copy in the window may write past a string
+
+// Where the layout keeps tails, for entry k from clearCode + 2 to nextFree -
+// 1: its string's last tailLength bytes (the bytes past them 0); the entry
+// whose string is the rest, a whole number of blocks long (for a string of
+// one block, none: any value); and its first byte. Elsewhere nothing.
+template <bool kept>
+struct TailTables {
+    uint64_t tail[kTableEntries];
+    uint16_t rest[kTableEntries];
+    uint8_t first[kTableEntries];
+};
+template <>
+struct TailTables<false> {};
 
 // The working storage of one decodeImage call. Nothing at or above nextFree
 // is read, so nothing needs clearing.
@@ -209,10 +224,7 @@ struct LzwTables {
     // go to the framebuffer in block moves. Behind the output, a walked
     // string is built from its last byte down.
     uint8_t window[layout.bytes];
-    // Entry k's string's first kHeadBytes bytes (all of a shorter one, the
-    // bytes past it 0), from clearCode + 2 to nextFree - 1, where the layout
-    // keeps them.
-    uint64_t head[layout.heads ? kTableEntries : 1];
+    [[no_unique_address]] TailTables<layout.tails> tails;
 };
 
 // The 16-bit program keeps code, data and stack in one 64 KiB segment.
@@ -223,12 +235,12 @@ static_assert(sizeof(LzwTables<windowLayoutFor(platform::DecoderRoom::Segment)>)
 // object's address and its fields stay in registers.
 template <WindowLayout layout>
 class LzwDecoder {
-    static_assert(!layout.heads || littleEndian(), "heads hold a string's first byte in their low byte");
+    static_assert(!layout.tails || littleEndian(), "a tail holds its first byte in its low byte");
 
     // A string just written.
     struct String {
-        uint64_t head;    // its first kHeadBytes bytes, or all of it and 0s (where kept)
-        uint16_t length;  // 1 to 65,535 (where heads are kept)
+        uint64_t tail;    // its last tailLength bytes and 0s (where tails are kept)
+        uint16_t length;  // 1 to 65,535 (where tails are kept)
         uint8_t first;    // its first byte
     };
 
@@ -241,6 +253,7 @@ public:
         for (uint16_t root = 0; root < clearCode_; ++root) {
             tables_.prefix[root] = root;
             tables_.suffix[root] = static_cast<uint8_t>(root);
+            if constexpr (layout.tails) tables_.tails.rest[root] = 0;
         }
         reset();
     }
@@ -265,14 +278,14 @@ private:
                 continue;
             }
             if (code == clearCode_ + 1) return;  // the end code
-            if (code < nextFree_) {              // a root or an entry made
-                if (layout.heads && code < clearCode_) {
+            if (code < nextFree_) {  // a root or an entry made
+                if (layout.tails && code < clearCode_) {
                     emitRoot(code);
-                } else if (!layout.heads && tables_.prefix[code] < clearCode_) {
+                } else if (!layout.tails && tables_.prefix[code] < clearCode_) {
                     emitShort(code);
                 } else if (code >= copyFloor_) {
                     emitCopy(code);
-                } else if (!emitByWalk(code)) {
+                } else if (!emitWrittenOver(code)) {
                     return;  // its chain is broken
                 }
             } else if (previousCode_ < nextFree_) {
@@ -290,16 +303,16 @@ private:
         nextFree_ = static_cast<uint16_t>(clearCode_ + 2);
         copyFloor_ = nextFree_;
         previousCode_ = kNoCode;
+        walkByBytes_ = false;
     }
 
-    // After a code's string was written at `at`: the entry that it completes.
+    // After a code's string was written: the entry that it completes.
     void recordString(uint16_t code, uint16_t at, String previous) {
         if (nextFree_ < kTableEntries) {
             if (previousCode_ != kNoCode) {
                 tables_.prefix[nextFree_] = previousCode_;
                 tables_.suffix[nextFree_] = latest_.first;
-                if constexpr (layout.heads)
-                    tables_.head[nextFree_] = extendHead(previous.head, previous.length, latest_.first);
+                if constexpr (layout.tails) recordTail(previous);
                 ++nextFree_;
                 // Past the codes of this width: the next one is a bit wider, up to 12.
                 if ((nextFree_ >> codeWidth_) != 0 && codeWidth_ < kMaxCodeWidth) ++codeWidth_;
@@ -308,6 +321,18 @@ private:
         }
         previousCode_ = code;
         if (windowCount_ > kWindowFull) slideWindow();
+    }
+
+    // Entry nextFree's tail, rest and first byte, where entries keep tails:
+    // the previous string's (the code before this one) and this string's
+    // first byte.
+    void recordTail(String previous) {
+        tables_.tails.tail[nextFree_] = extendTail(previous.tail, previous.length, latest_.first);
+        // A whole block makes the previous string the rest; else its own rest
+        // stays (a root's, or a code's above the entries, is root 0's: none).
+        const uint16_t own = tables_.tails.rest[previousCode_ < nextFree_ ? previousCode_ : 0];
+        tables_.tails.rest[nextFree_] = previous.length % kTailBytes != 0 ? own : previousCode_;
+        tables_.tails.first[nextFree_] = previous.first;
     }
 
     // --- Each way of emitting a string ---
@@ -324,7 +349,7 @@ private:
         advance(length);
     }
 
-    // A root where entries keep heads: its one byte.
+    // A root where entries keep tails: its one byte.
     void emitRoot(uint16_t code) {
         const uint8_t byte = static_cast<uint8_t>(code);  // a minimum code size above 8 has roots above 255
         latest_ = {byte, 1, byte};
@@ -332,29 +357,75 @@ private:
         advance(1);
     }
 
-    // Where entries keep heads: a string of at most kHeadBytes bytes as one
-    // store of its head, the bytes after it within the window's slack.
-    void emitHead(uint64_t head, uint16_t length) {
-        latest_ = {head, length, static_cast<uint8_t>(head)};
-        store64(tables_.window + windowCount_, head);
+    // Where entries keep tails: a string of at most kTailBytes bytes as one
+    // store of its tail, the bytes after it within the window's slack.
+    void emitTail(uint64_t tail, uint16_t length) {
+        latest_ = {tail, length, static_cast<uint8_t>(tail)};
+        store64(tables_.window + windowCount_, tail);
         advance(length);
+    }
+
+    // An entry below copyFloor: by blocks where entries keep tails and every
+    // chain ends in a root, else by walk. False for a broken chain.
+    bool emitWrittenOver(uint16_t code) {
+        if constexpr (layout.tails) {
+            if (!walkByBytes_) {
+                emitByBlocks(code);
+                return true;
+            }
+        }
+        return emitByWalk(code);
+    }
+
+    // Where entries keep tails: an entry below copyFloor of a stream whose
+    // chains all end in roots, its tail and then its rests' whole blocks
+    // stored from the last down.
+    void emitByBlocks(uint16_t code) {
+        const uint16_t length = static_cast<uint16_t>(tables_.start[code + 1] - tables_.start[code] + 1);
+        latest_ = {tables_.tails.tail[code], length, tables_.tails.first[code]};
+        if (length > kLongString) return emitLongBlocks(code, length);
+        uint8_t* const to = tables_.window + windowCount_;
+        uint16_t at = static_cast<uint16_t>(length - tailLength(length));
+        store64(to + at, latest_.tail);
+        for (uint16_t k = tables_.tails.rest[code]; at != 0; k = tables_.tails.rest[k]) {
+            at = static_cast<uint16_t>(at - kTailBytes);
+            store64(to + at, tables_.tails.tail[k]);
+        }
+        advance(length);
+    }
+
+    // The same for a string longer than the window takes: stored block by
+    // block into the framebuffer.
+    __attribute__((noinline)) void emitLongBlocks(uint16_t code, uint16_t length) {
+        flushWindow();
+        closeWindow();
+        uint8_t block[kTailBytes];
+        uint16_t at = static_cast<uint16_t>(length - tailLength(length));
+        store64(block, latest_.tail);
+        platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset_ + at), block, tailLength(length));
+        for (uint16_t k = tables_.tails.rest[code]; at != 0; k = tables_.tails.rest[k]) {
+            at = static_cast<uint16_t>(at - kTailBytes);
+            store64(block, tables_.tails.tail[k]);
+            platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset_ + at), block, kTailBytes);
+        }
+        pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
     }
 
     // An entry whose string still stands where it was written.
     void emitCopy(uint16_t code) {
         const uint16_t from = tables_.start[code];
         const uint16_t length = static_cast<uint16_t>(tables_.start[code + 1] - from + 1);
-        if constexpr (layout.heads) {
-            if (length <= kHeadBytes) return emitHead(tables_.head[code], length);
-            latest_ = {tables_.head[code], length, static_cast<uint8_t>(tables_.head[code])};
+        if constexpr (layout.tails) {
+            if (length <= kTailBytes) return emitTail(tables_.tails.tail[code], length);
+            latest_ = {tables_.tails.tail[code], length, tables_.tails.first[code]};
         }
         if (length <= kLongString) {
             const uint8_t first = appendOutput(from, length);
-            if constexpr (!layout.heads) latest_.first = first;
+            if constexpr (!layout.tails) latest_.first = first;
         } else {
             flushWindow();
             closeWindow();
-            if constexpr (!layout.heads) {
+            if constexpr (!layout.tails) {
                 platform::copyFromFramebuffer(pc_, tables_.window, from, 1);
                 latest_.first = tables_.window[0];
             }
@@ -371,13 +442,16 @@ private:
         // Above nextFree, the code's own string was never written: the entry
         // after the one that this code makes extends it, so that one is
         // walked, and this one with it.
-        if (code > nextFree_) copyFloor_ = static_cast<uint16_t>(nextFree_ + 2);
+        if (code > nextFree_) {
+            copyFloor_ = static_cast<uint16_t>(nextFree_ + 2);
+            walkByBytes_ = true;  // the chains through that one change as entries are made
+        }
         const uint16_t from = tables_.start[nextFree_];
         const uint16_t length = static_cast<uint16_t>(pixelOffset_ - from + 1);
-        if constexpr (layout.heads) {
-            const uint64_t head = extendHead(latest_.head, static_cast<uint16_t>(length - 1), latest_.first);
-            if (length <= kHeadBytes) return emitHead(head, length);
-            latest_ = {head, length, latest_.first};
+        if constexpr (layout.tails) {
+            const uint64_t tail = extendTail(latest_.tail, static_cast<uint16_t>(length - 1), latest_.first);
+            if (length <= kTailBytes) return emitTail(tail, length);
+            latest_ = {tail, length, latest_.first};
         }
         if (length <= kLongString) {
             appendOutput(from, static_cast<uint16_t>(length - 1));
@@ -409,9 +483,15 @@ private:
                 closeWindow();
                 const uint16_t length = emitLongWalk(pc_, tables_, code, clearCode_, nextFree_, pixelOffset_);
                 if (length == 0) return false;
-                // Longer than the window, so a whole head long.
-                if constexpr (layout.heads) platform::copyFromFramebuffer(pc_, tables_.window, pixelOffset_, kHeadBytes);
-                latest_ = {load64(tables_.window), length, tables_.window[0]};
+                const uint8_t first = tables_.window[0];
+                uint64_t tail = 0;
+                if constexpr (layout.tails) {
+                    const uint16_t kept = tailLength(length);
+                    platform::copyFromFramebuffer(pc_, tables_.window, static_cast<uint16_t>(pixelOffset_ + length - kept),
+                                                  kept);
+                    tail = load64(tables_.window) & (~uint64_t{0} >> (8 * (kTailBytes - kept)));
+                }
+                latest_ = {tail, length, first};
                 pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
                 return true;
             }
@@ -420,7 +500,7 @@ private:
         }
         *--p = static_cast<uint8_t>(k);
         const uint16_t length = static_cast<uint16_t>(end - p);
-        latest_ = {headOfWalk(p, length), length, *p};
+        latest_ = {tailOfWalk(length), length, *p};
         if (length <= kLongString) {
             __builtin_memmove(to, p, length);
             advance(length);
@@ -468,12 +548,11 @@ private:
         return length;
     }
 
-    // The head of a string walked into the window's end: its first kHeadBytes
-    // bytes, or all of it shifted down from the window's last ones.
-    uint64_t headOfWalk(const uint8_t* p, uint16_t length) const {
-        if constexpr (!layout.heads) return 0;
-        if (length >= kHeadBytes) return load64(p);
-        return load64(tables_.window + kWindowBytes - kHeadBytes) >> (8 * (kHeadBytes - length));
+    // The tail of a string walked into the window's end, shifted down from
+    // the window's last bytes.
+    uint64_t tailOfWalk(uint16_t length) const {
+        if constexpr (!layout.tails) return 0;
+        return load64(tables_.window + kWindowBytes - kTailBytes) >> (8 * (kTailBytes - tailLength(length)));
     }
 
     // --- The window ---
@@ -569,9 +648,13 @@ private:
     uint16_t nextFree_ = 0;      // the next entry to make: clearCode_ + 2 to 4096
     uint16_t copyFloor_ = 0;     // entries from here to nextFree_ - 1 are copied: clearCode_ + 2 to 4097
     uint16_t previousCode_ = 0;  // the code before this one, below 4096, or kNoCode after a reset
+    // Whether a code above nextFree came since the reset: entries below
+    // copyFloor are then walked byte by byte, through the chains as they
+    // stand, and not by blocks made before.
+    bool walkByBytes_ = false;
     // Running through the whole call.
-    // The latest string, previousCode_'s between codes; its head and length
-    // only where entries keep heads.
+    // The latest string, previousCode_'s between codes; its tail and length
+    // only where entries keep tails.
     String latest_ = {0, 0, 0};
     uint16_t pixelOffset_ = 0;   // the next pixel's framebuffer offset: 0 to 65535, wrapping
     // Bytes in tables_.window: 0 to kWindowFull when a code begins, so that

@@ -254,12 +254,14 @@ TEST_F(PictureTest, WidthGrowsToThreeBitsThenFourAtMinimumCodeSizeTwo) {
 TEST_F(PictureTest, RootsOfWideMinimumCodeSizesDrawTheirLowByte) {
     BlockParts parts;
     parts.minimumCodeSize = 11;  // clear 2048, end 2049, 12-bit codes from the start
-    parts.data = subBlocks(packCodes({2048, 0x141, 0x7FF, 2050, 2049}, 12));
+    // Roots 0x341 and 0x700, then the entry of the two: no bit above the low
+    // byte may reach a pixel, neither of a root nor of an entry made from one.
+    parts.data = subBlocks(packCodes({2048, 0x341, 0x700, 2050, 2049}, 12));
     TempFile file(buildBlock(parts));
     for (platform::DecoderRoom room : kDecoderRooms) {
         memset(pc.pixels, kUntouched, sizeof pc.pixels);
         decodeDataAt(pc, file.path(), 13 + 768 + 10, kChunkSize, room);
-        EXPECT_EQ(pixels(5), (Bytes{0x41, 0xFF, 0x41, 0xFF, kUntouched})) << roomName(room);
+        EXPECT_EQ(pixels(5), (Bytes{0x41, 0x00, 0x41, 0x00, kUntouched})) << roomName(room);
     }
 }
 
@@ -299,6 +301,16 @@ Bytes bands(size_t count, size_t bandLength) {
     return b;
 }
 
+// A run that builds the strings of one colour up to 2,100 bytes, another
+// colour, and 2,050 of the first, which the encoder takes as one code.
+Bytes longStringWrittenOver() {
+    Bytes b(2100u * 2101u / 2, 0);
+    b.push_back(1);
+    b.insert(b.end(), 2050, 0);
+    b.push_back(1);
+    return b;
+}
+
 struct ImageCase {
     const char* name;
     Bytes pixels;
@@ -325,6 +337,10 @@ TEST_F(PictureTest, EncodedImagesDecodeToTheirPixelsInChunksOfAnySize) {
         // A table that stays full while the output wraps three times: entries
         // whose output was written over are walked through the tables.
         {"a full table past the framebuffer's wrap", noise(200000, 4, 5), 2, ClearPolicy::Never},
+        // One colour until its strings pass 2,100 bytes, then a string of
+        // 2,050 of them again: a string longer than any window whose output
+        // lies more than 65,536 bytes back.
+        {"a long string written over", longStringWrittenOver(), 2, ClearPolicy::Never},
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);
