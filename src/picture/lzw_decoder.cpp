@@ -192,14 +192,16 @@ inline uint64_t extendTail(uint64_t tail, uint16_t length, uint8_t byte) {
 
 inline constexpr uint16_t kCopySlack = 15;  // bytes that a copy in the window may write past a string
 
-// Where the layout keeps tails, for entry k from clearCode + 2 to nextFree -
-// 1: its string's last tailLength bytes (the bytes past them 0); the entry
-// whose string is the rest, a whole number of blocks long (for a string of
-// one block, none: any value); and its first byte. Elsewhere nothing.
+// Where the layout keeps tails, for each root and entry k from clearCode + 2
+// to nextFree - 1: its string's last tailLength bytes (the bytes past them
+// 0); the entry whose string is the rest, a whole number of blocks long (for
+// a string of one block, none: 0); its length; and its first byte. Elsewhere
+// nothing.
 template <bool kept>
 struct TailTables {
     uint64_t tail[kTableEntries];
     uint16_t rest[kTableEntries];
+    uint16_t length[kTableEntries];
     uint8_t first[kTableEntries];
 };
 template <>
@@ -253,7 +255,12 @@ public:
         for (uint16_t root = 0; root < clearCode_; ++root) {
             tables_.prefix[root] = root;
             tables_.suffix[root] = static_cast<uint8_t>(root);
-            if constexpr (layout.tails) tables_.tails.rest[root] = 0;
+            if constexpr (layout.tails) {
+                tables_.tails.tail[root] = static_cast<uint8_t>(root);  // roots above 255 draw their low byte
+                tables_.tails.rest[root] = 0;
+                tables_.tails.length[root] = 1;
+                tables_.tails.first[root] = static_cast<uint8_t>(root);
+            }
         }
         reset();
     }
@@ -279,9 +286,7 @@ private:
             }
             if (code == clearCode_ + 1) return;  // the end code
             if (code < nextFree_) {  // a root or an entry made
-                if (layout.tails && code < clearCode_) {
-                    emitRoot(code);
-                } else if (!layout.tails && tables_.prefix[code] < clearCode_) {
+                if (isShort(code)) {
                     emitShort(code);
                 } else if (code >= copyFloor_) {
                     emitCopy(code);
@@ -333,28 +338,32 @@ private:
         const uint16_t own = tables_.tails.rest[previousCode_ < nextFree_ ? previousCode_ : 0];
         tables_.tails.rest[nextFree_] = previous.length % kTailBytes != 0 ? own : previousCode_;
         tables_.tails.first[nextFree_] = previous.first;
+        tables_.tails.length[nextFree_] = static_cast<uint16_t>(previous.length + 1);
     }
 
     // --- Each way of emitting a string ---
 
-    // A root, or an entry of a root and one byte: most codes of a busy
-    // picture. A root's slots hold the root itself as prefix and suffix, so
+    // Most codes of a busy picture: where entries keep tails, a root or an
+    // entry of at most kTailBytes bytes whose tail can be had (every one but
+    // the written-over ones after a code above nextFree); elsewhere a root or
+    // an entry of a root and one byte.
+    bool isShort(uint16_t code) const {
+        if constexpr (layout.tails)
+            return tables_.tails.length[code] <= kTailBytes && (!walkByBytes_ || code < clearCode_ || code >= copyFloor_);
+        return tables_.prefix[code] < clearCode_;
+    }
+
+    // A short string: where entries keep tails, one store of its tail;
+    // elsewhere, a root's slots hold the root itself as prefix and suffix, so
     // both are the same two stores, the root's landing on one place.
     void emitShort(uint16_t code) {
+        if constexpr (layout.tails) return emitTail(tables_.tails.tail[code], tables_.tails.length[code]);
         const uint16_t length = code > clearCode_ ? 2 : 1;
         uint8_t* const to = tables_.window + windowCount_;
         latest_.first = static_cast<uint8_t>(tables_.prefix[code]);
         to[0] = latest_.first;
         to[length - 1] = tables_.suffix[code];
         advance(length);
-    }
-
-    // A root where entries keep tails: its one byte.
-    void emitRoot(uint16_t code) {
-        const uint8_t byte = static_cast<uint8_t>(code);  // a minimum code size above 8 has roots above 255
-        latest_ = {byte, 1, byte};
-        tables_.window[windowCount_] = latest_.first;
-        advance(1);
     }
 
     // Where entries keep tails: a string of at most kTailBytes bytes as one
@@ -381,7 +390,7 @@ private:
     // chains all end in roots, its tail and then its rests' whole blocks
     // stored from the last down.
     void emitByBlocks(uint16_t code) {
-        const uint16_t length = static_cast<uint16_t>(tables_.start[code + 1] - tables_.start[code] + 1);
+        const uint16_t length = tables_.tails.length[code];
         latest_ = {tables_.tails.tail[code], length, tables_.tails.first[code]};
         if (length > kLongString) return emitLongBlocks(code, length);
         uint8_t* const to = tables_.window + windowCount_;
@@ -414,10 +423,12 @@ private:
     // An entry whose string still stands where it was written.
     void emitCopy(uint16_t code) {
         const uint16_t from = tables_.start[code];
-        const uint16_t length = static_cast<uint16_t>(tables_.start[code + 1] - from + 1);
+        uint16_t length;
         if constexpr (layout.tails) {
-            if (length <= kTailBytes) return emitTail(tables_.tails.tail[code], length);
+            length = tables_.tails.length[code];  // longer than a tail
             latest_ = {tables_.tails.tail[code], length, tables_.tails.first[code]};
+        } else {
+            length = static_cast<uint16_t>(tables_.start[code + 1] - from + 1);
         }
         if (length <= kLongString) {
             const uint8_t first = appendOutput(from, length);
