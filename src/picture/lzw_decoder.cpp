@@ -195,14 +195,12 @@ inline constexpr uint16_t kCopySlack = 15;  // bytes that a copy in the window m
 // Where the layout keeps tails, for each root and entry k from clearCode + 2
 // to nextFree - 1: its string's last tailLength bytes (the bytes past them
 // 0); the entry whose string is the rest, a whole number of blocks long (for
-// a string of one block, none: 0); its length; and its first byte. Elsewhere
-// nothing.
+// a string of one block, none: 0); and its length. Elsewhere nothing.
 template <bool kept>
 struct TailTables {
     uint64_t tail[kTableEntries];
     uint16_t rest[kTableEntries];
     uint16_t length[kTableEntries];
-    uint8_t first[kTableEntries];
 };
 template <>
 struct TailTables<false> {};
@@ -259,7 +257,6 @@ public:
                 tables_.tails.tail[root] = static_cast<uint8_t>(root);  // roots above 255 draw their low byte
                 tables_.tails.rest[root] = 0;
                 tables_.tails.length[root] = 1;
-                tables_.tails.first[root] = static_cast<uint8_t>(root);
             }
         }
         reset();
@@ -328,16 +325,15 @@ private:
         if (windowCount_ > kWindowFull) slideWindow();
     }
 
-    // Entry nextFree's tail, rest and first byte, where entries keep tails:
-    // the previous string's (the code before this one) and this string's
-    // first byte.
+    // Entry nextFree's tail, rest and length, where entries keep tails: the
+    // previous string's (the code before this one) and this string's first
+    // byte.
     void recordTail(String previous) {
         tables_.tails.tail[nextFree_] = extendTail(previous.tail, previous.length, latest_.first);
         // A whole block makes the previous string the rest; else its own rest
         // stays (a root's, or a code's above the entries, is root 0's: none).
         const uint16_t own = tables_.tails.rest[previousCode_ < nextFree_ ? previousCode_ : 0];
         tables_.tails.rest[nextFree_] = previous.length % kTailBytes != 0 ? own : previousCode_;
-        tables_.tails.first[nextFree_] = previous.first;
         tables_.tails.length[nextFree_] = static_cast<uint16_t>(previous.length + 1);
     }
 
@@ -391,15 +387,17 @@ private:
     // stored from the last down.
     void emitByBlocks(uint16_t code) {
         const uint16_t length = tables_.tails.length[code];
-        latest_ = {tables_.tails.tail[code], length, tables_.tails.first[code]};
         if (length > kLongString) return emitLongBlocks(code, length);
         uint8_t* const to = tables_.window + windowCount_;
         uint16_t at = static_cast<uint16_t>(length - tailLength(length));
-        store64(to + at, latest_.tail);
+        uint64_t block = tables_.tails.tail[code];
+        store64(to + at, block);
         for (uint16_t k = tables_.tails.rest[code]; at != 0; k = tables_.tails.rest[k]) {
             at = static_cast<uint16_t>(at - kTailBytes);
-            store64(to + at, tables_.tails.tail[k]);
+            block = tables_.tails.tail[k];
+            store64(to + at, block);
         }
+        latest_ = {tables_.tails.tail[code], length, static_cast<uint8_t>(block)};  // the first block's first byte
         advance(length);
     }
 
@@ -410,13 +408,14 @@ private:
         closeWindow();
         uint8_t block[kTailBytes];
         uint16_t at = static_cast<uint16_t>(length - tailLength(length));
-        store64(block, latest_.tail);
+        store64(block, tables_.tails.tail[code]);
         platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset_ + at), block, tailLength(length));
         for (uint16_t k = tables_.tails.rest[code]; at != 0; k = tables_.tails.rest[k]) {
             at = static_cast<uint16_t>(at - kTailBytes);
             store64(block, tables_.tails.tail[k]);
             platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset_ + at), block, kTailBytes);
         }
+        latest_ = {tables_.tails.tail[code], length, block[0]};  // the first block's first byte
         pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
     }
 
@@ -426,20 +425,17 @@ private:
         uint16_t length;
         if constexpr (layout.tails) {
             length = tables_.tails.length[code];  // longer than a tail
-            latest_ = {tables_.tails.tail[code], length, tables_.tails.first[code]};
+            latest_ = {tables_.tails.tail[code], length, 0};
         } else {
             length = static_cast<uint16_t>(tables_.start[code + 1] - from + 1);
         }
         if (length <= kLongString) {
-            const uint8_t first = appendOutput(from, length);
-            if constexpr (!layout.tails) latest_.first = first;
+            latest_.first = appendOutput(from, length);
         } else {
             flushWindow();
             closeWindow();
-            if constexpr (!layout.tails) {
-                platform::copyFromFramebuffer(pc_, tables_.window, from, 1);
-                latest_.first = tables_.window[0];
-            }
+            platform::copyFromFramebuffer(pc_, tables_.window, from, 1);
+            latest_.first = tables_.window[0];
             platform::copyWithinFramebuffer(pc_, pixelOffset_, from, length);
             pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
         }
