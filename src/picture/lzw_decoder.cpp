@@ -164,7 +164,7 @@ struct WindowLayout {
     // rest: a short string is then one store of its tail rather than a copy
     // of output just written, one whose output was written over is a block
     // a step rather than a byte, and the next entry's tail is made in a
-    // register. Such a layout keeps each entry's first byte too.
+    // register. Such a layout keeps each entry's length too.
     bool tails;
 };
 
