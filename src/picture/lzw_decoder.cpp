@@ -175,7 +175,7 @@ constexpr WindowLayout windowLayoutFor(platform::DecoderRoom room) {
     // beside everything else; a host keeps in its window the sources of all
     // but a table's oldest strings, and takes long strings through it too.
     return room == platform::DecoderRoom::Segment ? WindowLayout{1008, 256, 64, false}
-                                                  : WindowLayout{16384, 4096, 2048, true};
+                                                  : WindowLayout{49152, 16384, 2048, true};
 }
 
 constexpr bool littleEndian() { return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__; }
