@@ -387,46 +387,36 @@ private:
     // stored from the last down.
     void emitByBlocks(uint16_t code) {
         const uint16_t length = tables_.tails.length[code];
-        uint8_t first;
-        if (length <= kLongString) {
-            uint8_t* const to = tables_.window + windowCount_;
-            first = putBlocks(tables_, code, length, [to](uint16_t at, uint64_t block, uint16_t) { store64(to + at, block); });
-            advance(length);
-        } else {
-            flushWindow();
-            closeWindow();
-            first = emitLongBlocks(pc_, tables_, code, length, pixelOffset_);
-            pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
-        }
-        latest_ = {tables_.tails.tail[code], length, first};
-    }
-
-    // Entry `code`'s string of `length` bytes as its blocks, the tail first
-    // and then the rests' from the last down: put(at, block, bytes) for each,
-    // `at` the block's place in the string. Gives the string's first byte.
-    template <typename Put>
-    static uint8_t putBlocks(const LzwTables<layout>& tables, uint16_t code, uint16_t length, Put put) {
+        if (length > kLongString) return emitLongBlocks(code, length);
+        uint8_t* const to = tables_.window + windowCount_;
         uint16_t at = static_cast<uint16_t>(length - tailLength(length));
-        uint64_t block = tables.tails.tail[code];
-        put(at, block, tailLength(length));
-        for (uint16_t k = tables.tails.rest[code]; at != 0; k = tables.tails.rest[k]) {
+        uint64_t block = tables_.tails.tail[code];
+        store64(to + at, block);
+        for (uint16_t k = tables_.tails.rest[code]; at != 0; k = tables_.tails.rest[k]) {
             at = static_cast<uint16_t>(at - kTailBytes);
-            block = tables.tails.tail[k];
-            put(at, block, kTailBytes);
+            block = tables_.tails.tail[k];
+            store64(to + at, block);
         }
-        return static_cast<uint8_t>(block);  // the first block's first byte
+        latest_ = {tables_.tails.tail[code], length, static_cast<uint8_t>(block)};  // the first block's first byte
+        advance(length);
     }
 
-    // The same for a string longer than the window takes, block by block
-    // into the framebuffer at `pixelOffset`. A function of its own, given
-    // values, so that the decoder's address is never taken.
-    __attribute__((noinline)) static uint8_t emitLongBlocks(Machine& pc, const LzwTables<layout>& tables, uint16_t code,
-                                                           uint16_t length, uint16_t pixelOffset) {
-        return putBlocks(tables, code, length, [&pc, pixelOffset](uint16_t at, uint64_t block, uint16_t bytes) {
-            uint8_t copy[kTailBytes];
-            store64(copy, block);
-            platform::copyToFramebuffer(pc, static_cast<uint16_t>(pixelOffset + at), copy, bytes);
-        });
+    // The same for a string longer than the window takes: stored block by
+    // block into the framebuffer.
+    __attribute__((noinline)) void emitLongBlocks(uint16_t code, uint16_t length) {
+        flushWindow();
+        closeWindow();
+        uint8_t block[kTailBytes];
+        uint16_t at = static_cast<uint16_t>(length - tailLength(length));
+        store64(block, tables_.tails.tail[code]);
+        platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset_ + at), block, tailLength(length));
+        for (uint16_t k = tables_.tails.rest[code]; at != 0; k = tables_.tails.rest[k]) {
+            at = static_cast<uint16_t>(at - kTailBytes);
+            store64(block, tables_.tails.tail[k]);
+            platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset_ + at), block, kTailBytes);
+        }
+        latest_ = {tables_.tails.tail[code], length, block[0]};  // the first block's first byte
+        pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
     }
 
     // An entry whose string still stands where it was written.
