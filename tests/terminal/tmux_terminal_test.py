@@ -244,8 +244,9 @@ def case_conversation(pane):
     pane.wait_for(lambda: reply() == AUTHOR_REPLY, "the reply to the name with ó")
     expect(words(pane.row(2)).startswith(GREETING), "the greeting stays")
 
-    pane.type("bYe")                                                         # line 4
-    pane.keys("Enter")
+    # Line 4 typed ahead: its keys and Enter in one write, taken with no wait
+    # between them; the scrollback must still hold the line.
+    pane.type("bYe\r")                                                       # line 4
     pane.wait_for_exit(0)
     text = pane.text()
     expect(GOODBYE_LINE in text, "the farewell screen stays on the terminal")

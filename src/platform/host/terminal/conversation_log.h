@@ -16,7 +16,8 @@ namespace host {
 
 class ConversationLog {
 public:
-    // Looks at the PC's screen as it stands at a wait for a key.
+    // Looks at the PC's screen as it stands at a wait for a key, or as a key
+    // is taken.
     void observe(const Machine& pc);
 
     // The lines so far, as Unicode code points.

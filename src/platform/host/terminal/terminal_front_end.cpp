@@ -339,6 +339,10 @@ public:
         return KeyWait::KeyReady;
     }
 
+    // Keys typed ahead are taken with no wait between them: the screen as
+    // each is taken, so that the line it ends is seen whole.
+    void keyRead(const Machine& pc, uint8_t, bool) override { log_.observe(pc); }
+
     void finish(const Machine& pc, int, bool inputEnded) override {
         // The last text screen stays on the normal screen, as the PC's did
         // after a program ended; a terminal that went away is left alone, and
