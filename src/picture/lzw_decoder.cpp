@@ -74,10 +74,18 @@ public:
     CodeReader(Machine& pc, ChunkReader& chunks, CodeBuffer& codes)
         : refill_{&pc, &chunks, &codes}, bytes_(codes.bytes), cursor_{0, codes.codeEnd, 0, 0} {}
 
-    // The next code of `width` bits (1 to 12); false when the data is
-    // exhausted, and the bits left over are then no code. Inlined even where
-    // the build favours size: a call for every code would cost more.
-    __attribute__((always_inline)) bool read(uint8_t width, uint16_t& code) {
+    // The width of the codes from here on: 1 to 12 bits.
+    void setWidth(uint8_t width) {
+        width_ = width;
+        mask_ = static_cast<uint16_t>((1u << width) - 1);
+    }
+    uint8_t width() const { return width_; }
+
+    // The next code; false when the data is exhausted, and the bits left over
+    // are then no code. Inlined even where the build favours size: a call for
+    // every code would cost more.
+    __attribute__((always_inline)) bool read(uint16_t& code) {
+        const uint8_t width = width_;
         if (cursor_.count <= width) {
             if (static_cast<uint32_t>(cursor_.position) + 4 <= cursor_.end) {
                 // Four bytes at once, of which as many whole ones are taken
@@ -97,7 +105,7 @@ public:
                 if (!slow.more) return false;
             }
         }
-        code = static_cast<uint16_t>(cursor_.bits & ((1u << width) - 1));
+        code = static_cast<uint16_t>(cursor_.bits & mask_);
         cursor_.bits >>= width;
         cursor_.count = static_cast<uint8_t>(cursor_.count - width);
         return true;
@@ -146,6 +154,8 @@ private:
     Refill refill_;
     const uint8_t* bytes_;  // the CodeBuffer, the same for every filling
     Cursor cursor_;
+    uint8_t width_ = 1;   // 1 to 12
+    uint16_t mask_ = 1;   // its low width_ bits set
 };
 
 // --- The decoder -------------------------------------------------------------------
@@ -166,6 +176,11 @@ struct WindowLayout {
     // a step rather than a byte, and the next entry's tail is made in a
     // register. Such a layout keeps each entry's length too.
     bool tails;
+    // Whether an entry whose string still stands where it was written is
+    // copied from there; else every entry is walked through the tables into
+    // its place, which for short strings costs fewer instructions than a copy
+    // and never reads the framebuffer back.
+    bool copies;
 };
 
 inline constexpr uint16_t kTailBytes = 8;
@@ -174,8 +189,8 @@ constexpr WindowLayout windowLayoutFor(platform::DecoderRoom room) {
     // The DOS program's segment holds the tables and the window on its stack
     // beside everything else; a host keeps in its window the sources of all
     // but a table's oldest strings, and takes long strings through it too.
-    return room == platform::DecoderRoom::Segment ? WindowLayout{1008, 256, 64, false}
-                                                  : WindowLayout{49152, 16384, 2048, true};
+    return room == platform::DecoderRoom::Segment ? WindowLayout{992, 0, 64, false, false}
+                                                  : WindowLayout{49152, 16384, 2048, true, true};
 }
 
 constexpr bool littleEndian() { return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__; }
@@ -249,6 +264,7 @@ public:
         : pc_(pc),
           tables_(tables),
           clearCode_(static_cast<uint16_t>(1u << minimumCodeSize)),
+          endCode_(static_cast<uint16_t>(clearCode_ + 1)),
           firstWidth_(static_cast<uint8_t>(minimumCodeSize + 1)) {
         for (uint16_t root = 0; root < clearCode_; ++root) {
             tables_.prefix[root] = root;
@@ -259,12 +275,12 @@ public:
                 tables_.tails.length[root] = 1;
             }
         }
-        reset();
     }
 
     // Code after code until an ending; then what the window holds back goes
     // to the framebuffer.
     void run(CodeReader codes) {
+        reset(codes);
         decodeCodes(codes);
         flushWindow();
     }
@@ -274,18 +290,20 @@ private:
     void decodeCodes(CodeReader& codes) {
         for (;;) {
             uint16_t code;
-            if (!codes.read(codeWidth_, code)) return;  // the data is exhausted
+            if (!codes.read(code)) return;  // the data is exhausted
             const uint16_t at = pixelOffset_;  // where this code's string goes
             const String before = latest_;     // the previous string
-            if (code == clearCode_) {
-                reset();
+            if (code < clearCode_) {
+                emitRoot(code);
+            } else if (code == clearCode_) {
+                reset(codes);
                 continue;
-            }
-            if (code == clearCode_ + 1) return;  // the end code
-            if (code < nextFree_) {  // a root or an entry made
+            } else if (code == endCode_) {
+                return;  // the end code
+            } else if (code < nextFree_) {  // an entry made
                 if (isShort(code)) {
                     emitShort(code);
-                } else if (code >= copyFloor_) {
+                } else if (isCopied(code)) {
                     emitCopy(code);
                 } else if (!emitWrittenOver(code)) {
                     return;  // its chain is broken
@@ -295,34 +313,41 @@ private:
             } else {
                 return;  // a bad code: no string before it to extend
             }
-            recordString(code, at, before);
+            recordString(codes, code, at, before);
         }
     }
 
     // The state after a clear code, and at the start.
-    void reset() {
-        codeWidth_ = firstWidth_;
+    void reset(CodeReader& codes) {
+        codes.setWidth(firstWidth_);
+        widerAt_ = static_cast<uint16_t>(1u << firstWidth_);
         nextFree_ = static_cast<uint16_t>(clearCode_ + 2);
-        copyFloor_ = nextFree_;
+        copyFloor_ = layout.copies ? nextFree_ : kAboveEveryEntry;
         previousCode_ = kNoCode;
         walkByBytes_ = false;
     }
 
     // After a code's string was written: the entry that it completes.
-    void recordString(uint16_t code, uint16_t at, String previous) {
+    void recordString(CodeReader& codes, uint16_t code, uint16_t at, String previous) {
         if (nextFree_ < kTableEntries) {
             if (previousCode_ != kNoCode) {
                 tables_.prefix[nextFree_] = previousCode_;
                 tables_.suffix[nextFree_] = latest_.first;
                 if constexpr (layout.tails) recordTail(previous);
                 ++nextFree_;
-                // Past the codes of this width: the next one is a bit wider, up to 12.
-                if ((nextFree_ >> codeWidth_) != 0 && codeWidth_ < kMaxCodeWidth) ++codeWidth_;
+                if (nextFree_ >= widerAt_) widen(codes);
             }
             tables_.start[nextFree_] = at;
         }
         previousCode_ = code;
         if (windowCount_ > kWindowFull) slideWindow();
+    }
+
+    // Past the codes of this width: the next one is a bit wider, up to 12.
+    void widen(CodeReader& codes) {
+        const uint8_t width = static_cast<uint8_t>(codes.width() + 1);
+        codes.setWidth(width);
+        widerAt_ = width < kMaxCodeWidth ? static_cast<uint16_t>(1u << width) : kNoCode;
     }
 
     // Entry nextFree's tail, rest and length, where entries keep tails: the
@@ -339,27 +364,36 @@ private:
 
     // --- Each way of emitting a string ---
 
-    // Most codes of a busy picture: where entries keep tails, a root or an
-    // entry of at most kTailBytes bytes whose tail can be had (every one but
-    // the written-over ones after a code above nextFree); elsewhere a root or
-    // an entry of a root and one byte.
+    // An entry whose string is copied from where it was written.
+    bool isCopied(uint16_t code) const { return layout.copies && code >= copyFloor_; }
+
+    // A root: its one byte (the low byte of a root above 255).
+    void emitRoot(uint16_t code) {
+        if constexpr (layout.tails) return emitTail(static_cast<uint8_t>(code), 1);
+        latest_.first = static_cast<uint8_t>(code);
+        tables_.window[windowCount_] = latest_.first;
+        advance(1);
+    }
+
+    // Most entries of a busy picture: where entries keep tails, one of at
+    // most kTailBytes bytes whose tail can be had (every one but the
+    // written-over ones after a code above nextFree); elsewhere one of a root
+    // and a byte.
     bool isShort(uint16_t code) const {
         if constexpr (layout.tails)
-            return tables_.tails.length[code] <= kTailBytes && (!walkByBytes_ || code < clearCode_ || code >= copyFloor_);
+            return tables_.tails.length[code] <= kTailBytes && (!walkByBytes_ || isCopied(code));
         return tables_.prefix[code] < clearCode_;
     }
 
-    // A short string: where entries keep tails, one store of its tail;
-    // elsewhere, a root's slots hold the root itself as prefix and suffix, so
-    // both are the same two stores, the root's landing on one place.
+    // A short entry: where entries keep tails, one store of its tail;
+    // elsewhere its root and its byte.
     void emitShort(uint16_t code) {
         if constexpr (layout.tails) return emitTail(tables_.tails.tail[code], tables_.tails.length[code]);
-        const uint16_t length = code > clearCode_ ? 2 : 1;
         uint8_t* const to = tables_.window + windowCount_;
         latest_.first = static_cast<uint8_t>(tables_.prefix[code]);
         to[0] = latest_.first;
-        to[length - 1] = tables_.suffix[code];
-        advance(length);
+        to[1] = tables_.suffix[code];
+        advance(2);
     }
 
     // Where entries keep tails: a string of at most kTailBytes bytes as one
@@ -373,13 +407,42 @@ private:
     // An entry below copyFloor: by blocks where entries keep tails and every
     // chain ends in a root, else by walk. False for a broken chain.
     bool emitWrittenOver(uint16_t code) {
+        if (walkByBytes_) return emitByWalk(code);
         if constexpr (layout.tails) {
-            if (!walkByBytes_) {
-                emitByBlocks(code);
-                return true;
-            }
+            emitByBlocks(code);
+        } else {
+            emitByLength(code);
         }
-        return emitByWalk(code);
+        return true;
+    }
+
+    // Where entries keep no tails: an entry below copyFloor of a stream whose
+    // chains all end in roots, walked straight into its place from its last
+    // byte down. Its length is known, and its chain is then exactly that long.
+    void emitByLength(uint16_t code) {
+        const uint16_t length = static_cast<uint16_t>(tables_.start[code + 1] - tables_.start[code] + 1);
+        if (length > kLongString) {
+            flushWindow();
+            closeWindow();
+            if (length > kWindowBytes) return emitLongWalked(code, length);
+        }
+        uint8_t* const to = tables_.window + windowCount_;
+        uint16_t k = code;
+        uint8_t* p = to + length - 1;
+        do {  // an entry's string has two bytes at least
+            *p = tables_.suffix[k];
+            k = tables_.prefix[k];
+        } while (--p != to);
+        latest_.first = static_cast<uint8_t>(k);
+        *to = latest_.first;
+        advance(length);
+    }
+
+    // The same for a string longer than the window, through emitLongWalk.
+    __attribute__((noinline)) void emitLongWalked(uint16_t code, uint16_t length) {
+        emitLongWalk(pc_, tables_, code, clearCode_, nextFree_, pixelOffset_);
+        latest_.first = tables_.window[0];
+        pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
     }
 
     // Where entries keep tails: an entry below copyFloor of a stream whose
@@ -450,7 +513,7 @@ private:
         // after the one that this code makes extends it, so that one is
         // walked, and this one with it.
         if (code > nextFree_) {
-            copyFloor_ = static_cast<uint16_t>(nextFree_ + 2);
+            if constexpr (layout.copies) copyFloor_ = static_cast<uint16_t>(nextFree_ + 2);
             walkByBytes_ = true;  // the chains through that one change as entries are made
         }
         const uint16_t from = tables_.start[nextFree_];
@@ -632,6 +695,7 @@ private:
     // others stay where they were written until then, and their 16-bit
     // distances exact.
     void raiseCopyFloor() {
+        if constexpr (!layout.copies) return;
         while (copyFloor_ < nextFree_ && static_cast<uint16_t>(pixelOffset_ - tables_.start[copyFloor_]) > kCopyReach)
             ++copyFloor_;
     }
@@ -639,6 +703,7 @@ private:
     static constexpr uint16_t kWindowBytes = layout.bytes;
     static constexpr uint16_t kWindowKept = layout.kept;
     static constexpr uint16_t kLongString = layout.longString;
+    static constexpr uint16_t kAboveEveryEntry = kTableEntries + 1;
     // The window takes a string and its slack while it holds at most this much.
     static constexpr uint16_t kWindowFull = kWindowBytes - kLongString - kCopySlack;
     static_assert(kWindowKept <= kWindowFull && kLongString <= kTableEntries);
@@ -648,12 +713,17 @@ private:
     Machine& pc_;
     LzwTables<layout>& tables_;
     // Fixed for the call.
-    const uint16_t clearCode_;  // 1 << minimum code size: 1 to 2048; the end code follows it
+    const uint16_t clearCode_;  // 1 << minimum code size: 1 to 2048
+    const uint16_t endCode_;    // clearCode_ + 1
     const uint8_t firstWidth_;  // minimum code size + 1: 1 to 12
-    // Reset by a clear code.
-    uint8_t codeWidth_ = 0;      // firstWidth_ to 12
+    // Reset by a clear code; the code width with them, in the reader.
+    // nextFree_ from which the codes are a bit wider: 1 << their width, or
+    // kNoCode once they are 12 bits wide.
+    uint16_t widerAt_ = 0;
     uint16_t nextFree_ = 0;      // the next entry to make: clearCode_ + 2 to 4096
-    uint16_t copyFloor_ = 0;     // entries from here to nextFree_ - 1 are copied: clearCode_ + 2 to 4097
+    // Entries from here to nextFree_ - 1 are copied: clearCode_ + 2 to 4097,
+    // and always kAboveEveryEntry where the layout copies none.
+    uint16_t copyFloor_ = 0;
     uint16_t previousCode_ = 0;  // the code before this one, below 4096, or kNoCode after a reset
     // Whether a code above nextFree came since the reset: entries below
     // copyFloor are then walked byte by byte, through the chains as they

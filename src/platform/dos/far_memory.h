@@ -42,12 +42,13 @@ inline void writeFarByte(uint16_t segment, uint16_t offset, uint8_t value) {
                  : "memory");
 }
 
-// `count` bytes from DS:source to segment:offset, rising.
+// `count` bytes from DS:source to segment:offset, four at a time and then
+// the last one to three; source and destination do not overlap.
 inline void copyToFar(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
-    uint32_t to = offset, from = reinterpret_cast<uint32_t>(source), n = count;
-    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep movsb\n\tpopw %%es"
+    uint32_t to = offset, from = reinterpret_cast<uint32_t>(source), n = count >> 2;
+    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep movsl\n\tmovw %w4, %%cx\n\trep movsb\n\tpopw %%es"
                  : "+D"(to), "+S"(from), "+c"(n)
-                 : "r"(segment)
+                 : "r"(segment), "r"(static_cast<uint16_t>(count & 3))
                  : "memory");
 }
 

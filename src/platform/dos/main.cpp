@@ -29,27 +29,28 @@ extern "C" {
     app::programEntry(platform::machine);
 }
 
+// The compiler's block moves, one string instruction each (16-bit SI, DI and
+// CX: every block lies in the one segment).
 void* memcpy(void* to, const void* from, size_t count) {
-    auto* d = static_cast<unsigned char*>(to);
-    auto* s = static_cast<const unsigned char*>(from);
-    while (count--) *d++ = *s++;
+    void* d = to;
+    asm volatile("rep movsb" : "+D"(d), "+S"(from), "+c"(count) : : "memory");
     return to;
 }
 
 void* memmove(void* to, const void* from, size_t count) {
     auto* d = static_cast<unsigned char*>(to);
     auto* s = static_cast<const unsigned char*>(from);
-    if (d <= s) {
-        while (count--) *d++ = *s++;
-    } else {
-        while (count--) d[count] = s[count];
-    }
+    if (d <= s || d >= s + count) return memcpy(to, from, count);
+    // Overlapping with the destination above: from the last byte down.
+    d += count - 1;
+    s += count - 1;
+    asm volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(count) : : "memory");
     return to;
 }
 
 void* memset(void* to, int value, size_t count) {
-    auto* d = static_cast<unsigned char*>(to);
-    while (count--) *d++ = static_cast<unsigned char>(value);
+    void* d = to;
+    asm volatile("rep stosb" : "+D"(d), "+c"(count) : "a"(value) : "memory");
     return to;
 }
 
