@@ -63,16 +63,16 @@ inline void store64(uint8_t* p, uint64_t value) { __builtin_memcpy(p, &value, si
 // --- The code reader -------------------------------------------------------------
 
 // Cuts the codes from the fillings of the CodeBuffer, which laid end to end are
-// one stream of bits, each byte's least significant bit first. The bits taken
-// from the bytes but not yet cut stand in an accumulator, the next code's
-// first bit lowest. A code is cut only while at least one bit stands behind
-// it; otherwise the accumulator takes the filling's next bytes first, or once
-// the filling is used up the next filling's, so that a code ending on the
-// data's last bit is no code.
+// one stream of bits, each byte's least significant bit first. Within a
+// filling a code is cut from the four bytes at its first bit, until those
+// would run past the filling's end; the codes there, and the one across the
+// next refill, are gathered byte by byte. A code is cut only while at least
+// one bit of the data stands behind it, so that a code ending on the data's
+// last bit is no code.
 class CodeReader {
 public:
     CodeReader(Machine& pc, ChunkReader& chunks, CodeBuffer& codes)
-        : refill_{&pc, &chunks, &codes}, bytes_(codes.bytes), cursor_{0, codes.codeEnd, 0, 0} {}
+        : refill_{&pc, &chunks, &codes}, bytes_(codes.bytes), cursor_{0, fastBitsFor(codes.codeEnd), codes.codeEnd} {}
 
     // The width of the codes from here on: 1 to 12 bits.
     void setWidth(uint8_t width) {
@@ -85,39 +85,25 @@ public:
     // are then no code. Inlined even where the build favours size: a call for
     // every code would cost more.
     __attribute__((always_inline)) bool read(uint16_t& code) {
-        const uint8_t width = width_;
-        if (cursor_.count <= width) {
-            if (static_cast<uint32_t>(cursor_.position) + 4 <= cursor_.end) {
-                // Four bytes at once, of which as many whole ones are taken
-                // as the accumulator holds beside its bits: 24 bits or more
-                // then, and a byte at least left behind them. The bits above
-                // the count are the bytes not taken, or'ed in again when they
-                // are.
-                cursor_.bits |= load32(bytes_ + cursor_.position) << cursor_.count;
-                cursor_.position = static_cast<uint16_t>(cursor_.position + ((31 - cursor_.count) >> 3));
-                cursor_.count |= 24;
-            } else {
-                // The slow path takes and gives back values, so that the
-                // reader's address is never taken and the fast path keeps it
-                // in registers.
-                const SlowRead slow = fillSlowly(refill_, bytes_, cursor_, width);
-                cursor_ = slow.cursor;
-                if (!slow.more) return false;
-            }
+        if (cursor_.bit < cursor_.fastBits) {
+            code = static_cast<uint16_t>((load32(bytes_ + (cursor_.bit >> 3)) >> (cursor_.bit & 7)) & mask_);
+            cursor_.bit += width_;
+            return true;
         }
-        code = static_cast<uint16_t>(cursor_.bits & mask_);
-        cursor_.bits >>= width;
-        cursor_.count = static_cast<uint8_t>(cursor_.count - width);
-        return true;
+        // The slow path takes and gives back values, so that the reader's
+        // address is never taken and the fast path keeps it in registers.
+        const SlowRead slow = readSlowly(refill_, bytes_, cursor_, width_);
+        cursor_ = slow.cursor;
+        code = static_cast<uint16_t>(slow.bits & mask_);
+        return slow.more;
     }
 
 private:
-    // The accumulator, and where the bytes after it stand in this filling.
+    // Where the next code begins in this filling.
     struct Cursor {
-        uint16_t position;  // the next byte to take: 0 to end
+        uint32_t bit;       // its first bit: 0 to 8 * end
+        uint32_t fastBits;  // codes beginning below this bit are cut from four whole bytes of the filling
         uint16_t end;       // code bytes in this filling: 0 to the reader's chunkSize
-        uint32_t bits;      // the bits taken and not yet cut, the next one lowest
-        uint8_t count;      // how many: 0 to 31
     };
     // What a refill needs: the chunked reader and the buffer it fills.
     struct Refill {
@@ -126,29 +112,41 @@ private:
         CodeBuffer* codes;
     };
 
+    // Four bytes from the code's first byte stand in the filling.
+    static uint32_t fastBitsFor(uint16_t end) { return end >= 4 ? 8u * (end - 3u) : 0; }
+
     struct SlowRead {
         Cursor cursor;
+        uint32_t bits;  // the code in its low `width` bits
         bool more;
     };
-    // Near a filling's end and across refills: byte by byte until the
-    // accumulator holds more than `width` bits, from the rest of this filling
-    // and the start of the next (or of several, when a filling is empty).
-    // False when the data ends first.
-    __attribute__((noinline)) static SlowRead fillSlowly(Refill refill, const uint8_t* bytes, Cursor cursor,
+    // Near a filling's end and across refills: byte by byte until more than
+    // `width` bits stand from the code's first bit on, from the rest of this
+    // filling and the start of the next (or of several, when a filling is
+    // empty). False when the data ends first.
+    __attribute__((noinline)) static SlowRead readSlowly(Refill refill, const uint8_t* bytes, Cursor cursor,
                                                          uint8_t width) {
-        while (cursor.count <= width) {
-            if (cursor.position < cursor.end) {
-                cursor.bits |= static_cast<uint32_t>(bytes[cursor.position++]) << cursor.count;
-                cursor.count = static_cast<uint8_t>(cursor.count + 8);
+        uint16_t next = static_cast<uint16_t>(cursor.bit >> 3);  // the next byte to take
+        const uint8_t skipped = cursor.bit & 7;                   // bits of it that went to the codes before
+        uint32_t bits = 0;
+        int8_t count = static_cast<int8_t>(-skipped);  // bits gathered: -7 to 19
+        while (count <= width) {
+            if (next < cursor.end) {
+                const uint32_t byte = bytes[next++];
+                bits = count < 0 ? byte >> skipped : bits | byte << count;
+                count = static_cast<int8_t>(count + 8);
                 continue;
             }
-            if (refill.chunks->chunkShort) return {cursor, false};  // nothing more to read
+            if (refill.chunks->chunkShort) return {cursor, bits, false};  // nothing more to read
             readChunk(*refill.pc, *refill.chunks);
             unpackSubBlocks(*refill.chunks, *refill.codes);
-            cursor.position = 0;
+            next = 0;
             cursor.end = refill.codes->codeEnd;
+            cursor.fastBits = fastBitsFor(cursor.end);
         }
-        return {cursor, true};
+        // The next code begins `count - width` bits (1 to 8) before the next byte.
+        cursor.bit = 8u * next - static_cast<uint8_t>(count - width);
+        return {cursor, bits, true};
     }
 
     Refill refill_;
@@ -291,16 +289,16 @@ private:
         for (;;) {
             uint16_t code;
             if (!codes.read(code)) return;  // the data is exhausted
-            const uint16_t at = pixelOffset_;  // where this code's string goes
+            const uint16_t at = pixelOffset();  // where this code's string goes
             const String before = latest_;     // the previous string
-            if (code < clearCode_) {
-                emitRoot(code);
+            if (!layout.tails && code < clearCode_) {
+                emitRoot(code);  // where entries keep tails, a root is one of them
             } else if (code == clearCode_) {
                 reset(codes);
                 continue;
             } else if (code == endCode_) {
                 return;  // the end code
-            } else if (code < nextFree_) {  // an entry made
+            } else if (code < nextFree_) {  // an entry made (or a root, where entries keep tails)
                 if (isShort(code)) {
                     emitShort(code);
                 } else if (isCopied(code)) {
@@ -324,20 +322,22 @@ private:
         nextFree_ = static_cast<uint16_t>(clearCode_ + 2);
         copyFloor_ = layout.copies ? nextFree_ : kAboveEveryEntry;
         previousCode_ = kNoCode;
+        entriesEnd_ = 0;
         walkByBytes_ = false;
     }
 
     // After a code's string was written: the entry that it completes.
     void recordString(CodeReader& codes, uint16_t code, uint16_t at, String previous) {
-        if (nextFree_ < kTableEntries) {
-            if (previousCode_ != kNoCode) {
-                tables_.prefix[nextFree_] = previousCode_;
-                tables_.suffix[nextFree_] = latest_.first;
-                if constexpr (layout.tails) recordTail(previous);
-                ++nextFree_;
-                if (nextFree_ >= widerAt_) widen(codes);
-            }
+        if (nextFree_ < entriesEnd_) {
+            tables_.prefix[nextFree_] = previousCode_;
+            tables_.suffix[nextFree_] = latest_.first;
+            if constexpr (layout.tails) recordTail(previous);
+            ++nextFree_;
+            if (nextFree_ >= widerAt_) widen(codes);
             tables_.start[nextFree_] = at;
+        } else if (nextFree_ < kTableEntries) {  // the first code after a reset
+            tables_.start[nextFree_] = at;
+            entriesEnd_ = kTableEntries;
         }
         previousCode_ = code;
         if (windowCount_ > kWindowFull) slideWindow();
@@ -367,25 +367,25 @@ private:
     // An entry whose string is copied from where it was written.
     bool isCopied(uint16_t code) const { return layout.copies && code >= copyFloor_; }
 
-    // A root: its one byte (the low byte of a root above 255).
+    // Where entries keep no tails, a root: its one byte (the low byte of a
+    // root above 255).
     void emitRoot(uint16_t code) {
-        if constexpr (layout.tails) return emitTail(static_cast<uint8_t>(code), 1);
         latest_.first = static_cast<uint8_t>(code);
         tables_.window[windowCount_] = latest_.first;
         advance(1);
     }
 
-    // Most entries of a busy picture: where entries keep tails, one of at
-    // most kTailBytes bytes whose tail can be had (every one but the
-    // written-over ones after a code above nextFree); elsewhere one of a root
-    // and a byte.
+    // Most codes of a busy picture: where entries keep tails, a root or an
+    // entry of at most kTailBytes bytes whose tail can be had (every one but
+    // the written-over ones after a code above nextFree); elsewhere an entry
+    // of a root and a byte.
     bool isShort(uint16_t code) const {
         if constexpr (layout.tails)
-            return tables_.tails.length[code] <= kTailBytes && (!walkByBytes_ || isCopied(code));
+            return tables_.tails.length[code] <= kTailBytes && (!walkByBytes_ || code < clearCode_ || isCopied(code));
         return tables_.prefix[code] < clearCode_;
     }
 
-    // A short entry: where entries keep tails, one store of its tail;
+    // A short string: where entries keep tails, one store of its tail;
     // elsewhere its root and its byte.
     void emitShort(uint16_t code) {
         if constexpr (layout.tails) return emitTail(tables_.tails.tail[code], tables_.tails.length[code]);
@@ -439,10 +439,10 @@ private:
     }
 
     // The same for a string longer than the window, through emitLongWalk.
-    __attribute__((noinline)) void emitLongWalked(uint16_t code, uint16_t length) {
-        emitLongWalk(pc_, tables_, code, clearCode_, nextFree_, pixelOffset_);
+    void emitLongWalked(uint16_t code, uint16_t length) {
+        emitLongWalk(pc_, tables_, code, clearCode_, nextFree_, pixelOffset());
         latest_.first = tables_.window[0];
-        pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
+        passOver(length);
     }
 
     // Where entries keep tails: an entry below copyFloor of a stream whose
@@ -472,14 +472,14 @@ private:
         uint8_t block[kTailBytes];
         uint16_t at = static_cast<uint16_t>(length - tailLength(length));
         store64(block, tables_.tails.tail[code]);
-        platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset_ + at), block, tailLength(length));
+        platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset() + at), block, tailLength(length));
         for (uint16_t k = tables_.tails.rest[code]; at != 0; k = tables_.tails.rest[k]) {
             at = static_cast<uint16_t>(at - kTailBytes);
             store64(block, tables_.tails.tail[k]);
-            platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset_ + at), block, kTailBytes);
+            platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset() + at), block, kTailBytes);
         }
         latest_ = {tables_.tails.tail[code], length, block[0]};  // the first block's first byte
-        pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
+        passOver(length);
     }
 
     // An entry whose string still stands where it was written.
@@ -499,8 +499,8 @@ private:
             closeWindow();
             platform::copyFromFramebuffer(pc_, tables_.window, from, 1);
             latest_.first = tables_.window[0];
-            platform::copyWithinFramebuffer(pc_, pixelOffset_, from, length);
-            pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
+            platform::copyWithinFramebuffer(pc_, pixelOffset(), from, length);
+            passOver(length);
         }
     }
 
@@ -517,7 +517,7 @@ private:
             walkByBytes_ = true;  // the chains through that one change as entries are made
         }
         const uint16_t from = tables_.start[nextFree_];
-        const uint16_t length = static_cast<uint16_t>(pixelOffset_ - from + 1);
+        const uint16_t length = static_cast<uint16_t>(pixelOffset() - from + 1);
         if constexpr (layout.tails) {
             const uint64_t tail = extendTail(latest_.tail, static_cast<uint16_t>(length - 1), latest_.first);
             if (length <= kTailBytes) return emitTail(tail, length);
@@ -530,8 +530,8 @@ private:
         } else {
             flushWindow();
             closeWindow();
-            platform::copyWithinFramebuffer(pc_, pixelOffset_, from, length);
-            pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
+            platform::copyWithinFramebuffer(pc_, pixelOffset(), from, length);
+            passOver(length);
         }
     }
 
@@ -551,18 +551,18 @@ private:
             if (p == to + 1) {  // no place left for the root
                 flushWindow();
                 closeWindow();
-                const uint16_t length = emitLongWalk(pc_, tables_, code, clearCode_, nextFree_, pixelOffset_);
+                const uint16_t length = emitLongWalk(pc_, tables_, code, clearCode_, nextFree_, pixelOffset());
                 if (length == 0) return false;
                 const uint8_t first = tables_.window[0];
                 uint64_t tail = 0;
                 if constexpr (layout.tails) {
                     const uint16_t kept = tailLength(length);
-                    platform::copyFromFramebuffer(pc_, tables_.window, static_cast<uint16_t>(pixelOffset_ + length - kept),
+                    platform::copyFromFramebuffer(pc_, tables_.window, static_cast<uint16_t>(pixelOffset() + length - kept),
                                                   kept);
                     tail = load64(tables_.window) & (~uint64_t{0} >> (8 * (kTailBytes - kept)));
                 }
                 latest_ = {tail, length, first};
-                pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
+                passOver(length);
                 return true;
             }
             *--p = tables_.suffix[k];
@@ -576,9 +576,9 @@ private:
             advance(length);
         } else {
             flushWindow();  // the window's output, which the walked string follows
-            platform::copyToFramebuffer(pc_, pixelOffset_, p, length);
+            platform::copyToFramebuffer(pc_, pixelOffset(), p, length);
             closeWindow();
-            pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
+            passOver(length);
         }
         return true;
     }
@@ -633,7 +633,7 @@ private:
     // the first byte, read from the source so that it need not wait for the copy.
     uint8_t appendOutput(uint16_t from, uint16_t length) {
         uint8_t* const to = tables_.window + windowCount_;
-        const uint16_t back = static_cast<uint16_t>(pixelOffset_ - from);  // length to 65535
+        const uint16_t back = static_cast<uint16_t>(pixelOffset() - from);  // length to 65535
         uint8_t first;
         if (back <= windowCount_) {
             first = to[-back];
@@ -663,16 +663,22 @@ private:
         }
     }
 
-    void advance(uint16_t length) {
-        windowCount_ = static_cast<uint16_t>(windowCount_ + length);
-        pixelOffset_ = static_cast<uint16_t>(pixelOffset_ + length);
-    }
+    void advance(uint16_t length) { windowCount_ = static_cast<uint16_t>(windowCount_ + length); }
+
+    // The next pixel's framebuffer offset.
+    uint16_t pixelOffset() const { return static_cast<uint16_t>(windowStart_ + windowCount_); }
+
+    // A string written straight to the framebuffer while the window is
+    // closed: the window starts behind it.
+    void passOver(uint16_t length) { windowStart_ = static_cast<uint16_t>(windowStart_ + length); }
 
     // The bytes that the window holds back go to the framebuffer, and the
-    // copy floor rises.
-    void flushWindow() {
+    // copy floor rises. Inlined even where the build favours size: a call
+    // would take the decoder's address, and its fields would then all live
+    // in memory rather than in registers.
+    __attribute__((always_inline)) void flushWindow() {
         const uint16_t held = static_cast<uint16_t>(windowCount_ - flushedCount_);
-        platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset_ - held), tables_.window + flushedCount_,
+        platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset() - held), tables_.window + flushedCount_,
                                     held);
         flushedCount_ = windowCount_;
         raiseCopyFloor();
@@ -680,12 +686,16 @@ private:
 
     // A string about to go straight to the framebuffer: the window starts
     // afresh behind it.
-    void closeWindow() { windowCount_ = flushedCount_ = 0; }
+    void closeWindow() {
+        windowStart_ = pixelOffset();
+        windowCount_ = flushedCount_ = 0;
+    }
 
     // A full window: flushed, and its last kWindowKept bytes moved to its start.
     void slideWindow() {
         flushWindow();
         __builtin_memmove(tables_.window, tables_.window + windowCount_ - kWindowKept, kWindowKept);
+        windowStart_ = static_cast<uint16_t>(pixelOffset() - kWindowKept);
         windowCount_ = flushedCount_ = kWindowKept;
     }
 
@@ -696,7 +706,7 @@ private:
     // distances exact.
     void raiseCopyFloor() {
         if constexpr (!layout.copies) return;
-        while (copyFloor_ < nextFree_ && static_cast<uint16_t>(pixelOffset_ - tables_.start[copyFloor_]) > kCopyReach)
+        while (copyFloor_ < nextFree_ && static_cast<uint16_t>(pixelOffset() - tables_.start[copyFloor_]) > kCopyReach)
             ++copyFloor_;
     }
 
@@ -720,6 +730,9 @@ private:
     // nextFree_ from which the codes are a bit wider: 1 << their width, or
     // kNoCode once they are 12 bits wide.
     uint16_t widerAt_ = 0;
+    // Entries are made below this: 0 until the first code after a reset has
+    // come, so that none is made for it, and kTableEntries from then on.
+    uint16_t entriesEnd_ = 0;
     uint16_t nextFree_ = 0;      // the next entry to make: clearCode_ + 2 to 4096
     // Entries from here to nextFree_ - 1 are copied: clearCode_ + 2 to 4097,
     // and always kAboveEveryEntry where the layout copies none.
@@ -733,7 +746,7 @@ private:
     // The latest string, previousCode_'s between codes; its tail and length
     // only where entries keep tails.
     String latest_ = {0, 0, 0};
-    uint16_t pixelOffset_ = 0;   // the next pixel's framebuffer offset: 0 to 65535, wrapping
+    uint16_t windowStart_ = 0;   // the framebuffer offset of the window's first byte: 0 to 65535, wrapping
     // Bytes in tables_.window: 0 to kWindowFull when a code begins, so that
     // its string and the slack fit behind them.
     uint16_t windowCount_ = 0;
