@@ -16,13 +16,22 @@
 // framebuffer itself. How large the window is, and so how often a source is
 // still in it, is the layout that the platform's room allows.
 //
+// The smaller layout (the DOS program's) copies no entry: the window only
+// gathers the output, and every entry longer than two bytes is walked
+// through the prefix and suffix tables straight into its place, from its
+// last byte down, its length known from the offsets. For the short strings
+// of a picture that costs a 16-bit processor fewer instructions than a copy,
+// and the framebuffer is never read back but for a string that extends the
+// one before it.
+//
 // The framebuffer holds only the last 65,536 pixels, and a stream may make an
 // entry whose string was never written as such (the one after a code above
 // nextFree). Entries below copyFloor are therefore emitted from the tables:
 // where the layout keeps each entry's tail (its last bytes, up to a block of
 // 8) and the entry that holds the rest, a block at a time; in the smaller
-// layout, or once a code above nextFree has come, by walking their chains
-// through the prefix and suffix tables byte by byte. Entries are made in
+// layout, whose floor lies above every entry, by the walk above; and in
+// either once a code above nextFree has come, by walking their chains byte
+// by byte with every step checked. Entries are made in
 // stream order, so those whose output has been written over are always the
 // oldest ones, and one floor tells them apart. The tails also make a string
 // of up to 8 bytes one store.
@@ -185,8 +194,10 @@ inline constexpr uint16_t kTailBytes = 8;
 
 constexpr WindowLayout windowLayoutFor(platform::DecoderRoom room) {
     // The DOS program's segment holds the tables and the window on its stack
-    // beside everything else; a host keeps in its window the sources of all
-    // but a table's oldest strings, and takes long strings through it too.
+    // beside everything else, and its window, from which nothing is copied
+    // but a string just written, keeps nothing when it slides; a host keeps
+    // in its window the sources of all but a table's oldest strings, and
+    // takes long strings through it too.
     return room == platform::DecoderRoom::Segment ? WindowLayout{992, 0, 64, false, false}
                                                   : WindowLayout{49152, 16384, 2048, true, true};
 }
@@ -332,9 +343,9 @@ private:
             tables_.prefix[nextFree_] = previousCode_;
             tables_.suffix[nextFree_] = latest_.first;
             if constexpr (layout.tails) recordTail(previous);
+            tables_.start[nextFree_ + 1] = at;
             ++nextFree_;
             if (nextFree_ >= widerAt_) widen(codes);
-            tables_.start[nextFree_] = at;
         } else if (nextFree_ < kTableEntries) {  // the first code after a reset
             tables_.start[nextFree_] = at;
             entriesEnd_ = kTableEntries;
