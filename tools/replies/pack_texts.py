@@ -38,6 +38,8 @@ STRIDE = 32  # the bit where every 32nd text begins is kept, so that a text is f
 # title screen from there too), and the end word, which is compared as it stands.
 KEEP_PLAIN = {"kTitleLine", "kCreditLine", "kWelcomeLine", "kProcessorLineStart", "kProcessorLineEnd", "kEndWord"}
 LITERAL = r'"((?:[^"\\]|\\.)*)"'
+# Unpacked in every turn of the conversation, the first right after the picture.
+TURN_TEXTS = ("kGreeting", "kBlankingText")
 
 
 def unescape(literal):
@@ -219,10 +221,14 @@ def rows(values, per_row=16):
 
 
 def header():
-    # A text is found by reading the code from the start: the screens' texts
-    # come first, since a screen writes many of them, then the replies.
+    # A text is found by reading the code from the start of its stride: the
+    # texts of every turn come first (the greeting at a stride's start, so
+    # that nothing is read before it), then the other screens' texts, since a
+    # screen writes many of them, then the replies.
     texts, names = [], []
-    for name, group in screen_texts():
+    screens = screen_texts()
+    screens.sort(key=lambda named: named[0] not in TURN_TEXTS)
+    for name, group in screens:
         if name in KEEP_PLAIN:
             continue
         names.append((name, len(texts), len(group)))

@@ -29,18 +29,27 @@ extern "C" {
     app::programEntry(platform::machine);
 }
 
-// The compiler's block moves, one string instruction each (16-bit SI, DI and
-// CX: every block lies in the one segment).
+// The compiler's block moves by string instructions (16-bit SI, DI and CX:
+// every block lies in the one segment); a copy four bytes at a time, and
+// then the last one to three.
 void* memcpy(void* to, const void* from, size_t count) {
     void* d = to;
-    asm volatile("rep movsb" : "+D"(d), "+S"(from), "+c"(count) : : "memory");
+    size_t words = count >> 2;
+    asm volatile("rep movsl\n\tmovw %w3, %%cx\n\trep movsb"
+                 : "+D"(d), "+S"(from), "+c"(words)
+                 : "r"(static_cast<uint16_t>(count & 3))
+                 : "memory");
     return to;
 }
 
 void* memmove(void* to, const void* from, size_t count) {
     auto* d = static_cast<unsigned char*>(to);
     auto* s = static_cast<const unsigned char*>(from);
-    if (d <= s || d >= s + count) return memcpy(to, from, count);
+    if (d >= s + count) return memcpy(to, from, count);
+    if (d <= s) {  // forward, byte by byte, so that an overlap comes out right
+        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(count) : : "memory");
+        return to;
+    }
     // Overlapping with the destination above: from the last byte down.
     d += count - 1;
     s += count - 1;
