@@ -335,6 +335,7 @@ private:
         previousCode_ = kNoCode;
         entriesEnd_ = 0;
         walkByBytes_ = false;
+        uncheckedLength_ = kLongString;
     }
 
     // After a code's string was written: the entry that it completes.
@@ -418,35 +419,50 @@ private:
     // An entry below copyFloor: by blocks where entries keep tails and every
     // chain ends in a root, else by walk. False for a broken chain.
     bool emitWrittenOver(uint16_t code) {
-        if (walkByBytes_) return emitByWalk(code);
         if constexpr (layout.tails) {
+            if (walkByBytes_) return emitByWalk(code);
             emitByBlocks(code);
+            return true;
         } else {
-            emitByLength(code);
+            return emitByLength(code);
         }
-        return true;
     }
 
     // Where entries keep no tails: an entry below copyFloor of a stream whose
     // chains all end in roots, walked straight into its place from its last
     // byte down. Its length is known, and its chain is then exactly that long.
-    void emitByLength(uint16_t code) {
+    // Past uncheckedLength_, by walk where chains must be walked byte by byte.
+    bool emitByLength(uint16_t code) {
         const uint16_t length = static_cast<uint16_t>(tables_.start[code + 1] - tables_.start[code] + 1);
-        if (length > kLongString) {
+        if (length > uncheckedLength_) {
+            if (walkByBytes_) return emitByWalk(code);
             flushWindow();
             closeWindow();
-            if (length > kWindowBytes) return emitLongWalked(code, length);
+            if (length > kWindowBytes) {
+                emitLongWalked(code, length);
+                return true;
+            }
         }
         uint8_t* const to = tables_.window + windowCount_;
+        // Two steps at a time, after one where the steps (2 or more: the
+        // string has 3 bytes at least) are odd in number.
         uint16_t k = code;
         uint8_t* p = to + length - 1;
-        do {  // an entry's string has two bytes at least
-            *p = tables_.suffix[k];
+        if ((length & 1) == 0) {
+            *p-- = tables_.suffix[k];
             k = tables_.prefix[k];
-        } while (--p != to);
+        }
+        do {
+            p[0] = tables_.suffix[k];
+            k = tables_.prefix[k];
+            p[-1] = tables_.suffix[k];
+            k = tables_.prefix[k];
+            p -= 2;
+        } while (p != to);
         latest_.first = static_cast<uint8_t>(k);
         *to = latest_.first;
         advance(length);
+        return true;
     }
 
     // The same for a string longer than the window, through emitLongWalk.
@@ -526,6 +542,7 @@ private:
         if (code > nextFree_) {
             if constexpr (layout.copies) copyFloor_ = static_cast<uint16_t>(nextFree_ + 2);
             walkByBytes_ = true;  // the chains through that one change as entries are made
+            uncheckedLength_ = 0;
         }
         const uint16_t from = tables_.start[nextFree_];
         const uint16_t length = static_cast<uint16_t>(pixelOffset() - from + 1);
@@ -662,11 +679,14 @@ private:
         return first;
     }
 
-    // Copies `length` bytes forward within the window, 16 at a time, so up to
-    // kCopySlack bytes past them are written too. `to` lies at least
-    // `length` bytes past `from`, so every byte that must come out right is
-    // read before this copy writes anything there.
+    // Copies `length` bytes forward within the window: where the layout copies
+    // entries, 16 at a time, so up to kCopySlack bytes past them are written
+    // too; elsewhere, where only a string extending the one just written is
+    // copied, as one block move. `to` lies at least `length` bytes past
+    // `from`, so every byte that must come out right is read before this
+    // copy writes anything there.
     static void copyAhead(uint8_t* to, const uint8_t* from, uint16_t length) {
+        if constexpr (!layout.copies) return copyBytes(to, from, length);
         for (uint16_t i = 0; i < length; i = static_cast<uint16_t>(i + kCopySlack + 1)) {
             uint8_t block[kCopySlack + 1];
             __builtin_memcpy(block, from + i, sizeof block);
@@ -753,6 +773,10 @@ private:
     // copyFloor are then walked byte by byte, through the chains as they
     // stand, and not by blocks made before.
     bool walkByBytes_ = false;
+    // Where entries keep no tails, the longest entry walked by its length
+    // alone, without a test of walkByBytes_: kLongString, or 0 while
+    // walkByBytes_ holds.
+    uint16_t uncheckedLength_ = 0;
     // Running through the whole call.
     // The latest string, previousCode_'s between codes; its tail and length
     // only where entries keep tails.
