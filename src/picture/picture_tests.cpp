@@ -301,6 +301,13 @@ Bytes bands(size_t count, size_t bandLength) {
     return b;
 }
 
+// Colours 0 to period - 1 in turn.
+Bytes cycle(size_t count, uint8_t period) {
+    Bytes b(count);
+    for (size_t i = 0; i < count; ++i) b[i] = static_cast<uint8_t>(i % period);
+    return b;
+}
+
 // A run that builds the strings of one colour up to 2,100 bytes, another
 // colour, and 2,050 of the first, which the encoder takes as one code.
 Bytes longStringWrittenOver() {
@@ -341,6 +348,9 @@ TEST_F(PictureTest, EncodedImagesDecodeToTheirPixelsInChunksOfAnySize) {
         // 2,050 of them again: a string longer than any window whose output
         // lies more than 65,536 bytes back.
         {"a long string written over", longStringWrittenOver(), 2, ClearPolicy::Never},
+        // Three colours in turn: the strings grow past 1,000 bytes of varied
+        // content, so that one put a byte off its place shows.
+        {"long strings of three colours in turn", cycle(2200000, 3), 2, ClearPolicy::Never},
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);
