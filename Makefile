@@ -3,6 +3,8 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Debian's own Python, which the Debian packages' modules (Unicorn) are for.
+DEBIAN_PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
 
 .PHONY: all run test bench web dos dist-dos deps-build deps-test deps-web deps-bench clean
 
@@ -27,6 +29,7 @@ bench: deps-bench
 	cmake --build $(BUILD) -j $(JOBS) --target bench chatterlode
 	./$(BUILD)/bench
 	python3 tests/bench/dos_cycles.py dosbox $(BUILD)/dos/CHATTER.COM $(BUILD)/dos/KEYFEED.COM
+	$(DEBIAN_PYTHON) tests/bench/dos_instructions.py $(BUILD)/dos/CHATTER.COM $(BUILD)/dos/CHATTER.ELF assets/tovik.gif
 	python3 tests/terminal/bytes_per_key_bench.py $(BUILD)/chatterlode
 	python3 tests/terminal/colour_256_bench.py $(BUILD)/chatterlode
 	cmake --build $(BUILD) --target startup_measure
