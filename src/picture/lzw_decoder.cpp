@@ -303,7 +303,7 @@ private:
             const uint16_t at = pixelOffset();  // where this code's string goes
             const String before = latest_;     // the previous string
             if (!layout.tails && code < clearCode_) {
-                emitRoot(code);  // where entries keep tails, a root is one of them
+                emitRoot(code);  // where entries keep tails, a root is a short string, below
             } else if (code == clearCode_) {
                 reset(codes);
                 continue;
@@ -416,8 +416,9 @@ private:
         advance(length);
     }
 
-    // An entry below copyFloor: by blocks where entries keep tails and every
-    // chain ends in a root, else by walk. False for a broken chain.
+    // An entry below copyFloor: while every chain ends in a root, by blocks
+    // where entries keep tails and by its length where they do not; else by
+    // walk. False for a broken chain.
     bool emitWrittenOver(uint16_t code) {
         if constexpr (layout.tails) {
             if (walkByBytes_) return emitByWalk(code);
