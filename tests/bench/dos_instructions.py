@@ -6,8 +6,9 @@ from run to run. This count is exact: the program runs in Unicorn's x86
 emulation in real mode, under a small stand-in for DOS and the firmware (the
 calls the program makes, answered as DOS and a VGA BIOS answer them), and every
 instruction executed between two key waits is counted, a string instruction
-once for each element it moves, as DOSBox counts it. The firmware's and DOS's
-own work counts nothing, as in DOSBox. Two stretches: the space bar on the
+once for each element it moves (the stricter way: DOSBox's fit comes out
+lower). The firmware's and DOS's own work counts nothing, as in DOSBox. Two
+stretches: the space bar on the
 title screen to the next key wait (the picture drawn and the greeting over it),
 and Enter after a typed line to the next key wait (the reply drawn). The
 framebuffer at the first wait is checked against the picture's pixels as
