@@ -432,17 +432,14 @@ private:
     // Where entries keep no tails: an entry below copyFloor of a stream whose
     // chains all end in roots, walked straight into its place from its last
     // byte down. Its length is known, and its chain is then exactly that long.
-    // Past uncheckedLength_, by walk where chains must be walked byte by byte.
+    // Past uncheckedLength_, by walk where chains must be walked byte by byte
+    // or the string is longer than the window takes.
     bool emitByLength(uint16_t code) {
         const uint16_t length = static_cast<uint16_t>(tables_.start[code + 1] - tables_.start[code] + 1);
         if (length > uncheckedLength_) {
-            if (walkByBytes_) return emitByWalk(code);
+            if (walkByBytes_ || length > kWindowBytes) return emitByWalk(code);
             flushWindow();
             closeWindow();
-            if (length > kWindowBytes) {
-                emitLongWalked(code, length);
-                return true;
-            }
         }
         uint8_t* const to = tables_.window + windowCount_;
         // Two steps at a time, after one where the steps (2 or more: the
@@ -464,13 +461,6 @@ private:
         *to = latest_.first;
         advance(length);
         return true;
-    }
-
-    // The same for a string longer than the window, through emitLongWalk.
-    void emitLongWalked(uint16_t code, uint16_t length) {
-        emitLongWalk(pc_, tables_, code, clearCode_, nextFree_, pixelOffset());
-        latest_.first = tables_.window[0];
-        passOver(length);
     }
 
     // Where entries keep tails: an entry below copyFloor of a stream whose

@@ -22,7 +22,6 @@ import collections
 import os
 import subprocess
 import sys
-import tempfile
 
 try:
     from unicorn import Uc, UcError, UC_ARCH_X86, UC_MODE_16, UC_HOOK_INTR, UC_HOOK_CODE, UC_HOOK_INSN
