@@ -94,7 +94,7 @@ public:
     // are then no code. Inlined even where the build favours size: a call for
     // every code would cost more.
     __attribute__((always_inline)) bool read(uint16_t& code) {
-        if (cursor_.bit < cursor_.fastBits) {
+        if (cursor_.bit < cursor_.fastBits) [[likely]] {
             code = static_cast<uint16_t>((load32(bytes_ + (cursor_.bit >> 3)) >> (cursor_.bit & 7)) & mask_);
             cursor_.bit += width_;
             return true;
@@ -199,7 +199,7 @@ constexpr WindowLayout windowLayoutFor(platform::DecoderRoom room) {
     // in its window the sources of all but a table's oldest strings, and
     // takes long strings through it too.
     return room == platform::DecoderRoom::Segment ? WindowLayout{992, 0, 64, false, false}
-                                                  : WindowLayout{49152, 16384, 2048, true, true};
+                                                  : WindowLayout{8192, 0, 1024, true, false};
 }
 
 constexpr bool littleEndian() { return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__; }
@@ -300,17 +300,19 @@ private:
         for (;;) {
             uint16_t code;
             if (!codes.read(code)) return;  // the data is exhausted
-            const uint16_t at = pixelOffset();  // where this code's string goes
-            const String before = latest_;     // the previous string
+            // Where this code's string goes, for the entry's start, and the
+            // previous string, for its tail: each where the layout keeps it.
+            const uint16_t at = layout.tails ? 0 : pixelOffset();
+            const String before = layout.tails ? latest_ : String{};
             if (!layout.tails && code < clearCode_) {
                 emitRoot(code);  // where entries keep tails, a root is a short string, below
-            } else if (code == clearCode_) {
+            } else if (code == clearCode_) [[unlikely]] {
                 reset(codes);
                 continue;
-            } else if (code == endCode_) {
+            } else if (code == endCode_) [[unlikely]] {
                 return;  // the end code
             } else if (code < nextFree_) {  // an entry made (or a root, where entries keep tails)
-                if (isShort(code)) {
+                if (isShort(code)) [[likely]] {
                     emitShort(code);
                 } else if (isCopied(code)) {
                     emitCopy(code);
@@ -335,24 +337,24 @@ private:
         previousCode_ = kNoCode;
         entriesEnd_ = 0;
         walkByBytes_ = false;
-        uncheckedLength_ = kLongString;
+        uncheckedLength_ = layout.tails ? kTailBytes : kLongString;
     }
 
     // After a code's string was written: the entry that it completes.
     void recordString(CodeReader& codes, uint16_t code, uint16_t at, String previous) {
-        if (nextFree_ < entriesEnd_) {
+        if (nextFree_ < entriesEnd_) [[likely]] {
             tables_.prefix[nextFree_] = previousCode_;
             tables_.suffix[nextFree_] = latest_.first;
             if constexpr (layout.tails) recordTail(previous);
-            tables_.start[nextFree_ + 1] = at;
+            if constexpr (!layout.tails) tables_.start[nextFree_ + 1] = at;
             ++nextFree_;
-            if (nextFree_ >= widerAt_) widen(codes);
+            if (nextFree_ >= widerAt_) [[unlikely]] widen(codes);
         } else if (nextFree_ < kTableEntries) {  // the first code after a reset
-            tables_.start[nextFree_] = at;
+            if constexpr (!layout.tails) tables_.start[nextFree_] = at;
             entriesEnd_ = kTableEntries;
         }
         previousCode_ = code;
-        if (windowCount_ > kWindowFull) slideWindow();
+        if (windowCount_ > kWindowFull) [[unlikely]] slideWindow();
     }
 
     // Past the codes of this width: the next one is a bit wider, up to 12.
@@ -393,7 +395,7 @@ private:
     // of a root and a byte.
     bool isShort(uint16_t code) const {
         if constexpr (layout.tails)
-            return tables_.tails.length[code] <= kTailBytes && (!walkByBytes_ || code < clearCode_ || isCopied(code));
+            return tables_.tails.length[code] <= uncheckedLength_;
         return tables_.prefix[code] < clearCode_;
     }
 
@@ -468,7 +470,14 @@ private:
     // stored from the last down.
     void emitByBlocks(uint16_t code) {
         const uint16_t length = tables_.tails.length[code];
-        if (length > kLongString) return emitLongBlocks(code, length);
+        if (length > kLongString) {
+            flushWindow();
+            closeWindow();
+            const uint8_t first = emitLongBlocks(pc_, tables_, code, length, pixelOffset());
+            latest_ = {tables_.tails.tail[code], length, first};
+            passOver(length);
+            return;
+        }
         uint8_t* const to = tables_.window + windowCount_;
         uint16_t at = static_cast<uint16_t>(length - tailLength(length));
         uint64_t block = tables_.tails.tail[code];
@@ -483,21 +492,21 @@ private:
     }
 
     // The same for a string longer than the window takes: stored block by
-    // block into the framebuffer.
-    __attribute__((noinline)) void emitLongBlocks(uint16_t code, uint16_t length) {
-        flushWindow();
-        closeWindow();
+    // block into the framebuffer at pixelOffset. Gives its first byte. A
+    // function of its own, given values, so that the decoder's address is
+    // never taken.
+    __attribute__((noinline)) static uint8_t emitLongBlocks(Machine& pc, const LzwTables<layout>& tables,
+                                                            uint16_t code, uint16_t length, uint16_t pixelOffset) {
         uint8_t block[kTailBytes];
         uint16_t at = static_cast<uint16_t>(length - tailLength(length));
-        store64(block, tables_.tails.tail[code]);
-        platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset() + at), block, tailLength(length));
-        for (uint16_t k = tables_.tails.rest[code]; at != 0; k = tables_.tails.rest[k]) {
+        store64(block, tables.tails.tail[code]);
+        platform::copyToFramebuffer(pc, static_cast<uint16_t>(pixelOffset + at), block, tailLength(length));
+        for (uint16_t k = tables.tails.rest[code]; at != 0; k = tables.tails.rest[k]) {
             at = static_cast<uint16_t>(at - kTailBytes);
-            store64(block, tables_.tails.tail[k]);
-            platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset() + at), block, kTailBytes);
+            store64(block, tables.tails.tail[k]);
+            platform::copyToFramebuffer(pc, static_cast<uint16_t>(pixelOffset + at), block, kTailBytes);
         }
-        latest_ = {tables_.tails.tail[code], length, block[0]};  // the first block's first byte
-        passOver(length);
+        return block[0];  // the first block's first byte
     }
 
     // An entry whose string still stands where it was written.
@@ -533,9 +542,9 @@ private:
         if (code > nextFree_) {
             if constexpr (layout.copies) copyFloor_ = static_cast<uint16_t>(nextFree_ + 2);
             walkByBytes_ = true;  // the chains through that one change as entries are made
-            uncheckedLength_ = 0;
+            uncheckedLength_ = 1;
         }
-        const uint16_t from = tables_.start[nextFree_];
+        const uint16_t from = layout.tails ? static_cast<uint16_t>(pixelOffset() - latest_.length) : tables_.start[nextFree_];
         const uint16_t length = static_cast<uint16_t>(pixelOffset() - from + 1);
         if constexpr (layout.tails) {
             const uint64_t tail = extendTail(latest_.tail, static_cast<uint16_t>(length - 1), latest_.first);
