@@ -1,40 +1,35 @@
 // GIF's LZW, decoded straight into the framebuffer.
 //
-// Every string that a code stands for is a copy of earlier output: the entry
-// made after code p is p's string followed by the next string's first byte,
-// which is the output from where p's string began, one byte longer. So the
-// decoder notes for each entry the framebuffer offset where that output
-// began, and emits a known code as one copy within the framebuffer. Lengths
-// need no table: entry k + 1 was made one code after entry k, so entry k's
-// string is the output from its own offset to entry k + 1's, and one byte.
+// Each code stands for a string: a root for its own byte, an entry for the
+// string of the code that it extends (its prefix) and one byte more (its
+// suffix). The decoder builds every string from its tables, not from the
+// output: the framebuffer holds only the last 65,536 pixels, and a stream may
+// make an entry whose string was never written as such (the one after a code
+// above nextFree). The one string taken from the output is that of a code
+// that extends the string just written: that string and its own first byte.
 //
 // The framebuffer is the platform's, reached through block copies only, so
-// the output goes through a window of the latest bytes in the core's memory:
-// a short string is copied from there while its source is still in it (else
-// from the framebuffer) and gathers there, and the window goes on to the
-// framebuffer in block moves. A longer string is one copy within the
-// framebuffer itself. How large the window is, and so how often a source is
-// still in it, is the layout that the platform's room allows.
+// the strings gather in a window in the core's memory, which goes on to the
+// framebuffer in block moves; a string too long for the window goes there
+// straight.
 //
-// The smaller layout (the DOS program's) copies no entry: the window only
-// gathers the output, and every entry longer than two bytes is walked
-// through the prefix and suffix tables straight into its place, from its
-// last byte down, its length known from the offsets. For the short strings
-// of a picture that costs a 16-bit processor fewer instructions than a copy,
-// and the framebuffer is never read back but for a string that extends the
-// one before it.
-//
-// The framebuffer holds only the last 65,536 pixels, and a stream may make an
-// entry whose string was never written as such (the one after a code above
-// nextFree). Entries below copyFloor are therefore emitted from the tables:
-// where the layout keeps each entry's tail (its last bytes, up to a block of
-// 8) and the entry that holds the rest, a block at a time; in the smaller
-// layout, whose floor lies above every entry, by the walk above; and in
-// either once a code above nextFree has come, by walking their chains byte
-// by byte with every step checked. Entries are made in
-// stream order, so those whose output has been written over are always the
-// oldest ones, and one floor tells them apart. The tails also make a string
-// of up to 8 bytes one store.
+// How the tables know a string beyond its chain is the layout that the
+// platform's room allows:
+// - The roomy layout (a host's) keeps each entry's tail, its last bytes up
+//   to a block of 8, the entry whose string is the rest, and its length. A
+//   string of up to 8 bytes is one store of its tail, a longer one its
+//   blocks stored from the last down, and the next entry's tail is made in a
+//   register.
+// - The smaller layout (the DOS program's) keeps the framebuffer offset where
+//   each entry's string was written, and so its length: entry k + 1 was made
+//   one code after entry k, so entry k's string is the output from its own
+//   offset to entry k + 1's, and one byte. An entry longer than a root and a
+//   byte is walked through the prefix and suffix tables straight into its
+//   place, from its last byte down, which for the short strings of a picture
+//   costs a 16-bit processor fewer instructions than a copy.
+// Once a code above nextFree has come, the chains through the entry that it
+// made change as entries are made, and can run in a circle: until the next
+// clear code, the longer strings are walked byte by byte, every step checked.
 //
 // Decisions for streams that the format leaves open:
 // - A code above nextFree decodes as nextFree would: the previous string and
@@ -167,39 +162,25 @@ private:
 
 // --- The decoder -------------------------------------------------------------------
 
-// How much of the latest output the decoder keeps in the core's memory, from
-// the room that the platform gives it. The window is the string scratch too:
-// a walked string is built in its free end.
+// The window and the tables that the room the platform gives allows. The
+// window is the string scratch too: a walked string is built in its free end.
 struct WindowLayout {
-    uint16_t bytes;       // the window
-    uint16_t kept;        // what a full window keeps of itself when it slides
-    // Strings up to this long go through the window; longer ones are copied
-    // within the framebuffer itself, one block move each.
+    uint16_t bytes;  // the window
+    // Strings up to this long go through the window; longer ones are written
+    // straight into the framebuffer.
     uint16_t longString;
     // Whether each entry keeps its string's tail, the bytes past the last
-    // whole kTailBytes block, as one value, and the entry whose string is the
-    // rest: a short string is then one store of its tail rather than a copy
-    // of output just written, one whose output was written over is a block
-    // a step rather than a byte, and the next entry's tail is made in a
-    // register. Such a layout keeps each entry's length too.
+    // whole kTailBytes block, as one value, the entry whose string is the
+    // rest, and its length; else where its string was written.
     bool tails;
-    // Whether an entry whose string still stands where it was written is
-    // copied from there; else every entry is walked through the tables into
-    // its place, which for short strings costs fewer instructions than a copy
-    // and never reads the framebuffer back.
-    bool copies;
 };
 
 inline constexpr uint16_t kTailBytes = 8;
 
 constexpr WindowLayout windowLayoutFor(platform::DecoderRoom room) {
     // The DOS program's segment holds the tables and the window on its stack
-    // beside everything else, and its window, from which nothing is copied
-    // but a string just written, keeps nothing when it slides; a host keeps
-    // in its window the sources of all but a table's oldest strings, and
-    // takes long strings through it too.
-    return room == platform::DecoderRoom::Segment ? WindowLayout{992, 0, 64, false, false}
-                                                  : WindowLayout{8192, 0, 1024, true, false};
+    // beside everything else; a host's window takes a long string too.
+    return room == platform::DecoderRoom::Segment ? WindowLayout{992, 64, false} : WindowLayout{8192, 1024, true};
 }
 
 constexpr bool littleEndian() { return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__; }
@@ -214,20 +195,26 @@ inline uint64_t extendTail(uint64_t tail, uint16_t length, uint8_t byte) {
     return kept != 0 ? tail | static_cast<uint64_t>(byte) << (8 * kept) : byte;
 }
 
-inline constexpr uint16_t kCopySlack = 15;  // bytes that a copy in the window may write past a string
+inline constexpr uint16_t kStoreSlack = kTailBytes - 1;  // bytes that a tail's store may write past its string
 
-// Where the layout keeps tails, for each root and entry k from clearCode + 2
-// to nextFree - 1: its string's last tailLength bytes (the bytes past them
-// 0); the entry whose string is the rest, a whole number of blocks long (for
-// a string of one block, none: 0); and its length. Elsewhere nothing.
-template <bool kept>
-struct TailTables {
+// What the tables know of each string beyond its chain. Where the layout
+// keeps tails, for each root and entry k from clearCode + 2 to nextFree - 1:
+// its string's last tailLength bytes (the bytes past them 0); the entry
+// whose string is the rest, a whole number of blocks long (for a string of
+// one block, none: 0); and its length.
+template <bool tails>
+struct StringTables {
     uint64_t tail[kTableEntries];
     uint16_t rest[kTableEntries];
     uint16_t length[kTableEntries];
 };
+// Elsewhere, entry k's string was written at framebuffer offset start[k], and
+// its length is start[k + 1] - start[k] + 1 (modulo 65,536). start[nextFree]
+// is where the latest code's string was written: the next entry's start.
 template <>
-struct TailTables<false> {};
+struct StringTables<false> {
+    uint16_t start[kTableEntries + 1];
+};
 
 // The working storage of one decodeImage call. Nothing at or above nextFree
 // is read, so nothing needs clearing.
@@ -239,16 +226,11 @@ struct LzwTables {
     // the root itself, as prefix and as suffix.
     uint16_t prefix[kTableEntries];
     uint8_t suffix[kTableEntries];
-    // Entry k's string was written at framebuffer offset start[k], and its
-    // length is start[k + 1] - start[k] + 1 (modulo 65,536). start[nextFree]
-    // is where the latest code's string was written: the next entry's start.
-    uint16_t start[kTableEntries + 1];
-    // The latest output in stream order, its last byte just before
-    // pixelOffset: short strings are copied from here and gather here, and
-    // go to the framebuffer in block moves. Behind the output, a walked
-    // string is built from its last byte down.
+    StringTables<layout.tails> strings;
+    // The output since the window was last flushed, its last byte just
+    // before pixelOffset, on its way to the framebuffer in block moves.
+    // Behind the output, a walked string is built from its last byte down.
     uint8_t window[layout.bytes];
-    [[no_unique_address]] TailTables<layout.tails> tails;
 };
 
 // The 16-bit program keeps code, data and stack in one 64 KiB segment.
@@ -279,9 +261,9 @@ public:
             tables_.prefix[root] = root;
             tables_.suffix[root] = static_cast<uint8_t>(root);
             if constexpr (layout.tails) {
-                tables_.tails.tail[root] = static_cast<uint8_t>(root);  // roots above 255 draw their low byte
-                tables_.tails.rest[root] = 0;
-                tables_.tails.length[root] = 1;
+                tables_.strings.tail[root] = static_cast<uint8_t>(root);  // roots above 255 draw their low byte
+                tables_.strings.rest[root] = 0;
+                tables_.strings.length[root] = 1;
             }
         }
     }
@@ -314,9 +296,7 @@ private:
             } else if (code < nextFree_) {  // an entry made (or a root, where entries keep tails)
                 if (isShort(code)) [[likely]] {
                     emitShort(code);
-                } else if (isCopied(code)) {
-                    emitCopy(code);
-                } else if (!emitWrittenOver(code)) {
+                } else if (!emitFromTables(code)) {
                     return;  // its chain is broken
                 }
             } else if (previousCode_ < nextFree_) {
@@ -333,7 +313,6 @@ private:
         codes.setWidth(firstWidth_);
         widerAt_ = static_cast<uint16_t>(1u << firstWidth_);
         nextFree_ = static_cast<uint16_t>(clearCode_ + 2);
-        copyFloor_ = layout.copies ? nextFree_ : kAboveEveryEntry;
         previousCode_ = kNoCode;
         entriesEnd_ = 0;
         walkByBytes_ = false;
@@ -345,16 +324,18 @@ private:
         if (nextFree_ < entriesEnd_) [[likely]] {
             tables_.prefix[nextFree_] = previousCode_;
             tables_.suffix[nextFree_] = latest_.first;
-            if constexpr (layout.tails) recordTail(previous);
-            if constexpr (!layout.tails) tables_.start[nextFree_ + 1] = at;
+            if constexpr (layout.tails)
+                recordTail(previous);
+            else
+                tables_.strings.start[nextFree_ + 1] = at;
             ++nextFree_;
             if (nextFree_ >= widerAt_) [[unlikely]] widen(codes);
         } else if (nextFree_ < kTableEntries) {  // the first code after a reset
-            if constexpr (!layout.tails) tables_.start[nextFree_] = at;
+            if constexpr (!layout.tails) tables_.strings.start[nextFree_] = at;
             entriesEnd_ = kTableEntries;
         }
         previousCode_ = code;
-        if (windowCount_ > kWindowFull) [[unlikely]] slideWindow();
+        if (windowCount_ > kWindowFull) [[unlikely]] flushWindow();
     }
 
     // Past the codes of this width: the next one is a bit wider, up to 12.
@@ -368,18 +349,15 @@ private:
     // previous string's (the code before this one) and this string's first
     // byte.
     void recordTail(String previous) {
-        tables_.tails.tail[nextFree_] = extendTail(previous.tail, previous.length, latest_.first);
+        tables_.strings.tail[nextFree_] = extendTail(previous.tail, previous.length, latest_.first);
         // A whole block makes the previous string the rest; else its own rest
         // stays (a root's, or a code's above the entries, is root 0's: none).
-        const uint16_t own = tables_.tails.rest[previousCode_ < nextFree_ ? previousCode_ : 0];
-        tables_.tails.rest[nextFree_] = previous.length % kTailBytes != 0 ? own : previousCode_;
-        tables_.tails.length[nextFree_] = static_cast<uint16_t>(previous.length + 1);
+        const uint16_t own = tables_.strings.rest[previousCode_ < nextFree_ ? previousCode_ : 0];
+        tables_.strings.rest[nextFree_] = previous.length % kTailBytes != 0 ? own : previousCode_;
+        tables_.strings.length[nextFree_] = static_cast<uint16_t>(previous.length + 1);
     }
 
     // --- Each way of emitting a string ---
-
-    // An entry whose string is copied from where it was written.
-    bool isCopied(uint16_t code) const { return layout.copies && code >= copyFloor_; }
 
     // Where entries keep no tails, a root: its one byte (the low byte of a
     // root above 255).
@@ -390,19 +368,18 @@ private:
     }
 
     // Most codes of a busy picture: where entries keep tails, a root or an
-    // entry of at most kTailBytes bytes whose tail can be had (every one but
-    // the written-over ones after a code above nextFree); elsewhere an entry
-    // of a root and a byte.
+    // entry of at most kTailBytes bytes (a root alone after a code above
+    // nextFree); elsewhere an entry of a root and a byte.
     bool isShort(uint16_t code) const {
         if constexpr (layout.tails)
-            return tables_.tails.length[code] <= uncheckedLength_;
+            return tables_.strings.length[code] <= uncheckedLength_;
         return tables_.prefix[code] < clearCode_;
     }
 
     // A short string: where entries keep tails, one store of its tail;
     // elsewhere its root and its byte.
     void emitShort(uint16_t code) {
-        if constexpr (layout.tails) return emitTail(tables_.tails.tail[code], tables_.tails.length[code]);
+        if constexpr (layout.tails) return emitTail(tables_.strings.tail[code], tables_.strings.length[code]);
         uint8_t* const to = tables_.window + windowCount_;
         latest_.first = static_cast<uint8_t>(tables_.prefix[code]);
         to[0] = latest_.first;
@@ -418,10 +395,10 @@ private:
         advance(length);
     }
 
-    // An entry below copyFloor: while every chain ends in a root, by blocks
-    // where entries keep tails and by its length where they do not; else by
-    // walk. False for a broken chain.
-    bool emitWrittenOver(uint16_t code) {
+    // A longer entry: while every chain ends in a root, by blocks where
+    // entries keep tails and by its length where they do not; else by walk.
+    // False for a broken chain.
+    bool emitFromTables(uint16_t code) {
         if constexpr (layout.tails) {
             if (walkByBytes_) return emitByWalk(code);
             emitByBlocks(code);
@@ -431,17 +408,15 @@ private:
         }
     }
 
-    // Where entries keep no tails: an entry below copyFloor of a stream whose
-    // chains all end in roots, walked straight into its place from its last
-    // byte down. Its length is known, and its chain is then exactly that long.
+    // Where entries keep no tails: an entry of a stream whose chains all end
+    // in roots, walked straight into its place from its last byte down. Its length is known, and its chain is then exactly that long.
     // Past uncheckedLength_, by walk where chains must be walked byte by byte
     // or the string is longer than the window takes.
     bool emitByLength(uint16_t code) {
-        const uint16_t length = static_cast<uint16_t>(tables_.start[code + 1] - tables_.start[code] + 1);
+        const uint16_t length = static_cast<uint16_t>(tables_.strings.start[code + 1] - tables_.strings.start[code] + 1);
         if (length > uncheckedLength_) {
             if (walkByBytes_ || length > kWindowBytes) return emitByWalk(code);
             flushWindow();
-            closeWindow();
         }
         uint8_t* const to = tables_.window + windowCount_;
         // Two steps at a time, after one where the steps (2 or more: the
@@ -465,29 +440,28 @@ private:
         return true;
     }
 
-    // Where entries keep tails: an entry below copyFloor of a stream whose
-    // chains all end in roots, its tail and then its rests' whole blocks
-    // stored from the last down.
+    // Where entries keep tails: an entry of a stream whose chains all end in
+    // roots, its tail and then its rests' whole blocks stored from the last
+    // down.
     void emitByBlocks(uint16_t code) {
-        const uint16_t length = tables_.tails.length[code];
+        const uint16_t length = tables_.strings.length[code];
         if (length > kLongString) {
             flushWindow();
-            closeWindow();
             const uint8_t first = emitLongBlocks(pc_, tables_, code, length, pixelOffset());
-            latest_ = {tables_.tails.tail[code], length, first};
+            latest_ = {tables_.strings.tail[code], length, first};
             passOver(length);
             return;
         }
         uint8_t* const to = tables_.window + windowCount_;
         uint16_t at = static_cast<uint16_t>(length - tailLength(length));
-        uint64_t block = tables_.tails.tail[code];
+        uint64_t block = tables_.strings.tail[code];
         store64(to + at, block);
-        for (uint16_t k = tables_.tails.rest[code]; at != 0; k = tables_.tails.rest[k]) {
+        for (uint16_t k = tables_.strings.rest[code]; at != 0; k = tables_.strings.rest[k]) {
             at = static_cast<uint16_t>(at - kTailBytes);
-            block = tables_.tails.tail[k];
+            block = tables_.strings.tail[k];
             store64(to + at, block);
         }
-        latest_ = {tables_.tails.tail[code], length, static_cast<uint8_t>(block)};  // the first block's first byte
+        latest_ = {tables_.strings.tail[code], length, static_cast<uint8_t>(block)};  // the first block's first byte
         advance(length);
     }
 
@@ -499,36 +473,14 @@ private:
                                                             uint16_t code, uint16_t length, uint16_t pixelOffset) {
         uint8_t block[kTailBytes];
         uint16_t at = static_cast<uint16_t>(length - tailLength(length));
-        store64(block, tables.tails.tail[code]);
+        store64(block, tables.strings.tail[code]);
         platform::copyToFramebuffer(pc, static_cast<uint16_t>(pixelOffset + at), block, tailLength(length));
-        for (uint16_t k = tables.tails.rest[code]; at != 0; k = tables.tails.rest[k]) {
+        for (uint16_t k = tables.strings.rest[code]; at != 0; k = tables.strings.rest[k]) {
             at = static_cast<uint16_t>(at - kTailBytes);
-            store64(block, tables.tails.tail[k]);
+            store64(block, tables.strings.tail[k]);
             platform::copyToFramebuffer(pc, static_cast<uint16_t>(pixelOffset + at), block, kTailBytes);
         }
         return block[0];  // the first block's first byte
-    }
-
-    // An entry whose string still stands where it was written.
-    void emitCopy(uint16_t code) {
-        const uint16_t from = tables_.start[code];
-        uint16_t length;
-        if constexpr (layout.tails) {
-            length = tables_.tails.length[code];  // longer than a tail
-            latest_ = {tables_.tails.tail[code], length, 0};
-        } else {
-            length = static_cast<uint16_t>(tables_.start[code + 1] - from + 1);
-        }
-        if (length <= kLongString) {
-            latest_.first = appendOutput(from, length);
-        } else {
-            flushWindow();
-            closeWindow();
-            platform::copyFromFramebuffer(pc_, tables_.window, from, 1);
-            latest_.first = tables_.window[0];
-            platform::copyWithinFramebuffer(pc_, pixelOffset(), from, length);
-            passOver(length);
-        }
     }
 
     // The previous string and its own first byte: the previous string copied
@@ -540,11 +492,10 @@ private:
         // after the one that this code makes extends it, so that one is
         // walked, and this one with it.
         if (code > nextFree_) {
-            if constexpr (layout.copies) copyFloor_ = static_cast<uint16_t>(nextFree_ + 2);
             walkByBytes_ = true;  // the chains through that one change as entries are made
             uncheckedLength_ = 1;
         }
-        const uint16_t from = layout.tails ? static_cast<uint16_t>(pixelOffset() - latest_.length) : tables_.start[nextFree_];
+        const uint16_t from = latestStart();
         const uint16_t length = static_cast<uint16_t>(pixelOffset() - from + 1);
         if constexpr (layout.tails) {
             const uint64_t tail = extendTail(latest_.tail, static_cast<uint16_t>(length - 1), latest_.first);
@@ -557,14 +508,20 @@ private:
             advance(1);
         } else {
             flushWindow();
-            closeWindow();
             platform::copyWithinFramebuffer(pc_, pixelOffset(), from, length);
             passOver(length);
         }
     }
 
-    // An entry below copyFloor, through the tables: its chain is walked into
-    // the window's free end, last byte first, and moved to its place. False
+    // Where the latest string was written: its length back, where entries
+    // keep tails, and else where the next entry starts.
+    uint16_t latestStart() const {
+        if constexpr (layout.tails) return static_cast<uint16_t>(pixelOffset() - latest_.length);
+        else return tables_.strings.start[nextFree_];
+    }
+
+    // An entry through its chain, every step checked: walked into the
+    // window's free end, last byte first, and moved to its place. False
     // for a chain that meets a code at or above nextFree or runs in a circle
     // (longer than there are entries).
     bool emitByWalk(uint16_t code) {
@@ -578,7 +535,6 @@ private:
             if (k >= nextFree_ || ++steps > entries) return false;
             if (p == to + 1) {  // no place left for the root
                 flushWindow();
-                closeWindow();
                 const uint16_t length = emitLongWalk(pc_, tables_, code, clearCode_, nextFree_, pixelOffset());
                 if (length == 0) return false;
                 const uint8_t first = tables_.window[0];
@@ -605,7 +561,6 @@ private:
         } else {
             flushWindow();  // the window's output, which the walked string follows
             platform::copyToFramebuffer(pc_, pixelOffset(), p, length);
-            closeWindow();
             passOver(length);
         }
         return true;
@@ -665,33 +620,18 @@ private:
         uint8_t first;
         if (back <= windowCount_) {
             first = to[-back];
-            copyAhead(to, to - back, length);
+            copyBytes(to, to - back, length);
         } else if (back - windowCount_ >= length) {
             platform::copyFromFramebuffer(pc_, to, from, length);
             first = to[0];
         } else {
             const uint16_t before = static_cast<uint16_t>(back - windowCount_);  // ahead of the window
             platform::copyFromFramebuffer(pc_, to, from, before);
-            copyAhead(to + before, tables_.window, static_cast<uint16_t>(length - before));
+            copyBytes(to + before, tables_.window, static_cast<uint16_t>(length - before));
             first = to[0];
         }
         advance(length);
         return first;
-    }
-
-    // Copies `length` bytes forward within the window: where the layout copies
-    // entries, 16 at a time, so up to kCopySlack bytes past them are written
-    // too; elsewhere, where only a string extending the one just written is
-    // copied, as one block move. `to` lies at least `length` bytes past
-    // `from`, so every byte that must come out right is read before this
-    // copy writes anything there.
-    static void copyAhead(uint8_t* to, const uint8_t* from, uint16_t length) {
-        if constexpr (!layout.copies) return copyBytes(to, from, length);
-        for (uint16_t i = 0; i < length; i = static_cast<uint16_t>(i + kCopySlack + 1)) {
-            uint8_t block[kCopySlack + 1];
-            __builtin_memcpy(block, from + i, sizeof block);
-            __builtin_memcpy(to + i, block, sizeof block);
-        }
     }
 
     void advance(uint16_t length) { windowCount_ = static_cast<uint16_t>(windowCount_ + length); }
@@ -699,57 +639,25 @@ private:
     // The next pixel's framebuffer offset.
     uint16_t pixelOffset() const { return static_cast<uint16_t>(windowStart_ + windowCount_); }
 
-    // A string written straight to the framebuffer while the window is
-    // closed: the window starts behind it.
+    // A string written straight to the framebuffer, just after a flush: the
+    // window starts behind it.
     void passOver(uint16_t length) { windowStart_ = static_cast<uint16_t>(windowStart_ + length); }
 
-    // The bytes that the window holds back go to the framebuffer, and the
-    // copy floor rises. Inlined even where the build favours size: a call
+    // The window's output goes to the framebuffer, and the window starts
+    // afresh behind it. Inlined even where the build favours size: a call
     // would take the decoder's address, and its fields would then all live
     // in memory rather than in registers.
     __attribute__((always_inline)) void flushWindow() {
-        const uint16_t held = static_cast<uint16_t>(windowCount_ - flushedCount_);
-        platform::copyToFramebuffer(pc_, static_cast<uint16_t>(pixelOffset() - held), tables_.window + flushedCount_,
-                                    held);
-        flushedCount_ = windowCount_;
-        raiseCopyFloor();
-    }
-
-    // A string about to go straight to the framebuffer: the window starts
-    // afresh behind it.
-    void closeWindow() {
+        platform::copyToFramebuffer(pc_, windowStart_, tables_.window, windowCount_);
         windowStart_ = pixelOffset();
-        windowCount_ = flushedCount_ = 0;
-    }
-
-    // A full window: flushed, and its last kWindowKept bytes moved to its start.
-    void slideWindow() {
-        flushWindow();
-        __builtin_memmove(tables_.window, tables_.window + windowCount_ - kWindowKept, kWindowKept);
-        windowStart_ = static_cast<uint16_t>(pixelOffset() - kWindowKept);
-        windowCount_ = flushedCount_ = kWindowKept;
-    }
-
-    // At each flush. Until the next one, at most a window's worth of bytes and
-    // one long string (of at most kTableEntries bytes) are written, so the
-    // floor rises past every entry written further back than kCopyReach: the
-    // others stay where they were written until then, and their 16-bit
-    // distances exact.
-    void raiseCopyFloor() {
-        if constexpr (!layout.copies) return;
-        while (copyFloor_ < nextFree_ && static_cast<uint16_t>(pixelOffset() - tables_.start[copyFloor_]) > kCopyReach)
-            ++copyFloor_;
+        windowCount_ = 0;
     }
 
     static constexpr uint16_t kWindowBytes = layout.bytes;
-    static constexpr uint16_t kWindowKept = layout.kept;
     static constexpr uint16_t kLongString = layout.longString;
-    static constexpr uint16_t kAboveEveryEntry = kTableEntries + 1;
     // The window takes a string and its slack while it holds at most this much.
-    static constexpr uint16_t kWindowFull = kWindowBytes - kLongString - kCopySlack;
-    static_assert(kWindowKept <= kWindowFull && kLongString <= kTableEntries);
-    static constexpr uint16_t kCopyReach = static_cast<uint16_t>(0xFFFF - kWindowBytes - kTableEntries);
-    static_assert(kWindowBytes + kTableEntries < 0xFFFF - kTableEntries, "copies reach back past a table's strings");
+    static constexpr uint16_t kWindowFull = kWindowBytes - kLongString - kStoreSlack;
+    static_assert(kLongString > kTailBytes && kLongString <= kTableEntries && kLongString < kWindowFull);
 
     Machine& pc_;
     LzwTables<layout>& tables_;
@@ -765,17 +673,14 @@ private:
     // come, so that none is made for it, and kTableEntries from then on.
     uint16_t entriesEnd_ = 0;
     uint16_t nextFree_ = 0;      // the next entry to make: clearCode_ + 2 to 4096
-    // Entries from here to nextFree_ - 1 are copied: clearCode_ + 2 to 4097,
-    // and always kAboveEveryEntry where the layout copies none.
-    uint16_t copyFloor_ = 0;
     uint16_t previousCode_ = 0;  // the code before this one, below 4096, or kNoCode after a reset
-    // Whether a code above nextFree came since the reset: entries below
-    // copyFloor are then walked byte by byte, through the chains as they
-    // stand, and not by blocks made before.
+    // Whether a code above nextFree came since the reset: the longer entries
+    // are then walked byte by byte, through the chains as they stand, and not
+    // by blocks or lengths made before.
     bool walkByBytes_ = false;
-    // Where entries keep no tails, the longest entry walked by its length
-    // alone, without a test of walkByBytes_: kLongString, or 0 while
-    // walkByBytes_ holds.
+    // The longest string emitted without a test of walkByBytes_: where
+    // entries keep tails, kTailBytes (a short string), else kLongString (an
+    // entry walked by its length alone); 1, a root's, while walkByBytes_ holds.
     uint16_t uncheckedLength_ = 0;
     // Running through the whole call.
     // The latest string, previousCode_'s between codes; its tail and length
@@ -785,8 +690,6 @@ private:
     // Bytes in tables_.window: 0 to kWindowFull when a code begins, so that
     // its string and the slack fit behind them.
     uint16_t windowCount_ = 0;
-    // The window's bytes from here on are not yet in the framebuffer: 0 to windowCount_.
-    uint16_t flushedCount_ = 0;
 };
 
 // Inlined into decodeImageIn, so that the call adds nothing to the stack's depth.

@@ -341,8 +341,8 @@ TEST_F(PictureTest, EncodedImagesDecodeToTheirPixelsInChunksOfAnySize) {
         // longer than the scratch; they are emitted in pieces.
         {"strings longer than the scratch", Bytes(600000, 5), 8, ClearPolicy::Never},
         {"long bands", bands(300000, 7000), 2, ClearPolicy::WhenFull},
-        // A table that stays full while the output wraps three times: entries
-        // whose output was written over are walked through the tables.
+        // A table that stays full while the output wraps three times: the
+        // entries' output has long been written over when they come again.
         {"a full table past the framebuffer's wrap", noise(200000, 4, 5), 2, ClearPolicy::Never},
         // One colour until its strings pass 2,100 bytes, then a string of
         // 2,050 of them again: a string longer than any window whose output

@@ -163,7 +163,10 @@ public:
         Bytes block = stream.gif;
         memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
         ready_ = fd_ >= 0 && write(fd_, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+        // Held open from the start and opened again by its path, as the
+        // program holds its own executable.
         pc_->exePath = "/proc/self/fd/" + std::to_string(fd_);
+        pc_->exeImage = fd_ >= 0 ? dup(fd_) : -1;
         pc_->pictureOffset = 0;
     }
     ~Ours() {
