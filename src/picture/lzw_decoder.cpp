@@ -266,6 +266,7 @@ public:
                 tables_.strings.length[root] = 1;
             }
         }
+        if constexpr (layout.tails) tables_.strings.length[clearCode_] = tables_.strings.length[endCode_] = kNoCode;
     }
 
     // Code after code until an ending; then what the window holds back goes
@@ -277,7 +278,8 @@ public:
     }
 
 private:
-    // The decision for each code, in the format's order.
+    // The decision for each code: the commonest strings first, then the rest
+    // in the format's order.
     void decodeCodes(CodeReader& codes) {
         for (;;) {
             uint16_t code;
@@ -286,16 +288,16 @@ private:
             // previous string, for its tail: each where the layout keeps it.
             const uint16_t at = layout.tails ? 0 : pixelOffset();
             const String before = layout.tails ? latest_ : String{};
-            if (!layout.tails && code < clearCode_) {
-                emitRoot(code);  // where entries keep tails, a root is a short string, below
+            if (isShort(code)) [[likely]] {
+                emitShort(code);
             } else if (code == clearCode_) [[unlikely]] {
                 reset(codes);
                 continue;
             } else if (code == endCode_) [[unlikely]] {
                 return;  // the end code
-            } else if (code < nextFree_) {  // an entry made (or a root, where entries keep tails)
-                if (isShort(code)) [[likely]] {
-                    emitShort(code);
+            } else if (code < nextFree_) {  // an entry made, longer where entries keep tails
+                if (!layout.tails && isPair(code)) [[likely]] {
+                    emitPair(code);
                 } else if (!emitFromTables(code)) {
                     return;  // its chain is broken
                 }
@@ -359,27 +361,30 @@ private:
 
     // --- Each way of emitting a string ---
 
-    // Where entries keep no tails, a root: its one byte (the low byte of a
-    // root above 255).
-    void emitRoot(uint16_t code) {
+    // The commonest codes of a busy picture, decided before any other: where
+    // entries keep tails, a root or an entry of at most kTailBytes bytes (a
+    // root alone after a code above nextFree; the clear and end codes' lengths
+    // lie above every limit); elsewhere a root.
+    bool isShort(uint16_t code) const {
+        if constexpr (layout.tails)
+            return code < nextFree_ && tables_.strings.length[code] <= uncheckedLength_;
+        return code < clearCode_;
+    }
+
+    // A short string: where entries keep tails, one store of its tail;
+    // elsewhere a root's one byte (the low byte of a root above 255).
+    void emitShort(uint16_t code) {
+        if constexpr (layout.tails) return emitTail(tables_.strings.tail[code], tables_.strings.length[code]);
         latest_.first = static_cast<uint8_t>(code);
         tables_.window[windowCount_] = latest_.first;
         advance(1);
     }
 
-    // Most codes of a busy picture: where entries keep tails, a root or an
-    // entry of at most kTailBytes bytes (a root alone after a code above
-    // nextFree); elsewhere an entry of a root and a byte.
-    bool isShort(uint16_t code) const {
-        if constexpr (layout.tails)
-            return tables_.strings.length[code] <= uncheckedLength_;
-        return tables_.prefix[code] < clearCode_;
-    }
+    // Where entries keep no tails, the commonest entry: a root and a byte.
+    bool isPair(uint16_t code) const { return tables_.prefix[code] < clearCode_; }
 
-    // A short string: where entries keep tails, one store of its tail;
-    // elsewhere its root and its byte.
-    void emitShort(uint16_t code) {
-        if constexpr (layout.tails) return emitTail(tables_.strings.tail[code], tables_.strings.length[code]);
+    // Such an entry: its root and its byte.
+    void emitPair(uint16_t code) {
         uint8_t* const to = tables_.window + windowCount_;
         latest_.first = static_cast<uint8_t>(tables_.prefix[code]);
         to[0] = latest_.first;
