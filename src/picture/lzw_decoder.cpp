@@ -313,7 +313,7 @@ private:
     // The state after a clear code, and at the start.
     void reset(CodeReader& codes) {
         codes.setWidth(firstWidth_);
-        widerAt_ = static_cast<uint16_t>(1u << firstWidth_);
+        widerAt_ = widerAtFor(firstWidth_);
         nextFree_ = static_cast<uint16_t>(clearCode_ + 2);
         previousCode_ = kNoCode;
         entriesEnd_ = 0;
@@ -340,11 +340,16 @@ private:
         if (windowCount_ > kWindowFull) [[unlikely]] flushWindow();
     }
 
+    // Where codes of `width` bits give way to wider ones: none past 12.
+    static uint16_t widerAtFor(uint8_t width) {
+        return width < kMaxCodeWidth ? static_cast<uint16_t>(1u << width) : kNoCode;
+    }
+
     // Past the codes of this width: the next one is a bit wider, up to 12.
     void widen(CodeReader& codes) {
         const uint8_t width = static_cast<uint8_t>(codes.width() + 1);
         codes.setWidth(width);
-        widerAt_ = width < kMaxCodeWidth ? static_cast<uint16_t>(1u << width) : kNoCode;
+        widerAt_ = widerAtFor(width);
     }
 
     // Entry nextFree's tail, rest and length, where entries keep tails: the

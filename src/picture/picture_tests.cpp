@@ -335,6 +335,8 @@ TEST_F(PictureTest, EncodedImagesDecodeToTheirPixelsInChunksOfAnySize) {
         {"noise, 2 colours", noise(64000, 2, 2), 2, ClearPolicy::WhenFull},
         // The table fills and stays full: codes stay 12 bits wide, nothing is added.
         {"a full table", noise(30000, 16, 3), 4, ClearPolicy::Never},
+        // Codes 12 bits wide from the first: they stay 12 bits once the table is full.
+        {"a full table of the widest first codes", noise(20000, 256, 6), 11, ClearPolicy::Never},
         // 70,000 pixels: the 64,001st at offset 64,000, the 65,537th at offset 0.
         {"past the framebuffer's end", noise(70000, 200, 4), 8, ClearPolicy::At4095},
         // One colour for 600,000 pixels builds strings of over 1,000 bytes,
