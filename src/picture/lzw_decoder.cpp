@@ -313,43 +313,51 @@ private:
     // The state after a clear code, and at the start.
     void reset(CodeReader& codes) {
         codes.setWidth(firstWidth_);
-        widerAt_ = widerAtFor(firstWidth_);
         nextFree_ = static_cast<uint16_t>(clearCode_ + 2);
         previousCode_ = kNoCode;
-        entriesEnd_ = 0;
+        plainBelow_ = 0;
         walkByBytes_ = false;
         uncheckedLength_ = layout.tails ? kTailBytes : kLongString;
     }
 
     // After a code's string was written: the entry that it completes.
     void recordString(CodeReader& codes, uint16_t code, uint16_t at, String previous) {
-        if (nextFree_ < entriesEnd_) [[likely]] {
-            tables_.prefix[nextFree_] = previousCode_;
-            tables_.suffix[nextFree_] = latest_.first;
-            if constexpr (layout.tails)
-                recordTail(previous);
-            else
-                tables_.strings.start[nextFree_ + 1] = at;
-            ++nextFree_;
-            if (nextFree_ >= widerAt_) [[unlikely]] widen(codes);
-        } else if (nextFree_ < kTableEntries) {  // the first code after a reset
-            if constexpr (!layout.tails) tables_.strings.start[nextFree_] = at;
-            entriesEnd_ = kTableEntries;
-        }
+        if (nextFree_ < plainBelow_ || makesEntryRarely(codes, at)) [[likely]] makeEntry(at, previous);
         previousCode_ = code;
         if (windowCount_ > kWindowFull) [[unlikely]] flushWindow();
     }
 
-    // Where codes of `width` bits give way to wider ones: none past 12.
-    static uint16_t widerAtFor(uint8_t width) {
-        return width < kMaxCodeWidth ? static_cast<uint16_t>(1u << width) : kNoCode;
+    // Entry nextFree: the previous code's string and this string's first byte.
+    void makeEntry(uint16_t at, String previous) {
+        tables_.prefix[nextFree_] = previousCode_;
+        tables_.suffix[nextFree_] = latest_.first;
+        if constexpr (layout.tails)
+            recordTail(previous);
+        else
+            tables_.strings.start[nextFree_ + 1] = at;
+        ++nextFree_;
     }
 
-    // Past the codes of this width: the next one is a bit wider, up to 12.
-    void widen(CodeReader& codes) {
-        const uint8_t width = static_cast<uint8_t>(codes.width() + 1);
-        codes.setWidth(width);
-        widerAt_ = widerAtFor(width);
+    // The codes that make no plain entry, and whether they make one: the
+    // first after a reset makes none but notes where the next entry starts;
+    // the one whose entry makes the codes a bit wider does, the codes
+    // widening before it; those after the table is full make none.
+    bool makesEntryRarely(CodeReader& codes, uint16_t at) {
+        if (nextFree_ >= kTableEntries) return false;
+        const bool makes = previousCode_ != kNoCode;
+        if (!makes) {
+            if constexpr (!layout.tails) tables_.strings.start[nextFree_] = at;
+        } else {
+            codes.setWidth(static_cast<uint8_t>(codes.width() + 1));
+        }
+        plainBelow_ = plainBelowFor(codes.width());
+        return makes;
+    }
+
+    // Below which entries are made plainly while codes are `width` bits
+    // wide: the one made last at that width, or none once they are 12 bits wide.
+    static uint16_t plainBelowFor(uint8_t width) {
+        return width < kMaxCodeWidth ? static_cast<uint16_t>((1u << width) - 1) : kTableEntries;
     }
 
     // Entry nextFree's tail, rest and length, where entries keep tails: the
@@ -676,12 +684,11 @@ private:
     const uint16_t endCode_;    // clearCode_ + 1
     const uint8_t firstWidth_;  // minimum code size + 1: 1 to 12
     // Reset by a clear code; the code width with them, in the reader.
-    // nextFree_ from which the codes are a bit wider: 1 << their width, or
-    // kNoCode once they are 12 bits wide.
-    uint16_t widerAt_ = 0;
-    // Entries are made below this: 0 until the first code after a reset has
-    // come, so that none is made for it, and kTableEntries from then on.
-    uint16_t entriesEnd_ = 0;
+    // Entries below this are made with nothing more to do: 0 until the first
+    // code after a reset has come, so that none is made for it; then the one
+    // whose making widens the codes ((1 << their width) - 1), or
+    // kTableEntries once they are 12 bits wide.
+    uint16_t plainBelow_ = 0;
     uint16_t nextFree_ = 0;      // the next entry to make: clearCode_ + 2 to 4096
     uint16_t previousCode_ = 0;  // the code before this one, below 4096, or kNoCode after a reset
     // Whether a code above nextFree came since the reset: the longer entries
