@@ -354,8 +354,9 @@ private:
         return makes;
     }
 
-    // Below which entries are made plainly while codes are `width` bits
-    // wide: the one made last at that width, or none once they are 12 bits wide.
+    // Entries below this are made plainly while codes are `width` bits wide:
+    // up to the one whose making widens them, and every one below
+    // kTableEntries once they are 12 bits wide.
     static uint16_t plainBelowFor(uint8_t width) {
         return width < kMaxCodeWidth ? static_cast<uint16_t>((1u << width) - 1) : kTableEntries;
     }
