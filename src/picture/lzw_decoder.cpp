@@ -201,7 +201,8 @@ inline constexpr uint16_t kStoreSlack = kTailBytes - 1;  // bytes that a tail's 
 // keeps tails, for each root and entry k from clearCode + 2 to nextFree - 1:
 // its string's last tailLength bytes (the bytes past them 0); the entry
 // whose string is the rest, a whole number of blocks long (for a string of
-// one block, none: 0); and its length.
+// one block, none: 0); and its length. The clear and end codes' slots hold
+// only a length, kNoCode, above every limit.
 template <bool tails>
 struct StringTables {
     uint64_t tail[kTableEntries];
