@@ -379,9 +379,21 @@ class Distribution(unittest.TestCase):
             z.extractall(unpacked)
         desktop = Desktop(folder)
         self.addCleanup(desktop.close)
-        dosbox = desktop.start([DOSBOX, "-conf", "DOSBOX.CONF"], cwd=unpacked)
+        errors = open(os.path.join(folder, "dosbox.err"), "w+b")
+        self.addCleanup(errors.close)
+        dosbox = desktop.start([DOSBOX, "-conf", "DOSBOX.CONF"], cwd=unpacked, stderr=errors)
+
+        def window_shown():
+            # A DOSBox that ended before its window showed says why; one that
+            # is only slow to start beside a busy test run is waited for.
+            if dosbox.poll() is not None:
+                errors.seek(0)
+                self.fail(f"DOSBox ended with status {dosbox.returncode} before its window showed: "
+                          + errors.read()[-2000:].decode(errors="replace"))
+            return desktop.window_size(dosbox) != (0, 0)
+
         # DOSBox makes its window anew when the mode changes: each look finds it again.
-        desktop.wait_for(lambda: desktop.window_size(dosbox) != (0, 0), "DOSBox's window")
+        desktop.wait_for(window_shown, "DOSBox's window", timeout=60)
 
         def picture_shown():
             # The space bar until the picture's mode changes the window; a
@@ -421,9 +433,9 @@ class Desktop:
             self.env.pop(name, None)
         self.start(["openbox"])
 
-    def start(self, args, env=None, **options):
+    def start(self, args, env=None, stderr=subprocess.DEVNULL, **options):
         process = subprocess.Popen(args, env=env or self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, **options)
+                                   stderr=stderr, **options)
         self.processes.append(process)
         return process
 
