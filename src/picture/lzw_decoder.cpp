@@ -429,9 +429,10 @@ private:
     }
 
     // Where entries keep no tails: an entry of a stream whose chains all end
-    // in roots, walked straight into its place from its last byte down. Its length is known, and its chain is then exactly that long.
-    // Past uncheckedLength_, by walk where chains must be walked byte by byte
-    // or the string is longer than the window takes.
+    // in roots, walked straight into its place from its last byte down. Its
+    // length is known, and its chain is then exactly that long. Past
+    // uncheckedLength_, by walk where chains must be walked byte by byte or
+    // the string is longer than the window takes.
     bool emitByLength(uint16_t code) {
         const uint16_t length = static_cast<uint16_t>(tables_.strings.start[code + 1] - tables_.strings.start[code] + 1);
         if (length > uncheckedLength_) {
@@ -632,26 +633,20 @@ private:
 
     // Appends `length` bytes (1 to kLongString) of the output from offset
     // `from`, at least `length` bytes back: from the window where they still
-    // are, else from the framebuffer, or the first of them from there. Gives
-    // the first byte, read from the source so that it need not wait for the copy.
-    uint8_t appendOutput(uint16_t from, uint16_t length) {
+    // are, else from the framebuffer, or the first of them from there.
+    void appendOutput(uint16_t from, uint16_t length) {
         uint8_t* const to = tables_.window + windowCount_;
         const uint16_t back = static_cast<uint16_t>(pixelOffset() - from);  // length to 65535
-        uint8_t first;
         if (back <= windowCount_) {
-            first = to[-back];
             copyBytes(to, to - back, length);
         } else if (back - windowCount_ >= length) {
             platform::copyFromFramebuffer(pc_, to, from, length);
-            first = to[0];
         } else {
             const uint16_t before = static_cast<uint16_t>(back - windowCount_);  // ahead of the window
             platform::copyFromFramebuffer(pc_, to, from, before);
             copyBytes(to + before, tables_.window, static_cast<uint16_t>(length - before));
-            first = to[0];
         }
         advance(length);
-        return first;
     }
 
     void advance(uint16_t length) { windowCount_ = static_cast<uint16_t>(windowCount_ + length); }
