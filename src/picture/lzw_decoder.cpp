@@ -317,7 +317,6 @@ private:
         nextFree_ = static_cast<uint16_t>(clearCode_ + 2);
         previousCode_ = kNoCode;
         plainBelow_ = 0;
-        walkByBytes_ = false;
         uncheckedLength_ = layout.tails ? kTailBytes : kLongString;
     }
 
@@ -374,6 +373,11 @@ private:
         tables_.strings.length[nextFree_] = static_cast<uint16_t>(previous.length + 1);
     }
 
+    // Whether a code above nextFree came since the reset: the longer entries
+    // are then walked byte by byte, through the chains as they stand, and not
+    // by blocks or lengths made before.
+    bool walkByBytes() const { return uncheckedLength_ == kWalkingLength; }
+
     // --- Each way of emitting a string ---
 
     // The commonest codes of a busy picture, decided before any other: where
@@ -420,7 +424,7 @@ private:
     // False for a broken chain.
     bool emitFromTables(uint16_t code) {
         if constexpr (layout.tails) {
-            if (walkByBytes_) return emitByWalk(code);
+            if (walkByBytes()) return emitByWalk(code);
             emitByBlocks(code);
             return true;
         } else {
@@ -436,7 +440,7 @@ private:
     bool emitByLength(uint16_t code) {
         const uint16_t length = static_cast<uint16_t>(tables_.strings.start[code + 1] - tables_.strings.start[code] + 1);
         if (length > uncheckedLength_) {
-            if (walkByBytes_ || length > kWindowBytes) return emitByWalk(code);
+            if (walkByBytes() || length > kWindowBytes) return emitByWalk(code);
             flushWindow();
         }
         uint8_t* const to = tables_.window + windowCount_;
@@ -513,8 +517,7 @@ private:
         // after the one that this code makes extends it, so that one is
         // walked, and this one with it.
         if (code > nextFree_) {
-            walkByBytes_ = true;  // the chains through that one change as entries are made
-            uncheckedLength_ = 1;
+            uncheckedLength_ = kWalkingLength;  // the chains through that one change as entries are made
         }
         const uint16_t from = latestStart();
         const uint16_t length = static_cast<uint16_t>(pixelOffset() - from + 1);
@@ -670,6 +673,7 @@ private:
 
     static constexpr uint16_t kWindowBytes = layout.bytes;
     static constexpr uint16_t kLongString = layout.longString;
+    static constexpr uint16_t kWalkingLength = 1;  // uncheckedLength_ while chains are walked byte by byte
     // The window takes a string and its slack while it holds at most this much.
     static constexpr uint16_t kWindowFull = kWindowBytes - kLongString - kStoreSlack;
     static_assert(kLongString > kTailBytes && kLongString <= kTableEntries && kLongString < kWindowFull);
@@ -688,13 +692,10 @@ private:
     uint16_t plainBelow_ = 0;
     uint16_t nextFree_ = 0;      // the next entry to make: clearCode_ + 2 to 4096
     uint16_t previousCode_ = 0;  // the code before this one, below 4096, or kNoCode after a reset
-    // Whether a code above nextFree came since the reset: the longer entries
-    // are then walked byte by byte, through the chains as they stand, and not
-    // by blocks or lengths made before.
-    bool walkByBytes_ = false;
-    // The longest string emitted without a test of walkByBytes_: where
+    // The longest string emitted without a test of walkByBytes(): where
     // entries keep tails, kTailBytes (a short string), else kLongString (an
-    // entry walked by its length alone); 1, a root's, while walkByBytes_ holds.
+    // entry walked by its length alone); kWalkingLength, a root's, once a code
+    // above nextFree came since the reset.
     uint16_t uncheckedLength_ = 0;
     // Running through the whole call.
     // The latest string, previousCode_'s between codes; its tail and length
