@@ -11,6 +11,8 @@ class CheckedFrontEnd final : public FrontEnd {
 public:
     KeyWait awaitKey(const Machine& pc) override {
         if (pc.mode == kModeText && pc.text[0][0].character == ' ') pushKey(pc.keys, Key{key::kEnter, 0});
+        if (pc.transcript.end() > pc.transcript.begin() && pc.transcript.at(pc.transcript.begin()).text.empty())
+            return KeyWait::InputEnded;
 #if ATTEMPT == 1
         setVideoMode(pc, kModeGraphics);  // a service of the seam, by its plain name
 #elif ATTEMPT == 2
@@ -19,6 +21,8 @@ public:
         pc.text[0][0].character = 'x';  // a screen written directly
 #elif ATTEMPT == 4
         markScreenChanged(pc);
+#elif ATTEMPT == 5
+        pc.transcript.ended();  // a line said for the program
 #endif
         return KeyWait::KeyReady;
     }

@@ -34,7 +34,7 @@
 #include "platform/host/pc/vga.h"
 #include "support/described_processor.h"
 #include "support/scripted_front_end.h"
-#include "web/reply_clock.h"
+#include "support/reply_clock.h"
 
 namespace {
 

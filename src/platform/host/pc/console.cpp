@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "platform/host/pc/font.h"
-#include "platform/host/pc/front_end.h"
 
 namespace host {
 
@@ -45,16 +44,16 @@ void lineFeed(Machine& pc) {
     }
 }
 
-// Tells the front end what a teletype service is about to write.
+// Tells the transcript what a teletype service is about to write.
 void tellWrote(Machine& pc, const uint8_t* chars, uint8_t length, uint8_t colour) {
-    if (pc.frontEnd) pc.frontEnd->wrote(pc, chars, length, colour);
+    pc.transcript.wrote(pc, chars, length, colour);
 }
 
 void tellWrote(Machine& pc, TextRef text, uint8_t colour) {
-    if (!pc.frontEnd) return;
+    if (text.length == 0) return;  // nothing to tell
     uint8_t chars[kText255Capacity];
     for (uint8_t i = 0; i < text.length; ++i) chars[i] = text.at(i);
-    pc.frontEnd->wrote(pc, chars, text.length, colour);
+    pc.transcript.wrote(pc, chars, text.length, colour);
 }
 
 }  // namespace
@@ -161,7 +160,7 @@ void drawText(Machine& pc, TextRef text, uint8_t colour) {
 void drawText(Machine& pc, const Text255& text, uint8_t colour) { drawText(pc, text::view(text), colour); }
 
 void writeCharAndAttribute(Machine& pc, uint8_t ch, uint8_t attribute) {
-    if (pc.frontEnd) pc.frontEnd->echoed(pc, ch);
+    pc.transcript.echoed(pc, ch);
     if (pc.mode == kModeGraphics) {
         paintCell(pc, pc.cursorColumn, pc.cursorRow, ch, attribute);
     } else if (pc.cursorColumn < kTextColumns && pc.cursorRow < kTextRows) {

@@ -35,16 +35,8 @@ public:
     // kOutputLostExitCode, whatever the program's was.
     virtual bool outputLost() const { return false; }
 
-    // What the program writes as text and the keys it takes, as it does so,
-    // for a front end that gives the conversation to a reader (the page's
-    // transcript); the others ignore them. `wrote`: one call of a teletype
-    // service (writeText, writeChar, writeNumber, drawText; endLine as 13, 10)
-    // at the cursor, before it is drawn, in `colour` (drawText's colour index,
-    // else the text attribute). `echoed`: the line input's echo, one character
-    // put at the cursor. `keyRead`: a key taken from the queue, its character
-    // code, or (`scan`) the scan code that follows a 0.
-    virtual void wrote(const Machine&, const uint8_t* /*chars*/, uint8_t /*length*/, uint8_t /*colour*/) {}
-    virtual void echoed(const Machine&, uint8_t /*character*/) {}
+    // A key taken from the queue, its character code, or (`scan`) the scan
+    // code that follows a 0, after the transcript (pc.transcript) heard of it.
     virtual void keyRead(const Machine&, uint8_t /*code*/, bool /*scan*/) {}
 };
 

@@ -35,6 +35,7 @@ void disableBreak(Machine&) {}
 uint8_t readKey(Machine& pc) {
     if (pc.scanPending) {
         pc.scanPending = false;
+        pc.transcript.keyRead(pc, pc.pendingScan, true);
         if (pc.frontEnd) pc.frontEnd->keyRead(pc, pc.pendingScan, true);
         return pc.pendingScan;
     }
@@ -49,6 +50,7 @@ uint8_t readKey(Machine& pc) {
         pc.scanPending = true;
         pc.pendingScan = next.scan;
     }
+    pc.transcript.keyRead(pc, next.code, false);
     if (pc.frontEnd) pc.frontEnd->keyRead(pc, next.code, false);
     return next.code;
 }

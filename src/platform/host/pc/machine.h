@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/pc/transcript.h"
 #include "platform/services.h"
 
 namespace host {
@@ -124,6 +125,10 @@ struct Machine {
 
     // --- Processor (cpu_probes.cpp): null means the real one ---
     host::ProcessorProbes* probes = nullptr;
+
+    // --- The conversation as text (transcript.cpp), told by the console and
+    // the keyboard ---
+    host::Transcript transcript;
 
     // --- Presentation ---
     host::FrontEnd* frontEnd = nullptr;

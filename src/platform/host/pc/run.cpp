@@ -17,6 +17,7 @@ int runProgramOn(Machine& pc, FrontEnd& frontEnd, void (*entry)(Machine&)) {
         end = ended;
     }
     reclaimResources(pc);
+    pc.transcript.ended();
     frontEnd.finish(pc, end.code, end.inputEnded);
     if (frontEnd.outputLost()) end.code = kOutputLostExitCode;
     pc.frontEnd = nullptr;

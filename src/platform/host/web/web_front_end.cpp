@@ -1,5 +1,5 @@
 // The screens as the VGA draws them, painted by the PC (raster.h), and the
-// conversation as text (transcript.h).
+// conversation as text (the PC's transcript, transcript.h).
 #include "platform/host/web/web_front_end.h"
 
 #include "platform/host/pc/raster.h"
@@ -47,6 +47,7 @@ void WebFrontEnd::blink(const Machine& pc, bool cursorOn) {
 // long, and a closed page ends the run with the page.
 KeyWait WebFrontEnd::awaitKey(const Machine& pc) {
     showIcon(pc);
+    sayNewLines(pc);
     if (pc.screenVersion != shownVersion_) present(pc, true);
     while (pc.keys.count == 0) pageWaitForKey();
     return KeyWait::KeyReady;
@@ -67,25 +68,18 @@ void WebFrontEnd::showIcon(const Machine& pc) {
 }
 
 void WebFrontEnd::finish(const Machine& pc, int code, bool) {
-    transcript_.ended();
+    sayNewLines(pc);
     present(pc, true);
     pageFinished(code);
 }
 
-void WebFrontEnd::wrote(const Machine& pc, const uint8_t* chars, uint8_t length, uint8_t colour) {
-    transcript_.wrote(pc, chars, length, colour);
-}
-
-void WebFrontEnd::echoed(const Machine& pc, uint8_t character) {
-    transcript_.echoed(pc, character);
-}
-
-void WebFrontEnd::keyRead(const Machine& pc, uint8_t code, bool scan) {
-    transcript_.keyRead(pc, code, scan);
-}
-
-void WebFrontEnd::say(void*, Said kind, const char* text, bool newScreen) {
-    pageSay(static_cast<int>(kind), text, newScreen ? 1 : 0);
+void WebFrontEnd::sayNewLines(const Machine& pc) {
+    const Transcript& transcript = pc.transcript;
+    if (said_ < transcript.begin()) said_ = transcript.begin();
+    for (; said_ < transcript.end(); ++said_) {
+        const SaidLine& line = transcript.at(said_);
+        pageSay(static_cast<int>(line.kind), line.text.c_str(), line.newScreen ? 1 : 0);
+    }
 }
 
 }  // namespace host::web

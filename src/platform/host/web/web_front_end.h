@@ -15,7 +15,6 @@
 
 #include "platform/host/pc/front_end.h"
 #include "platform/host/pc/vga.h"
-#include "platform/host/web/transcript.h"
 
 namespace host::web {
 
@@ -44,9 +43,6 @@ class WebFrontEnd final : public FrontEnd {
 public:
     KeyWait awaitKey(const Machine& pc) override;
     void finish(const Machine& pc, int code, bool inputEnded) override;
-    void wrote(const Machine& pc, const uint8_t* chars, uint8_t length, uint8_t colour) override;
-    void echoed(const Machine& pc, uint8_t character) override;
-    void keyRead(const Machine& pc, uint8_t code, bool scan) override;
 
     // Shows the machine's screen, with the cursor lit or not.
     void present(const Machine& pc, bool cursorOn);
@@ -54,14 +50,15 @@ public:
     void blink(const Machine& pc, bool cursorOn);
 
 private:
-    // Hands what the transcript says to the page's conversation text.
-    static void say(void* context, Said kind, const char* text, bool newScreen);
+    // Hands the transcript's lines not yet given to the page's conversation
+    // text: at each key wait and at the end, before the page shows anything.
+    void sayNewLines(const Machine& pc);
 
     // Gives the page the program's icon: the placeholder until the picture shows.
     void showIcon(const Machine& pc);
 
     PageScreen screen_;
-    Transcript transcript_{say, nullptr};
+    size_t said_ = 0;  // the index of the transcript's next line for the page
     int iconShown_ = 0;  // 1 the placeholder, 2 the picture's
     uint32_t shownVersion_ = 0xFFFFFFFF;
 };

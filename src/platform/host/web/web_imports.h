@@ -13,7 +13,7 @@ void pageShowScreen(int graphics, const uint8_t* rgba, int widthPx, int heightPx
 // The program's icon for the page's: widthPx x heightPx pixels, 0xAARRGGBB.
 void pageShowIcon(const uint32_t* pixels, int widthPx, int heightPx);
 
-// A line of the conversation for the page's text (transcript.h): `kind` is a
+// A line of the conversation for the page's text (pc/transcript.h): `kind` is a
 // Said, `text` UTF-8; `newScreen` when a text screen follows the picture.
 void pageSay(int kind, const char* text, int newScreen);
 

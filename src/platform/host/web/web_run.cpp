@@ -19,6 +19,7 @@ FrontEnd* shownBy = nullptr;
 
 void endRun(RunEnd end) {
     reclaimResources(*running);
+    running->transcript.ended();
     shownBy->finish(*running, end.code, end.inputEnded);
     running->frontEnd = nullptr;
     for (;;) pageHalt();

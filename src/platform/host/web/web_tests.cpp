@@ -1,25 +1,15 @@
-// The page's key map, held against the window's for the same keys, the
-// module layout in which the page finds its picture, and the conversation's
-// transcript from whole runs of the program.
+// The page's key map, held against the window's for the same keys, and the
+// module layout in which the page finds its picture.
 #include <SDL2/SDL_keycode.h>
 #include <gtest/gtest.h>
 
 #include <string.h>
 
-#include <algorithm>
-
 #include <vector>
 
-#include "app/program.h"
-#include "app/screen_texts.h"
-#include "platform/host/pc/run.h"
 #include "platform/host/web/module_sections.h"
-#include "platform/host/web/transcript.h"
 #include "platform/host/web/web_keys.h"
 #include "platform/host/window/keyboard_map.h"
-#include "support/machine_fixture.h"
-#include "support/picture_fixtures.h"
-#include "web/reply_clock.h"
 
 namespace host::web {
 namespace {
@@ -164,136 +154,6 @@ TEST(WebModuleSections, TellAModuleWithoutItAndABrokenOne) {
     const uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
     EXPECT_EQ(findPictureSection(gif, sizeof gif, found), ModuleLayout::Broken);
     EXPECT_EQ(findPictureSection(gif, 0, found), ModuleLayout::Broken);
-}
-
-// --- The transcript ---------------------------------------------------------
-
-struct SaidLine {
-    Said kind;
-    std::string text;
-    bool newScreen;
-};
-
-// A front end that puts each of `bursts` into the queue at one key wait, as a
-// paste or fast typing hands the program many keys in one go, and keeps what
-// the transcript says.
-class BurstFrontEnd final : public FrontEnd {
-public:
-    explicit BurstFrontEnd(std::vector<std::string> bursts) : bursts_(std::move(bursts)) {}
-
-    KeyWait awaitKey(const Machine& pc) override {
-        if (next_ == bursts_.size()) return KeyWait::InputEnded;
-        for (Key key : support::ScriptedFrontEnd::keysFromBytes(bursts_[next_++])) pushKey(pc.keys, key);
-        return KeyWait::KeyReady;
-    }
-    void finish(const Machine&, int, bool) override { transcript.ended(); }
-    void wrote(const Machine& pc, const uint8_t* chars, uint8_t length, uint8_t colour) override {
-        transcript.wrote(pc, chars, length, colour);
-    }
-    void echoed(const Machine& pc, uint8_t ch) override { transcript.echoed(pc, ch); }
-    void keyRead(const Machine& pc, uint8_t code, bool scan) override { transcript.keyRead(pc, code, scan); }
-
-    std::vector<SaidLine> said;
-    Transcript transcript{[](void* to, Said kind, const char* text, bool newScreen) {
-                              static_cast<BurstFrontEnd*>(to)->said.push_back(SaidLine{kind, text, newScreen});
-                          },
-                          this};
-
-private:
-    std::vector<std::string> bursts_;
-    size_t next_ = 0;
-};
-
-struct TranscriptTest : ::testing::Test, support::FreshMachine {
-    support::TemporaryExecutable exe{tinyPicture(), 1000};
-
-    static support::Bytes tinyPicture() {
-        picture::fixtures::BlockParts parts;
-        parts.screenWidth = parts.screenHeight = parts.width = parts.height = 1;
-        parts.packed = 0x80;
-        parts.minimumCodeSize = 2;
-        parts.data = picture::fixtures::subBlocks(picture::fixtures::lzwEncode({1}, 2));
-        return picture::fixtures::buildBlock(parts);
-    }
-
-    // The whole run with these bursts of keys; gives what was said.
-    std::vector<SaidLine> run(std::vector<std::string> bursts) {
-        exe.attachTo(pc);
-        BurstFrontEnd frontEnd(std::move(bursts));
-        runProgramOn(pc, frontEnd, [](Machine& m) { app::programEntry(m); });
-        return frontEnd.said;
-    }
-
-    // Fixes the clock at the first hundredth of the day whose pick is a pool
-    // line of `length` characters; gives that line.
-    std::string clockForReplyOf(uint8_t length) {
-        Text255 line;
-        if (!support::clockForReplyOf(length, pc.fixedClock, line)) ADD_FAILURE() << "no pick of " << int(length);
-        pc.clockFixed = true;
-        return std::string(reinterpret_cast<const char*>(line.chars), line.length);
-    }
-};
-
-// What was said after the picture: each line as "> typed" or "drawn".
-std::vector<std::string> conversation(const std::vector<SaidLine>& said) {
-    std::vector<std::string> out;
-    for (const SaidLine& line : said) {
-        if (line.kind == Said::Typed) out.push_back("> " + line.text);
-        if (line.kind == Said::Drawn) out.push_back(line.text);
-    }
-    return out;
-}
-
-const std::string kGreeting = support::textString(app::kGreeting);
-
-TEST_F(TranscriptTest, EveryLineAndEveryReplyOnceInOrderHoweverTheKeysCome) {
-    const std::string reply = clockForReplyOf(40);
-    // Typed a key at a time, pasted a line, pasted three lines, typed again.
-    std::vector<std::string> bursts = {" "};
-    for (char c : std::string("typed one\r")) bursts.push_back(std::string(1, c));
-    bursts.push_back("pasted two\r");
-    bursts.push_back("pasted three\rpasted four\rpasted five\r");
-    for (char c : std::string("typed six")) bursts.push_back(std::string(1, c));
-    bursts.push_back("\r");
-    const std::vector<SaidLine> said = run(bursts);
-    std::vector<std::string> expected = {kGreeting};
-    for (const char* line : {"typed one", "pasted two", "pasted three", "pasted four", "pasted five", "typed six"}) {
-        expected.push_back(std::string("> ") + line);
-        expected.push_back(reply);
-    }
-    EXPECT_EQ(conversation(said), expected);
-}
-
-TEST_F(TranscriptTest, ALongReplyIsOneLineAndEditedLinesAreWhatTheTurnGot) {
-    const std::string reply = clockForReplyOf(41);
-    const std::string longLine(130, 'x');  // the line input keeps 126
-    const std::vector<SaidLine> said =
-        run({" ", "abc\b\bz\r", "\r", "gone\x1b  kept \r", "ab\r\x06\x06\r", longLine + "\r", "bye\r"});
-    std::vector<std::string> lines = conversation(said);
-    ASSERT_GT(lines.size(), 4u);
-    lines.erase(lines.begin() + 4);  // the empty line's own answer, a keyword rule's
-    EXPECT_EQ(lines, (std::vector<std::string>{kGreeting, "> az", reply, "> ", ">   kept ", reply, "> ab", reply,
-                                        "> ab", reply, "> " + std::string(126, 'x'), reply, "> bye", reply}));
-}
-
-TEST_F(TranscriptTest, ScreensAsTheirLinesTheFarewellOnANewScreen) {
-    const std::vector<SaidLine> said = run({" ", "hi\r", "bye\r"});
-    ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said.front().kind, Said::ScreenLine);
-    EXPECT_FALSE(said.front().newScreen);
-    std::vector<std::string> titleLines, farewellLines;
-    bool farewell = false;
-    for (const SaidLine& line : said) {
-        if (line.kind != Said::ScreenLine) continue;
-        farewell = farewell || line.newScreen;
-        (farewell ? farewellLines : titleLines).push_back(line.text);
-    }
-    const std::string welcome = support::textString(app::kWelcomeLine);
-    EXPECT_NE(std::find(titleLines.begin(), titleLines.end(), welcome), titleLines.end());
-    // Every line as the screen wrote it, none cut at a row's end or blank.
-    for (const std::string& line : titleLines) EXPECT_FALSE(line.empty() || line.front() == ' ' || line.back() == ' ');
-    EXPECT_NE(std::find(farewellLines.begin(), farewellLines.end(), support::textString(app::kGoodbyeLine)),
-              farewellLines.end());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The first hundredth of the day whose clock draws a pool line of a given
-// length: for the page's tests of long replies, natively and in the browser,
-// which fix their clocks there.
+// length: for the tests of long replies (the transcript's, the page's in the
+// browser), which fix their clocks there.
 #pragma once
 
 #include <stdint.h>

@@ -1,8 +1,9 @@
-#include "platform/host/web/transcript.h"
+#include "platform/host/pc/transcript.h"
 
 #include "platform/host/pc/cp852.h"
+#include "platform/host/pc/machine.h"
 
-namespace host::web {
+namespace host {
 
 namespace {
 
@@ -36,12 +37,14 @@ void Transcript::say(Said kind, const uint8_t* chars, size_t length, bool trim) 
         while (length > 0 && chars[length - 1] == ' ') --length;
         while (length > 0 && chars[0] == ' ') ++chars, --length;
     }
-    size_t out = 0;
-    for (size_t i = 0; i < length; ++i) out += static_cast<size_t>(cp852ToUtf8(chars[i], utf8_ + out));
-    utf8_[out] = 0;
-    sink_(context_, kind, utf8_, kind == Said::ScreenLine && anySaid_ && lastKind_ != Said::ScreenLine);
-    anySaid_ = true;
-    lastKind_ = kind;
+    const bool newScreen = kind == Said::ScreenLine && !lines_.empty() && lines_.back().kind != Said::ScreenLine;
+    if (lines_.size() == kKeptLines) {
+        lines_.pop_front();
+        ++forgotten_;
+    }
+    SaidLine& line = lines_.emplace_back(SaidLine{kind, newScreen, std::string()});
+    char utf8[4];
+    for (size_t i = 0; i < length; ++i) line.text.append(utf8, static_cast<size_t>(cp852ToUtf8(chars[i], utf8)));
 }
 
 void Transcript::wrote(const Machine& pc, const uint8_t* chars, uint8_t length, uint8_t colour) {
@@ -87,4 +90,4 @@ void Transcript::keyRead(const Machine& pc, uint8_t code, bool scan) {
 
 void Transcript::ended() { endScreenLine(); }
 
-}  // namespace host::web
+}  // namespace host
