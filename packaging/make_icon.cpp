@@ -21,11 +21,11 @@
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
 #include "picture_block.h"
-#include "platform/host/window/icon.h"
+#include "platform/host/present/icon.h"
 
 namespace {
 
-using host::window::Image;
+using host::present::Image;
 
 bool drawCarriedPicture(host::Machine& pc) {
     try {
@@ -125,11 +125,11 @@ int main(int argc, char** argv) {
     pc->exePath = argv[1];
     pc->pictureOffset = picture_block::recordedOffset(file.data(), file.size());
     Image icon;
-    if (pc->pictureOffset != 0 && drawCarriedPicture(*pc) && host::window::pictureShown(*pc)) {
-        host::window::pictureIcon(*pc, size, icon);
+    if (pc->pictureOffset != 0 && drawCarriedPicture(*pc) && host::present::pictureShown(*pc)) {
+        host::present::pictureIcon(*pc, host::present::kIconTopRow, size, icon);
     } else {
         fprintf(stderr, "make_icon: no picture in %s; writing the placeholder icon\n", argv[1]);
-        host::window::placeholderIcon(size, icon);
+        host::present::placeholderIcon(size, icon);
     }
 
     const std::vector<uint8_t> bytes = png(icon);

@@ -447,7 +447,7 @@ private:
         if (!redrawAll_ && pc.screenVersion == shownVersion_) return;
         shownVersion_ = pc.screenVersion;
         shownCell_ = cell();
-        composeScreen(pc, columns_, rows_, TerminalLook{depth_, shownCell_, charset_->has(0x2580)}, screen_);
+        composeTerminalScreen(pc, columns_, rows_, TerminalLook{depth_, shownCell_, charset_->has(0x2580)}, screen_);
 
         std::string out;
         if (redrawAll_) {

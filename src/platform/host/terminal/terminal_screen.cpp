@@ -284,12 +284,8 @@ void blankScreen(uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScr
     screen.tooSmall = false;
 }
 
-void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen,
-                   CellShape cell) {
-    composeScreen(pc, columns, rows, TerminalLook{depth, cell, true}, screen);
-}
-
-void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, const TerminalLook& look, TerminalScreen& screen) {
+void composeTerminalScreen(const Machine& pc, uint16_t columns, uint16_t rows, const TerminalLook& look,
+                           TerminalScreen& screen) {
     blankScreen(columns, rows, look.depth, screen);
     if (columns < kMinTerminalColumns || rows < kMinTerminalRows)
         composeTooSmall(columns, rows, screen);

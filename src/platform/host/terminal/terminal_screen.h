@@ -71,17 +71,15 @@ PictureLayout pictureLayout(uint16_t columns, uint16_t rows, CellShape cell = {}
 // index 0. A cell that the picture later covered is shown as picture.
 bool cellShowsText(const Machine& pc, uint8_t column, uint8_t row);
 
-// Fills `screen` with what a terminal of `columns` x `rows` shows of `pc`.
-void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen,
-                   CellShape cell = {});
-
 // All that the terminal says of itself that the composition needs.
 struct TerminalLook {
     ColourDepth depth = ColourDepth::Direct24;
     CellShape cell;
     bool halfBlocks = true;  // its character set has the upper half block; else one colour a picture cell
 };
-void composeScreen(const Machine& pc, uint16_t columns, uint16_t rows, const TerminalLook& look, TerminalScreen& screen);
+// Fills `screen` with what a terminal of `columns` x `rows` shows of `pc`.
+void composeTerminalScreen(const Machine& pc, uint16_t columns, uint16_t rows, const TerminalLook& look,
+                           TerminalScreen& screen);
 
 // A screen of blanks in the terminal's own colours: what a cleared terminal shows.
 void blankScreen(uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen);

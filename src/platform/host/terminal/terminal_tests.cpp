@@ -359,7 +359,7 @@ struct TerminalScreenTest : ::testing::Test, support::FreshMachine {
     }
 
     void compose(uint16_t columns, uint16_t rows, ColourDepth depth = ColourDepth::Direct24, CellShape cell = {}) {
-        composeScreen(pc, columns, rows, depth, screen, cell);
+        composeTerminalScreen(pc, columns, rows, TerminalLook{depth, cell, true}, screen);
     }
 
     void setDac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
@@ -588,7 +588,7 @@ TEST_F(TerminalScreenTest, ChangesAreSentWithTheBytesTheyNeed) {
         writeText(pc, text::ref("c"));
         TerminalScreen blank, before, after;
         blankScreen(80, 25, c.depth, blank);
-        composeScreen(pc, 80, 25, c.depth, before);
+        composeTerminalScreen(pc, 80, 25, TerminalLook{c.depth, {}, true}, before);
         TerminalPen pen{0, 0, true, true, kTerminalDefault, kTerminalDefault};  // a cleared terminal
         std::string all = encodeChanges(blank, before, pen);
         EXPECT_EQ(all.compare(0, strlen(c.start), c.start), 0) << all.substr(0, 60);
@@ -600,16 +600,16 @@ TEST_F(TerminalScreenTest, ChangesAreSentWithTheBytesTheyNeed) {
         // last character, so each character alone is sent.
         pen = encodeChangesPenAfter(before, 3, 0);
         writeText(pc, text::ref("d"));
-        composeScreen(pc, 80, 25, c.depth, after);
+        composeTerminalScreen(pc, 80, 25, TerminalLook{c.depth, {}, true}, after);
         EXPECT_EQ(encodeChanges(before, after, pen), "d");
         writeText(pc, text::ref("e"));
-        composeScreen(pc, 80, 25, c.depth, before);
+        composeTerminalScreen(pc, 80, 25, TerminalLook{c.depth, {}, true}, before);
         EXPECT_EQ(encodeChanges(after, before, pen), "e");
         // Elsewhere in the row: a move within it, the colour, the character.
         setCursorCell(pc, 10, 0);
         setTextColor(pc, 9);
         writeText(pc, text::ref("f"));
-        composeScreen(pc, 80, 25, c.depth, after);
+        composeTerminalScreen(pc, 80, 25, TerminalLook{c.depth, {}, true}, after);
         std::string moved = encodeChanges(before, after, pen);
         EXPECT_EQ(moved.substr(0, 6), "\x1b[11G\x1b") << moved;
         EXPECT_EQ(moved.back(), 'f');
@@ -742,7 +742,7 @@ TEST_F(TerminalScreenTest, WithoutTheHalfBlockThePictureTakesOneColourACell) {
     setDac(2, 0, 0, 63);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) pc.pixels[y * 320 + x] = (y / 4) % 2 ? 2 : 1;  // red and blue half rows
-    composeScreen(pc, 80, 25, TerminalLook{ColourDepth::Direct24, {}, false}, screen);
+    composeTerminalScreen(pc, 80, 25, TerminalLook{ColourDepth::Direct24, {}, false}, screen);
     const PictureLayout layout = pictureLayout(80, 25);
     const TerminalCell& cell = screen.at(layout.left + 5, 5);
     EXPECT_EQ(cell.codepoint, uint32_t(' '));

@@ -3,8 +3,8 @@
 #include "platform/host/web/web_front_end.h"
 
 #include "platform/host/pc/raster.h"
-#include "platform/host/window/icon.h"
 #include "platform/host/pc/vga.h"
+#include "platform/host/present/icon.h"
 #include "platform/host/web/web_imports.h"
 
 namespace host::web {
@@ -16,7 +16,7 @@ const uint8_t* bytes(const PageScreen& screen) { return reinterpret_cast<const u
 
 }  // namespace
 
-void composeScreen(const Machine& pc, bool cursorOn, PageScreen& out) {
+void paintPageScreen(const Machine& pc, bool cursorOn, PageScreen& out) {
     out.widthPx = screenWidthPx(pc);
     out.heightPx = screenHeightPx(pc);
     out.rgba.resize(static_cast<size_t>(out.widthPx) * out.heightPx);
@@ -24,7 +24,7 @@ void composeScreen(const Machine& pc, bool cursorOn, PageScreen& out) {
 }
 
 void WebFrontEnd::present(const Machine& pc, bool cursorOn) {
-    composeScreen(pc, cursorOn, screen_);
+    paintPageScreen(pc, cursorOn, screen_);
     shownVersion_ = pc.screenVersion;
     pageShowScreen(pc.mode == kModeGraphics, bytes(screen_), screen_.widthPx, screen_.heightPx, 0, 0,
                    screen_.widthPx, screen_.heightPx);
@@ -56,13 +56,13 @@ KeyWait WebFrontEnd::awaitKey(const Machine& pc) {
 // The icon is the window's, at the size a browser's tab shows.
 void WebFrontEnd::showIcon(const Machine& pc) {
     constexpr int kIconPx = 32;
-    const int wanted = window::pictureShown(pc) ? 2 : 1;
+    const int wanted = present::pictureShown(pc) ? 2 : 1;
     if (iconShown_ >= wanted) return;
-    window::Image icon;
+    present::Image icon;
     if (wanted == 2)
-        window::pictureIcon(pc, kIconPx, icon);
+        present::pictureIcon(pc, present::kIconTopRow, kIconPx, icon);
     else
-        window::placeholderIcon(kIconPx, icon);
+        present::placeholderIcon(kIconPx, icon);
     pageShowIcon(icon.pixels.data(), icon.widthPx, icon.heightPx);
     iconShown_ = wanted;
 }

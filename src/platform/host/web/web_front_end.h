@@ -37,7 +37,7 @@ struct PageScreen {
 
 // Composes the screen of the machine's current mode; the cursor only when
 // `cursorOn` (the visible half of its blink) and only in the text mode.
-void composeScreen(const Machine& pc, bool cursorOn, PageScreen& out);
+void paintPageScreen(const Machine& pc, bool cursorOn, PageScreen& out);
 
 class WebFrontEnd final : public FrontEnd {
 public:

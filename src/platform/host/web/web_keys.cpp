@@ -2,8 +2,8 @@
 
 #include <string.h>
 
-#include "platform/host/pc/cp852.h"
 #include "platform/host/pc/key_codes.h"
+#include "platform/host/present/key_map.h"
 
 namespace host::web {
 
@@ -11,12 +11,12 @@ namespace {
 
 // The extended keys by the name that a keyboard event's `key` gives them. The
 // keypad's cursor keys come with these names while Num Lock is off.
-struct NamedKey {
+struct ExtendedKeyName {
     const char* name;
     ExtendedKey key;
 };
 
-constexpr NamedKey kExtendedKeyNames[] = {
+constexpr ExtendedKeyName kExtendedKeyNames[] = {
     {"F1", ExtendedKey::F1},     {"F2", ExtendedKey::F2},       {"F3", ExtendedKey::F3},
     {"F4", ExtendedKey::F4},     {"F5", ExtendedKey::F5},       {"F6", ExtendedKey::F6},
     {"F7", ExtendedKey::F7},     {"F8", ExtendedKey::F8},       {"F9", ExtendedKey::F9},
@@ -29,16 +29,19 @@ constexpr NamedKey kExtendedKeyNames[] = {
 static_assert(sizeof kExtendedKeyNames / sizeof kExtendedKeyNames[0] == static_cast<size_t>(ExtendedKey::Count),
               "every extended key has its name");
 
-bool extended(uint8_t scan, Key& out) {
-    if (scan == 0) return false;
-    out = Key{key::kExtended, scan};
-    return true;
-}
+// The other keys that the PC names, by their `key`; "Clear" is keypad 5
+// without Num Lock.
+struct KeyName {
+    const char* name;
+    present::NamedKey key;
+};
 
-bool plain(uint8_t value, Key& out) {
-    out = Key{value, 0};
-    return true;
-}
+constexpr KeyName kKeyNames[] = {
+    {"Clear", present::NamedKey::KeypadCentre}, {"Enter", present::NamedKey::Enter},
+    {"Backspace", present::NamedKey::Backspace}, {"Escape", present::NamedKey::Escape},
+    {"Tab", present::NamedKey::Tab},            {"[", present::NamedKey::LeftBracket},
+    {"\\", present::NamedKey::Backslash},       {"]", present::NamedKey::RightBracket},
+};
 
 // The letter or digit of a physical key "KeyA".."KeyZ", "Digit0".."Digit9", or 0.
 char physicalLetterOrDigit(const char* physical) {
@@ -60,40 +63,20 @@ char letterOf(const char* name, const char* physical) {
 
 bool keyForPress(const char* name, const char* physical, uint32_t modifiers, Key& out) {
     const bool altGraph = modifiers & kAltGraphHeld;
-    const bool shift = modifiers & kShiftHeld;
-    const bool ctrl = (modifiers & kCtrlHeld) && !altGraph;
-    const bool alt = (modifiers & kAltHeld) && !altGraph;
-    const Modifier held = alt ? Modifier::Alt : ctrl ? Modifier::Ctrl : shift ? Modifier::Shift : Modifier::None;
-
-    for (const NamedKey& entry : kExtendedKeyNames)
-        if (strcmp(entry.name, name) == 0) return extended(scanCode(entry.key, held), out);
-    if (strcmp(name, "Clear") == 0) return extended(scan::kKeypadCentre, out);  // keypad 5 without Num Lock
-    if (strcmp(name, "Enter") == 0) return plain(ctrl ? key::kLineFeed : key::kEnter, out);
-    if (strcmp(name, "Backspace") == 0) return plain(ctrl ? 127 : key::kBackspace, out);  // Ctrl gives DEL
-    if (strcmp(name, "Escape") == 0) return plain(key::kEscape, out);
-    if (strcmp(name, "Tab") == 0) return shift ? extended(scan::kShiftTab, out) : plain(key::kTab, out);
-
-    // Ctrl with Alt is AltGr on some systems, whose character comes as text.
-    if (alt && !ctrl) {
-        if (const char c = physicalLetterOrDigit(physical)) return extended(altScan(c), out);
+    present::KeyStroke press;
+    press.shift = modifiers & kShiftHeld;
+    press.ctrl = (modifiers & kCtrlHeld) && !altGraph;
+    press.alt = (modifiers & kAltHeld) && !altGraph;
+    for (const ExtendedKeyName& entry : kExtendedKeyNames) {
+        if (strcmp(entry.name, name) != 0) continue;
+        press.named = present::NamedKey::Extended;
+        press.extended = entry.key;
     }
-    if (ctrl && !alt) {
-        if (const char letter = letterOf(name, physical)) return plain(ctrlCode(letter), out);
-        // Ctrl with the keys beside the letters: Esc, FS and GS.
-        if (strcmp(name, "[") == 0) return plain(key::kEscape, out);
-        if (strcmp(name, "\\") == 0) return plain(28, out);
-        if (strcmp(name, "]") == 0) return plain(29, out);
-    }
-    return false;
-}
-
-bool keyForCharacter(uint32_t codepoint, Key& out) {
-    if (codepoint == '\r' || codepoint == '\n') return plain(key::kEnter, out);
-    if (codepoint == '\t') return plain(key::kTab, out);
-    const int byte = unicodeToCp852(codepoint);
-    if (byte < 0) return false;
-    out = Key{static_cast<uint8_t>(byte), 0};
-    return true;
+    for (const KeyName& entry : kKeyNames)
+        if (strcmp(entry.name, name) == 0) press.named = entry.key;
+    press.letter = letterOf(name, physical);
+    press.place = physicalLetterOrDigit(physical);
+    return present::keyForPress(press, out);
 }
 
 }  // namespace host::web

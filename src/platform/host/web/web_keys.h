@@ -25,8 +25,4 @@ enum EventModifier : uint32_t {
 // whenever the event says so, and text.
 bool keyForPress(const char* name, const char* physical, uint32_t modifiers, Key& out);
 
-// The key of one typed or pasted character: its CP852 byte, Enter for a line
-// break and Tab for a tab; false for a character the code page lacks.
-bool keyForCharacter(uint32_t codepoint, Key& out);
-
 }  // namespace host::web

@@ -21,6 +21,7 @@
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
 #include "platform/host/pc/raster.h"
+#include "platform/host/present/key_map.h"
 #include "platform/host/web/module_sections.h"
 #include "platform/host/web/web_front_end.h"
 #include "platform/host/web/web_keys.h"
@@ -81,7 +82,7 @@ EMSCRIPTEN_KEEPALIVE int webPressKey(uint32_t modifiers) {
 // One typed or pasted character; 1 when it became a key.
 EMSCRIPTEN_KEEPALIVE int webTypeCharacter(uint32_t codepoint) {
     host::Key pcKey;
-    return host::web::keyForCharacter(codepoint, pcKey) ? queue(pcKey) : 0;
+    return host::present::keyForCharacter(codepoint, pcKey) ? queue(pcKey) : 0;
 }
 
 // Draws the text cursor lit or dark (its blink).

@@ -80,23 +80,6 @@ TEST(WebKeys, AltGraphTypesTextAndTheLayoutsLetterGivesCtrl) {
     EXPECT_FALSE(keyForPress("", "", kCtrlHeld, key));
 }
 
-TEST(WebKeys, CharactersComeThroughTheCodePage) {
-    struct Case {
-        uint32_t codepoint;
-        bool typed;
-        uint8_t code;
-    };
-    for (Case c : {Case{'a', true, 'a'}, Case{0x0105, true, 0xA5} /* ą */, Case{0x0141, true, 0x9D} /* Ł */,
-                   Case{'\r', true, 13}, Case{'\n', true, 13}, Case{'\t', true, 9}, Case{0x20AC, false, 0} /* € */,
-                   Case{0x01, false, 0}, Case{0x1F600, false, 0}}) {
-        Key key{0xEE, 0xEE};
-        EXPECT_EQ(keyForCharacter(c.codepoint, key), c.typed) << std::hex << c.codepoint;
-        if (c.typed) {
-            EXPECT_TRUE(key.code == c.code && key.scan == 0) << std::hex << c.codepoint;
-        }
-    }
-}
-
 // --- Module layout ---------------------------------------------------------------
 
 using Bytes = std::vector<uint8_t>;

@@ -1,10 +1,7 @@
-#include "platform/host/pc/keyboard.h"
 #include "platform/host/window/keyboard_map.h"
 
-#include <string.h>
-
-#include "platform/host/pc/cp852.h"
 #include "platform/host/pc/key_codes.h"
+#include "platform/host/present/key_map.h"
 
 namespace host::window {
 
@@ -36,96 +33,52 @@ constexpr struct {
     {SDLK_KP_0, SDLK_INSERT}, {SDLK_KP_PERIOD, SDLK_DELETE},
 };
 
-// ASCII's control codes of Ctrl with Backspace and with the bracket keys.
-constexpr uint8_t kCtrlBackspace = 127, kCtrlBackslash = 28, kCtrlRightBracket = 29;
-
-bool extended(uint8_t scan, Key& key) {
-    if (scan == 0) return false;
-    key = Key{key::kExtended, scan};
-    return true;
-}
-
 }  // namespace
 
 bool keyForPress(SDL_Keycode sym, uint16_t modifiers, Key& key) {
-    const bool shift = modifiers & KMOD_SHIFT;
-    const bool ctrl = modifiers & KMOD_CTRL;
-    const bool alt = modifiers & KMOD_ALT;
+    present::KeyStroke press;
+    press.shift = modifiers & KMOD_SHIFT;
+    press.ctrl = modifiers & KMOD_CTRL;
+    press.alt = modifiers & KMOD_ALT;
 
     if (!(modifiers & KMOD_NUM)) {
-        if (sym == SDLK_KP_5) return extended(scan::kKeypadCentre, key);
+        if (sym == SDLK_KP_5) press.named = present::NamedKey::KeypadCentre;
         for (const auto& entry : kKeypadCursor)
             if (entry.keypad == sym) sym = entry.as;
     }
     for (const ExtendedSym& entry : kExtendedKeys) {
         if (entry.sym != sym) continue;
-        const Modifier held = alt ? Modifier::Alt : ctrl ? Modifier::Ctrl : shift ? Modifier::Shift : Modifier::None;
-        return extended(scanCode(entry.key, held), key);
+        press.named = present::NamedKey::Extended;
+        press.extended = entry.key;
     }
-
     switch (sym) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: key = Key{ctrl ? key::kLineFeed : key::kEnter, 0}; return true;
-    case SDLK_BACKSPACE: key = Key{ctrl ? kCtrlBackspace : key::kBackspace, 0}; return true;
-    case SDLK_ESCAPE: key = Key{key::kEscape, 0}; return true;
-    case SDLK_TAB: return shift ? extended(scan::kShiftTab, key) : (key = Key{key::kTab, 0}, true);
+    case SDLK_KP_ENTER: press.named = present::NamedKey::Enter; break;
+    case SDLK_BACKSPACE: press.named = present::NamedKey::Backspace; break;
+    case SDLK_ESCAPE: press.named = present::NamedKey::Escape; break;
+    case SDLK_TAB: press.named = present::NamedKey::Tab; break;
+    case SDLK_LEFTBRACKET: press.named = present::NamedKey::LeftBracket; break;
+    case SDLK_BACKSLASH: press.named = present::NamedKey::Backslash; break;
+    case SDLK_RIGHTBRACKET: press.named = present::NamedKey::RightBracket; break;
     default: break;
     }
-
-    // The left Alt only: the right one is AltGr on many layouts, whose
-    // characters come as text.
-    if ((modifiers & KMOD_LALT) && !(modifiers & (KMOD_RALT | KMOD_MODE)) && !ctrl) {
-        if ((sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9))
-            return extended(altScan(static_cast<char>(sym)), key);
+    const bool typing = press.named == present::NamedKey::Typing || press.named == present::NamedKey::LeftBracket ||
+                        press.named == present::NamedKey::Backslash || press.named == present::NamedKey::RightBracket;
+    if (typing) {
+        // With the keys that type, the right Alt is AltGr on many layouts,
+        // whose characters come as text: Alt is the left one alone.
+        const bool altGraph = modifiers & (KMOD_RALT | KMOD_MODE);
+        press.ctrl = press.ctrl && !altGraph;
+        press.alt = (modifiers & KMOD_LALT) && !altGraph;
+        if (sym >= SDLK_a && sym <= SDLK_z) press.letter = press.place = static_cast<char>(sym);
+        if (sym >= SDLK_0 && sym <= SDLK_9) press.place = static_cast<char>(sym);
     }
-
-    // Ctrl+letter and its neighbours; Ctrl with Alt is AltGr on some systems,
-    // whose character comes as text.
-    if (ctrl && !alt) {
-        if (sym >= SDLK_a && sym <= SDLK_z) {
-            key = Key{ctrlCode(static_cast<char>(sym)), 0};
-            return true;
-        }
-        switch (sym) {
-        case SDLK_LEFTBRACKET: key = Key{key::kEscape, 0}; return true;
-        case SDLK_BACKSLASH: key = Key{kCtrlBackslash, 0}; return true;
-        case SDLK_RIGHTBRACKET: key = Key{kCtrlRightBracket, 0}; return true;
-        default: break;
-        }
-    }
-    return false;
+    return present::keyForPress(press, key);
 }
 
 bool altSwallowsText(SDL_Keycode sym, uint16_t modifiers) {
     return (modifiers & KMOD_LALT) && !(modifiers & (KMOD_RALT | KMOD_MODE | KMOD_CTRL)) &&
            ((sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9));
-}
-
-size_t typeText(const char* utf8, KeyQueue& queue) {
-    size_t typed = 0;
-    auto push = [&](uint8_t code) {
-        if (pushKey(queue, Key{code, 0})) ++typed;
-    };
-    const auto* s = reinterpret_cast<const uint8_t*>(utf8);
-    size_t left = strlen(utf8);
-    while (left > 0) {
-        size_t used = 0;
-        const int32_t c = decodeUtf8(s, left, used);
-        s += used;
-        left -= used;
-        if (c < 0) continue;
-        if (c == '\r') {
-            if (left > 0 && *s == '\n') ++s, --left;
-            push(key::kEnter);
-        } else if (c == '\n') {
-            push(key::kEnter);
-        } else if (c == '\t') {
-            push(key::kTab);
-        } else if (int byte = unicodeToCp852(static_cast<uint32_t>(c)); byte >= 0) {
-            push(static_cast<uint8_t>(byte));
-        }
-    }
-    return typed;
 }
 
 }  // namespace host::window

@@ -10,9 +10,13 @@
 
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/raster.h"
-#include "platform/host/window/icon.h"
+#include "platform/host/present/icon.h"
 
 namespace host::window {
+
+// The window draws into the images that the icon is made as.
+using present::Image;
+using present::toPixel;
 
 // The screen of the machine's current mode; the cursor only when `cursorOn`
 // (the blink's visible half) and only in the text mode, where the firmware

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "platform/host/window/keyboard_map.h"
+#include "platform/host/present/key_map.h"
 #include "platform/host/window/screen_image.h"
 #include "platform/host/window/x11_canvas.h"
 
@@ -260,7 +261,7 @@ bool WindowFrontEnd::open() {
         if (xWindow && SDL_GetWindowWMInfo(window_, &info)) xWindow = info.info.x11.window;
     }
     Image icon;
-    window::placeholderIcon(kIconPx, icon);
+    present::placeholderIcon(kIconPx, icon);
     setIcon(icon);
     SDL_StartTextInput();
     focused_ = SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS;
@@ -326,9 +327,9 @@ Span WindowFrontEnd::renderChanges(const Machine& pc) {
     redraw_ = false;
     lastPresentMs_ = SDL_GetTicks();
 
-    if (!iconFromPicture_ && window::pictureShown(pc)) {
+    if (!iconFromPicture_ && present::pictureShown(pc)) {
         Image icon;
-        window::pictureIcon(pc, kIconPx, icon);
+        present::pictureIcon(pc, present::kIconTopRow, kIconPx, icon);
         setIcon(icon);
         iconFromPicture_ = true;
     }
@@ -418,7 +419,7 @@ void WindowFrontEnd::paste(const Machine& pc, bool primarySelection) {
     if (primarySelection && SDL_HasPrimarySelectionText()) text = SDL_GetPrimarySelectionText();
     if (!text && SDL_HasClipboardText()) text = SDL_GetClipboardText();
     if (!text) return;
-    window::typeText(text, pc.keys);
+    present::typeText(text, pc.keys);
     SDL_free(text);
 }
 
@@ -477,7 +478,7 @@ void WindowFrontEnd::handle(const Machine& pc, const SDL_Event& event) {
         handleKey(pc, event.key);
         return;
     case SDL_TEXTINPUT:
-        if (!swallowText_) window::typeText(event.text.text, pc.keys);
+        if (!swallowText_) present::typeText(event.text.text, pc.keys);
         swallowText_ = false;
         return;
     case SDL_MOUSEBUTTONDOWN:

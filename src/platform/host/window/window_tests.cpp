@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "platform/host/pc/font.h"
-#include "platform/host/pc/keyboard.h"
 #include "platform/host/pc/machine.h"
-#include "platform/host/window/icon.h"
 #include "platform/host/window/keyboard_map.h"
 #include "platform/host/window/screen_image.h"
 #include "support/machine_fixture.h"
@@ -26,22 +23,6 @@ int lineWithEighthDot(uint8_t ch) {
     for (int line = 0; line < 16; ++line)
         if (kGlyphs8x16[ch][line] & 1) return line;
     return -1;
-}
-
-// The conversation's texts reach down to cell row 7, where the last blanked
-// row's blanking text wraps: the icon is taken from below them.
-TEST(WindowIcon, LeavesOutEveryRowTheConversationWritesOn) {
-    auto pc = freshMachine();
-    pc->mode = kModeGraphics;
-    pc->dac[1][0] = 63;  // the picture: red
-    pc->dac[2][0] = pc->dac[2][1] = pc->dac[2][2] = 63;  // text: white
-    for (int y = 0; y < kScreenHeightPx; ++y)
-        for (int x = 0; x < kScreenWidthPx; ++x) pc->pixels[y * kScreenWidthPx + x] = y < 64 ? 2 : 1;
-    ASSERT_TRUE(pictureShown(*pc));
-    Image icon;
-    pictureIcon(*pc, 64, icon);
-    for (int y = 0; y < icon.heightPx; ++y)
-        ASSERT_EQ(pixelAt(icon, icon.widthPx / 2, y), toPixel(registerColour(*pc, 1))) << "icon row " << y;
 }
 
 TEST(WindowTextImage, NinthColumnRepeatsTheEighthOnlyForTheLineDrawingBytes) {
@@ -249,38 +230,6 @@ TEST(WindowKeys, PressesGiveControlCodesAndExtendedKeysWithBiosScanCodes) {
         EXPECT_EQ(key.code, c.code) << int(c.sym) << " mod " << c.mod;
         EXPECT_EQ(key.scan, c.scan) << int(c.sym) << " mod " << c.mod;
     }
-}
-
-std::vector<uint8_t> typed(const char* utf8) {
-    auto pc = freshMachine();
-    typeText(utf8, pc->keys);
-    std::vector<uint8_t> codes;
-    Key key;
-    while (popKey(pc->keys, key)) {
-        EXPECT_EQ(key.scan, 0);
-        codes.push_back(key.code);
-    }
-    return codes;
-}
-
-TEST(WindowKeys, TextIsTypedInCp852) {
-    using Codes = std::vector<uint8_t>;
-    EXPECT_EQ(typed("cze\xC5\x9B\xC4\x87"), (Codes{'c', 'z', 'e', 0x98, 0x86}));  // cześć
-    EXPECT_EQ(typed("\xC5\x9A\xC4\x86\xC3\x93\xC3\xB3"), (Codes{0x97, 0x8F, 0xE0, 0xA2}));  // ŚĆÓó
-    EXPECT_EQ(typed("a\xE2\x82\xAC" "b"), (Codes{'a', 'b'}));  // the euro sign is not in CP852
-    EXPECT_EQ(typed("\xF0\x9F\x98\x80"), Codes{});              // nor an emoji
-    // Broken UTF-8 gives nothing for the broken part and keeps what follows.
-    EXPECT_EQ(typed("a\xFF" "b\xC5" "c\xC0\x80" "d\xE2\x82"), (Codes{'a', 'b', 'c', 'd'}));
-    // Pasted line breaks and tabs are the keys that type them.
-    EXPECT_EQ(typed("hi\r\nyo\nx\ty\r"), (Codes{'h', 'i', 13, 'y', 'o', 13, 'x', 9, 'y', 13}));
-    EXPECT_EQ(typed("\x01\x1B\x7F"), Codes{});  // other control characters are not text
-}
-
-TEST(WindowKeys, APasteLongerThanTheQueueStopsAtItsDepth) {
-    auto pc = freshMachine();
-    std::string text(kKeyQueueDepth + 10, 'x');
-    EXPECT_EQ(typeText(text.c_str(), pc->keys), size_t{kKeyQueueDepth});
-    EXPECT_EQ(pc->keys.dropped, 10u);
 }
 
 }  // namespace

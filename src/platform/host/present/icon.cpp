@@ -1,12 +1,10 @@
-#include "platform/host/window/icon.h"
+#include "platform/host/present/icon.h"
 
 #include <algorithm>
 
-#include "app/program.h"
-#include "app/screen_texts.h"
 #include "platform/host/pc/font.h"
 
-namespace host::window {
+namespace host::present {
 
 bool pictureShown(const Machine& pc) {
     if (pc.mode != kModeGraphics) return false;
@@ -18,26 +16,22 @@ bool pictureShown(const Machine& pc) {
     return false;
 }
 
-void pictureIcon(const Machine& pc, int sizePx, Image& out) {
-    // The conversation writes its greeting, echo and replies on the rows down
-    // to the last it blanks, and the blanking text of that row, longer than a
-    // row, runs on into the next; the icon takes the square below them. The
-    // pixels of the 4:3 screen are 5:6, so it is 6/5 as wide as high.
-    constexpr int kLastWrittenRow =
-        app::kLastBlankedRow + (app::kReplyColumn + app::kBlankingText.length - 1) / kGraphicsColumns;
-    constexpr int kTop = (kLastWrittenRow + 1) * kGlyphHeight8x8;
-    constexpr int kCropH = kScreenHeightPx - kTop, kCropW = kCropH * 6 / 5;
-    constexpr int kLeft = (kScreenWidthPx - kCropW) / 2;
+void pictureIcon(const Machine& pc, int topRow, int sizePx, Image& out) {
+    // The square below `topRow`: the pixels of the 4:3 screen are 5:6, so it
+    // is 6/5 as wide as high.
+    const int top = std::clamp(topRow * kGlyphHeight8x8, 0, int{kScreenHeightPx} - 1);
+    const int cropH = kScreenHeightPx - top, cropW = std::min(int{kScreenWidthPx}, cropH * 6 / 5);
+    const int left = (kScreenWidthPx - cropW) / 2;
     out.widthPx = out.heightPx = sizePx;
     out.pixels.assign(static_cast<size_t>(sizePx) * sizePx, 0);
     for (int iy = 0; iy < sizePx; ++iy) {
-        const int y0 = iy * kCropH / sizePx, y1 = std::max(y0 + 1, (iy + 1) * kCropH / sizePx);
+        const int y0 = iy * cropH / sizePx, y1 = std::max(y0 + 1, (iy + 1) * cropH / sizePx);
         for (int ix = 0; ix < sizePx; ++ix) {
-            const int x0 = ix * kCropW / sizePx, x1 = std::max(x0 + 1, (ix + 1) * kCropW / sizePx);
+            const int x0 = ix * cropW / sizePx, x1 = std::max(x0 + 1, (ix + 1) * cropW / sizePx);
             uint32_t r = 0, g = 0, b = 0, n = 0;
             for (int y = y0; y < y1; ++y) {
                 for (int x = x0; x < x1; ++x) {
-                    const uint32_t c = toPixel(registerColour(pc, pc.pixels[(kTop + y) * kScreenWidthPx + kLeft + x]));
+                    const uint32_t c = toPixel(registerColour(pc, pc.pixels[(top + y) * kScreenWidthPx + left + x]));
                     r += (c >> 16) & 0xFF;
                     g += (c >> 8) & 0xFF;
                     b += c & 0xFF;
@@ -52,7 +46,7 @@ void pictureIcon(const Machine& pc, int sizePx, Image& out) {
 
 void placeholderIcon(int sizePx, Image& out) {
     // "][" from the 8x16 glyphs: 16 by 16 dots, scaled to the icon.
-    const uint8_t* glyphs[2] = {kGlyphs8x16[']'], kGlyphs8x16['[']};
+    const uint8_t* glyphs[2] = {kGlyphs8x16[uint8_t{']'}], kGlyphs8x16[uint8_t{'['}]};
     out.widthPx = out.heightPx = sizePx;
     out.pixels.assign(static_cast<size_t>(sizePx) * sizePx, toPixel(textColour(0)));
     for (int y = 0; y < sizePx; ++y) {
@@ -65,4 +59,4 @@ void placeholderIcon(int sizePx, Image& out) {
     }
 }
 
-}  // namespace host::window
+}  // namespace host::present

@@ -1,0 +1,55 @@
+// The keys of a key press as the PC's keyboard firmware gives them, for the
+// front ends whose keyboards name their keys (the window and the page): each
+// says which key was pressed in these terms, and the rules of Shift, Ctrl and
+// Alt are kept here once, over the PC's key_codes.h.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/host/pc/key_codes.h"
+#include "platform/host/pc/machine.h"
+
+namespace host::present {
+
+// The keys that the PC knows by what they are rather than by a character.
+enum class NamedKey : uint8_t {
+    Typing,        // a letter, digit or other typing key: see `letter` and `place`
+    Extended,      // see `extended`
+    KeypadCentre,  // keypad 5 without Num Lock
+    Enter,
+    Backspace,
+    Escape,
+    Tab,
+    LeftBracket,   // the keys beside the letters, which give control codes with Ctrl
+    Backslash,
+    RightBracket,
+};
+
+struct KeyStroke {
+    NamedKey named = NamedKey::Typing;
+    ExtendedKey extended = ExtendedKey::F1;  // when `named` is Extended
+    char letter = 0;  // the letter ('a'-'z', either case) that the layout puts on the key, for Ctrl; else 0
+    char place = 0;   // the letter or digit of the key's place, for Alt (as the scan codes go); else 0
+    // The modifiers held; AltGr, whose characters come as text, counts as neither Ctrl nor Alt.
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+// The key of a press that gives no text (control codes, extended keys);
+// false for keys that give text and keys the PC lacks. Ctrl with a letter
+// gives its control code and Alt with a letter or digit an extended key, each
+// only without the other.
+bool keyForPress(const KeyStroke& press, Key& key);
+
+// The key of one typed or pasted character: its CP852 byte, Enter for a line
+// break and Tab for a tab; false for a character the code page lacks.
+bool keyForCharacter(uint32_t codepoint, Key& key);
+
+// Types UTF-8 text into the queue, one key per character (keyForCharacter): a
+// character the code page lacks gives no key, and so does a broken sequence;
+// CR LF is one Enter. Gives the count of keys queued.
+size_t typeText(const char* utf8, KeyQueue& queue);
+
+}  // namespace host::present
