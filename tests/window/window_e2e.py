@@ -14,6 +14,10 @@ it, types with xdotool and reads the window back from the server:
   paste          the middle button types the primary selection, Ctrl+Shift+V
                  the clipboard, through the same CP852 table, line breaks as
                  Enter
+  copy_wm        Ctrl+Shift+C under openbox: the conversation so far on the
+                 clipboard (xclip reads it), the lines typed just before it
+                 included, a note in the title for a moment; at the farewell
+                 screen too, which stays
   close          closing the window ends the program at once with code 0
   destroyed      a window destroyed by another client (XDestroyWindow, as
                  `xdotool windowclose` does) at the title, conversation and
@@ -201,6 +205,12 @@ class Program:
         """A key that ends the program: xdotool fails once the window is gone."""
         subprocess.run(["xdotool", "key", "--window", self.window, key], env=self.desktop.env,
                        capture_output=True, timeout=30)
+
+    def end_with_key(self):
+        """A key on the last screen ends the run with exit code 0."""
+        self.last_key("space")
+        code = self.wait()
+        check(code == 0, f"exit code {code} after a key on the last screen")
 
     def wait(self, timeout=10):
         try:
@@ -419,9 +429,7 @@ def case_conversation(args):
         image = program.settle(lambda im: row_has_colour(im, 5, VGA_TEXT[13]), what="the farewell screen")
         check_text_rows(image, FAREWELL_ROWS, "farewell screen")
         check(program.process.poll() is None, "the farewell screen should stay until a key")
-        program.last_key("space")
-        code = program.wait()
-        check(code == 0, f"exit code {code} after the farewell")
+        program.end_with_key()
     finally:
         program.kill()
         desktop.close()
@@ -460,6 +468,61 @@ def case_paste(args):
             program.kill()
         owner.kill()
         owner.wait()
+        desktop.close()
+
+
+def wait_for_title(program, title, what, timeout=10):
+    deadline = time.time() + timeout
+    while True:
+        shown = program.desktop.run("xdotool", "getwindowname", program.window).strip()
+        if shown == title:
+            return
+        check(time.time() < deadline, f"the title is {shown!r}, not {title!r} ({what})")
+        time.sleep(0.05)
+
+
+def clipboard(desktop):
+    """The clipboard's text as another client reads it."""
+    read = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=desktop.env, capture_output=True,
+                          timeout=10)
+    check(read.returncode == 0, f"xclip could not read the clipboard: {read.stderr!r}")
+    return read.stdout.decode("utf-8")
+
+
+def case_copy_wm(args):
+    desktop = Desktop(window_manager=True)
+    program = Program(desktop, args.program)
+    try:
+        program.settle(prompt_shown, what="the title screen")
+        desktop.run("xdotool", "windowactivate", "--sync", program.window)
+        program.key("ctrl+shift+c")
+        wait_for_title(program, TITLE + " (nothing to copy yet)", "a copy before the conversation")
+        wait_for_title(program, TITLE, "the note's moment over")
+        program.key("space")
+        program.settle(lambda im: not prompt_shown(im), what="the picture")
+
+        # Entered and copied at once: the copy holds the line and its reply.
+        long_line = "forty-one characters, one past the edge!"[:40] + "x"
+        program.type("hello\r" + long_line)
+        desktop.run("xdotool", "key", "--delay", "0", "--window", program.window, "Return", "ctrl+shift+c")
+        wait_for_title(program, TITLE + " (conversation copied)", "the copy")
+        lines = clipboard(desktop).split("\n")
+        check(lines[:4] == [GREETING, "hello", "And hello to you!", long_line] and len(lines) == 6
+              and lines[4] and lines[5] == "", f"the conversation copied: {lines!r}")
+        wait_for_title(program, TITLE, "the note's moment over")
+
+        program.type("bye\r")
+        program.settle(farewell_shown, what="the farewell screen")
+        program.key("ctrl+shift+c")
+        wait_for_title(program, TITLE + " (conversation copied)", "the copy at the farewell")
+        after = clipboard(desktop).split("\n")
+        check(after[:5] == lines[:5] and after[5] == "bye" and len(after) == 8,
+              f"the conversation copied at the farewell: {after!r}")
+        check(program.process.poll() is None, "the farewell screen should stay after the copy")
+        wait_for_title(program, TITLE + " (press a key to close)", "the last screen's title back")
+        program.end_with_key()
+    finally:
+        program.kill()
         desktop.close()
 
 
@@ -742,7 +805,7 @@ def case_measure(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["title_screen", "title_screen_no_shm", "conversation", "paste", "close", "destroyed", "destroyed_wm",
+    parser.add_argument("case", choices=["title_screen", "title_screen_no_shm", "conversation", "paste", "copy_wm", "close", "destroyed", "destroyed_wm",
                                          "close_wm", "signals_wm", "segment",
                                          "no_programs", "server_lost", "no_module", "measure"])
     parser.add_argument("--program", required=True)

@@ -90,4 +90,14 @@ void Transcript::keyRead(const Machine& pc, uint8_t code, bool scan) {
 
 void Transcript::ended() { endScreenLine(); }
 
+std::string Transcript::conversation() const {
+    std::string text;
+    for (const SaidLine& line : lines_) {
+        if (line.kind == Said::ScreenLine) continue;
+        text += line.text;
+        text += '\n';
+    }
+    return text;
+}
+
 }  // namespace host

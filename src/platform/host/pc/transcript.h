@@ -58,6 +58,9 @@ public:
     size_t end() const { return forgotten_ + lines_.size(); }
     // A line kept: begin() <= index < end().
     const SaidLine& at(size_t index) const { return lines_[index - forgotten_]; }
+    // The conversation so far as text: the greeting, each typed line and each
+    // reply kept, in order, each ended by a line break (UTF-8).
+    std::string conversation() const;
 
     // What the services tell it (console.cpp, keyboard.cpp), each before it
     // changes the screen: one call of a teletype service (writeText,

@@ -56,6 +56,11 @@ using window::Span;
 constexpr char kTitle[] = "The Chatterlode ][";
 // Once the program has ended its last screen stays until a key.
 constexpr char kLastScreenTitle[] = "The Chatterlode ][ (press a key to close)";
+// What a copy of the conversation did, shown in the title for a moment.
+constexpr char kCopiedTitle[] = "The Chatterlode ][ (conversation copied)";
+constexpr char kNothingToCopyTitle[] = "The Chatterlode ][ (nothing to copy yet)";
+constexpr char kCopyFailedTitle[] = "The Chatterlode ][ (could not copy)";
+constexpr Uint32 kCopyNoteMs = 2000;
 // Screen changes made while keys are queued are shown at most once a frame.
 constexpr Uint32 kFrameMs = 16;
 constexpr int kIconPx = 64;
@@ -113,12 +118,20 @@ bool realVideoDriver(const char* name) {
     return false;
 }
 
-Uint32 blinkTick(Uint32 interval, void* param) {
+// A timer's tick as the event its parameter names, for the event loop.
+Uint32 pushTick(Uint32 interval, void* param) {
     SDL_Event event{};
     event.type = static_cast<Uint32>(reinterpret_cast<uintptr_t>(param));
     SDL_PushEvent(&event);
     return interval;
 }
+
+Uint32 pushOnce(Uint32 interval, void* param) {
+    pushTick(interval, param);
+    return 0;
+}
+
+void* eventParam(Uint32 event) { return reinterpret_cast<void*>(static_cast<uintptr_t>(event)); }
 
 // The X11 window, for the error handler: requests that name it once it is
 // gone (destroyed by another client) fail with BadWindow or BadDrawable.
@@ -136,6 +149,9 @@ private:
     void handle(const Machine& pc, const SDL_Event& event);
     void handleKey(const Machine& pc, const SDL_KeyboardEvent& key);
     void paste(const Machine& pc, bool primarySelection);
+    // Once the program has taken every key typed before the copy's.
+    void copyWhenCaughtUp(const Machine& pc, bool ended);
+    void noteInTitle(const char* note);
     // The window's pixels that a present draws into.
     struct Target {
         SDL_Surface* surface = nullptr;  // null: the front end's own canvas
@@ -173,6 +189,10 @@ private:
 
     Uint32 blinkEvent_ = 0;
     SDL_TimerID blinkTimer_ = 0;
+    const char* title_ = kTitle;  // the title between notes
+    Uint32 titleEvent_ = 0;       // a note's moment is over
+    SDL_TimerID titleTimer_ = 0;
+    bool copyWanted_ = false;     // Ctrl+Shift+C, not yet done
     bool cursorOn_ = true;
     // The cursor blinks while the window has the keyboard, as a terminal's
     // does; without it, it stands still and the window costs nothing.
@@ -215,6 +235,7 @@ WindowFrontEnd::~WindowFrontEnd() {
 
 void WindowFrontEnd::tearDown() {
     runBlink(false);
+    if (titleTimer_) SDL_RemoveTimer(titleTimer_);
     // The timer thread goes first: a tick that pushes its event wakes the
     // window's event wait with a message sent to the window, and one sent
     // after the window is gone is an X error that ends the process with 1.
@@ -229,8 +250,9 @@ void WindowFrontEnd::tearDown() {
 }
 
 bool WindowFrontEnd::open() {
-    blinkEvent_ = SDL_RegisterEvents(1);
+    blinkEvent_ = SDL_RegisterEvents(2);
     if (blinkEvent_ == static_cast<Uint32>(-1)) return false;
+    titleEvent_ = blinkEvent_ + 1;
 
     // A window a quarter smaller than the usable screen, at 4:3 in steps of
     // 240 lines, 480 at least.
@@ -282,7 +304,7 @@ void WindowFrontEnd::setIcon(const Image& icon) {
 void WindowFrontEnd::runBlink(bool wanted) {
     if (wanted && !blinkTimer_) {
         blinkTimer_ =
-            SDL_AddTimer(kCursorBlinkMs, blinkTick, reinterpret_cast<void*>(static_cast<uintptr_t>(blinkEvent_)));
+            SDL_AddTimer(kCursorBlinkMs, pushTick, eventParam(blinkEvent_));
     } else if (!wanted && blinkTimer_) {
         SDL_RemoveTimer(blinkTimer_);
         blinkTimer_ = 0;
@@ -423,6 +445,24 @@ void WindowFrontEnd::paste(const Machine& pc, bool primarySelection) {
     SDL_free(text);
 }
 
+// The conversation so far onto the clipboard, for the user to take anywhere:
+// with the lines typed before it, so after the program took their keys.
+void WindowFrontEnd::copyWhenCaughtUp(const Machine& pc, bool ended) {
+    if (!copyWanted_ || (pc.keys.count > 0 && !ended)) return;
+    copyWanted_ = false;
+    const std::string text = pc.transcript.conversation();
+    if (text.empty())
+        noteInTitle(kNothingToCopyTitle);
+    else
+        noteInTitle(SDL_SetClipboardText(text.c_str()) == 0 ? kCopiedTitle : kCopyFailedTitle);
+}
+
+void WindowFrontEnd::noteInTitle(const char* note) {
+    SDL_SetWindowTitle(window_, note);
+    if (titleTimer_) SDL_RemoveTimer(titleTimer_);
+    titleTimer_ = SDL_AddTimer(kCopyNoteMs, pushOnce, eventParam(titleEvent_));
+}
+
 // As switching the machine off: the key wait ends the run (exit 0), and
 // nothing more is shown.
 void WindowFrontEnd::closeWindow(const Machine&) { closed_ = true; }
@@ -441,6 +481,12 @@ void WindowFrontEnd::handleKey(const Machine& pc, const SDL_KeyboardEvent& event
     // screen standing.
     if (((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) || sym == SDLK_F11) {
         if (!event.repeat) toggleFullscreen();
+        return;
+    }
+    // So is the copy of the conversation, as terminals have it: the program
+    // never gets its Ctrl-C, and the last screen stays.
+    if (sym == SDLK_c && (mod & KMOD_CTRL) && (mod & KMOD_SHIFT)) {
+        copyWanted_ = copyWanted_ || !event.repeat;
         return;
     }
     keyPressed_ = keyPressed_ || !(sym == SDLK_LSHIFT || sym == SDLK_RSHIFT || sym == SDLK_LCTRL ||
@@ -505,6 +551,10 @@ void WindowFrontEnd::handle(const Machine& pc, const SDL_Event& event) {
         }
         return;
     default:
+        if (event.type == titleEvent_) {
+            titleTimer_ = 0;
+            SDL_SetWindowTitle(window_, title_);
+        }
         if (event.type == blinkEvent_) {
             const bool lit = cursorOn_;
             cursorOn_ = wantBlink(pc) ? !cursorOn_ : true;
@@ -519,6 +569,7 @@ KeyWait WindowFrontEnd::awaitKey(const Machine& pc) {
     for (;;) {
         while (!gone() && SDL_PollEvent(&event)) handle(pc, event);
         if (gone()) return KeyWait::Closed;
+        copyWhenCaughtUp(pc, false);
         const bool changed = redraw_ || pc.screenVersion != shownVersion_;
         if (pc.keys.count > 0) {
             // The program is taking typed-ahead keys: show its progress once a frame.
@@ -538,11 +589,13 @@ void WindowFrontEnd::finish(const Machine& pc, int code, bool) {
     exitCode_ = code;
     if (gone()) return;
     keyPressed_ = false;
-    SDL_SetWindowTitle(window_, kLastScreenTitle);
+    title_ = kLastScreenTitle;
+    if (!titleTimer_) SDL_SetWindowTitle(window_, title_);
     SDL_Event event;
     for (;;) {
         while (!gone() && SDL_PollEvent(&event)) handle(pc, event);
         if (keyPressed_ || gone()) break;
+        copyWhenCaughtUp(pc, true);
         if (redraw_ || pc.screenVersion != shownVersion_) present(pc);
         runBlink(wantBlink(pc));
         if (SDL_WaitEvent(&event)) handle(pc, event);
