@@ -21,9 +21,11 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import zipfile
+from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "headless"))
@@ -323,6 +325,88 @@ class DamagedCopy(Comparison):
                 self.assertEqual(end.text_row(23).rstrip(), message)
                 self.assertEqual(end.attributes(23)[0], 0x0C)
                 self.assertEqual((end.column, end.row), (0, 24))
+
+
+class CutCopies(unittest.TestCase):
+    """Copies of CHATTER.COM cut short, as a short download or a bad floppy
+    leaves them: DOS loads what there is, and the start-up's check refuses a
+    copy whose code and data are not whole before any of them runs. Cut inside
+    the picture, the code is whole and the program's own container checks or
+    its quiet end of the image apply. No cut hangs or ends DOSBox."""
+
+    DAMAGED = b"Tovik says this program is damaged!"
+    PARALLEL = 4   # DOSBox runs at a time, each bounded by its own timeout
+
+    def outcome(self, data, cut, after_whole_run=False):
+        """What a run of the copy cut at `cut` gives: ("exit", its last dump),
+        or ("hung", None) or ("ended without exiting", None)."""
+        folder = tempfile.mkdtemp(prefix="chatterlode-cut-", dir=self.folder)
+        with open(os.path.join(folder, "CUT.COM"), "wb") as f:
+            f.write(data[:cut])
+        keys = dosbox_run.host_keys_to_words(b" bye\r")
+        options = {"program_name": "CUT.COM"}
+        if after_whole_run:
+            # The whole copy first, in the same DOS: the cut copy then loads
+            # over what the whole one left in memory.
+            with open(os.path.join(folder, "WHOLE.COM"), "wb") as f:
+                f.write(data)
+            keys = keys * 2
+            options = {"program_name": "WHOLE.COM", "drive": folder,
+                       "autoexec": [f'mount c "{folder}"', "c:", "WHOLE.COM", "CUT.COM"]}
+        try:
+            run = dosbox_run.DosBox(DOSBOX, HARNESS).run(os.path.join(folder, "CUT.COM"), keys, timeout=60, **options)
+        except subprocess.TimeoutExpired:
+            return "hung", None
+        exits = [d for d in run.dumps if d.kind == dosbox_run.KIND_EXIT]
+        if len(exits) != (2 if after_whole_run else 1):
+            return "ended without exiting", None
+        return "exit", exits[-1]
+
+    def refused(self, end):
+        """The start-up's refusal, or the container's message after the title:
+        the damage message in colour 12 on the row above the cursor, exit 0."""
+        return (end.exit_code == 0 and end.mode == 3 and end.column == 0 and end.row > 0 and
+                end.text_row(end.row - 1).rstrip() == self.DAMAGED and
+                end.attributes(end.row - 1)[:len(self.DAMAGED)] == [0x0C] * len(self.DAMAGED))
+
+    def test_every_cut(self):
+        self.folder = scratch_folder(self)
+        with open(PROGRAM, "rb") as f:
+            data = f.read()
+        offset = int(BUILD["picture_offset"])
+        farewell = b"And a nice good bye to you too!"
+        # (cut, after a whole run, what the last screen must show)
+        cases = [(cut, False, "refused") for cut in range(512, offset, 512)]
+        cases += [(offset - 1, False, "refused"), (offset - 2, False, "refused"),
+                  (1024, True, "refused"), (offset - 512, True, "refused")]
+        cases += [(offset + 11, False, b"Tovik says his picture is damaged!"),   # the screen descriptor
+                  (offset + 500, False, b"Tovik says his picture is damaged!"),  # the colour table
+                  (offset + 791, False, b"Tovik says his picture is damaged!"),  # no code size byte
+                  (offset + 5000, False, farewell),                              # the image data
+                  (len(data) - 1, False, farewell)]                              # the image's last byte
+        with ThreadPoolExecutor(self.PARALLEL) as pool:
+            outcomes = list(pool.map(lambda case: self.outcome(data, case[0], case[1]), cases))
+        faults, counts = [], {}
+        for (cut, after_whole_run, expected), (kind, end) in zip(cases, outcomes):
+            where = f"cut at {cut}" + (" after a whole run" if after_whole_run else "")
+            if kind != "exit":
+                faults.append(f"{where}: {kind}")
+                counts[kind] = counts.get(kind, 0) + 1
+                continue
+            if expected == "refused":
+                good = self.refused(end)
+            elif expected == farewell:
+                good = end.exit_code == 0 and end.mode == 3 and end.text_row(4).rstrip() == farewell
+            else:
+                good = (end.exit_code == 0 and end.text_row(22).rstrip() == PROMPT and
+                        end.text_row(23).rstrip() == expected and end.attributes(23)[0] == 0x0C)
+            kind = "as expected" if good else "a wrong screen"
+            counts[kind] = counts.get(kind, 0) + 1
+            if not good:
+                faults.append(f"{where}: a wrong last screen (exit code {end.exit_code}, mode {end.mode:#x})")
+        print(f"cut copies: {len(cases)} runs: " + ", ".join(f"{n} {k}" for k, n in sorted(counts.items())),
+              file=sys.stderr)
+        self.assertEqual(faults, [])
 
 
 class Distribution(unittest.TestCase):

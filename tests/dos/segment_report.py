@@ -75,7 +75,7 @@ def main():
     with open(program, "rb") as f:
         image = f.read()
     before = symbols["__image_end"] - 0x100  # code and data with the gaps that align them
-    room = offset - before
+    room = symbols["__seal"] - symbols["__image_end"]  # up to the seal, the last word before the picture
     lines = [
         f"CHATTER.COM: {before} bytes of code and data before the picture at {offset} "
         f"(the goal is {PICTURE_GOAL}): code {code}, read-only data {rodata}, data {data}; "

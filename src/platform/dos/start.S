@@ -2,12 +2,21 @@
  * The program's first instructions. DOS loads the .COM at offset 0x100 of one
  * segment, with CS = DS = ES = SS and the PSP at offset 0.
  *
- * Everything up to `processorReady` is 8086 code (assembled as .code16, no
- * operand-size prefixes): it tells the 8086 and the 80186/80286 from the 80386
- * on by which of FLAGS bits 12-15 can be loaded, and turns both away with the
- * title rows, the processor line and the refusal in colour 12, the form of a
- * fatal message, reading the same texts as the program (refusalTexts in
- * refusal_texts.cpp). The rest of the program is 386 code.
+ * Everything up to `processorReady` is 8086 code (assembled as .code16 for the
+ * 8086, no operand-size prefixes). First it checks that the image is whole:
+ * DOS loads the file as long as it is, and a copy cut short (a short download,
+ * a bad floppy) would run into whatever lies past its end. The build seals the
+ * words from 0x100 to the picture's offset so that this check value over them
+ * comes out 0 (tools/dos/seal_image.cpp); a copy whose check value does not is
+ * refused with the program's own damage message in colour 12, on the cursor's
+ * row, and exit code 0. The check, its message and the code that shows it lie
+ * in the file's first 512 bytes (chatter.ld), and read nothing beyond them.
+ *
+ * Then it tells the 8086 and the 80186/80286 from the 80386 on by which of
+ * FLAGS bits 12-15 can be loaded, and turns both away with the title rows, the
+ * processor line and the refusal in colour 12, the form of a fatal message,
+ * reading the same texts as the program (refusalTexts in refusal_texts.cpp).
+ * The rest of the program is 386 code.
  *
  * Then, on a 386: the program's DOS block is cut to its image, data and stack
  * (AH=4Ah; a .COM owns all memory until it does), the stack moves to the top
@@ -15,11 +24,23 @@
  * through ESP), the data after the image and the stack are cleared, and the
  * program runs.
  */
+#undef i386                         /* the preprocessor's, not the assembler's .arch name */
     .code16
+    .arch   i8086
     .section .start, "ax"
     .globl _start
 _start:
     cld
+    /* The check value: for every word, rotated left by one and the word added. */
+    mov     $0x100, %si
+    mov     $__sealed_words, %cx
+    xor     %dx, %dx
+1:  lodsw
+    rol     $1, %dx
+    add     %ax, %dx
+    loop    1b
+    test    %dx, %dx
+    jnz     damaged
 #ifdef CHATTERLODE_PRETEND_CPU_CLASS
     /* Tests only: DOSBox emulates no processor older than the 80386. */
 #if CHATTERLODE_PRETEND_CPU_CLASS == 0
@@ -50,6 +71,7 @@ _start:
     test    $0xF000, %ax
     jz      refuse286               /* they stay clear: an 80186 or 80286 */
 
+    .arch   i386
 processorReady:
     mov     $__program_paragraphs, %bx
     mov     $0x4A, %ah              /* resize the program's block, ES = PSP */
@@ -83,7 +105,8 @@ failCriticalError:
     mov     $3, %al
     iret
 
-/* --- The refusal, in 8086 code ------------------------------------------- */
+/* --- The refusals, in 8086 code ------------------------------------------ */
+    .arch   i8086
 
 /* The rows of refusalTexts, 8 bytes each: a 32-bit pointer and a length. */
     .set TITLE,     0 * 8
@@ -132,16 +155,30 @@ refuse:
     mov     $0x4C00, %ax            /* exit 0 */
     int     $0x21
 
+/* The damaged image: its message at the cursor, in the text mode (set only
+   where another mode shows, as every late refusal does), and DOS's prompt
+   below it. */
+damaged:
+    mov     $0x0F, %ah              /* AL: the current video mode */
+    int     $0x10
+    cmp     $0x03, %al
+    je      1f
+    mov     $0x0003, %ax
+    int     $0x10
+1:  mov     $12, %al
+    mov     $damagedMessage, %si
+    call    line
+    mov     $0x4C00, %ax            /* exit 0 */
+    int     $0x21
+
 /* line: text, then newLine. */
 line:
     call    text
-newLine:                            /* column 0 of the next row */
-    mov     $0x03, %ah
+newLine:                            /* column 0 of the next row; the last row scrolls */
     xor     %bh, %bh
+    mov     $0x0E0D, %ax
     int     $0x10
-    inc     %dh
-    xor     %dl, %dl
-    mov     $0x02, %ah
+    mov     $0x0E0A, %ax
     int     $0x10
     ret
 
