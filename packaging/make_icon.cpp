@@ -121,7 +121,6 @@ int main(int argc, char** argv) {
     }
 
     auto pc = std::make_unique<host::Machine>();
-    host::resetMachine(*pc);
     pc->exePath = argv[1];
     pc->pictureOffset = picture_block::recordedOffset(file.data(), file.size());
     Image icon;

@@ -21,7 +21,7 @@ void checkHardware(Machine& pc, Session& session) {
     hw::CpuClass cpuClass = hw::detectCpuClass(pc);
     text::assign(session.processorName, hw::cpuClassName(cpuClass));
     showProcessorLine(pc, session.processorName);
-    if (cpuClass < 1) showFatalMessage(pc, texts::kUpgradeCpuMessage);
+    if (cpuClass < hw::kClass286) showFatalMessage(pc, texts::kUpgradeCpuMessage);
     if (!hw::vgaPresent(pc)) showFatalMessage(pc, texts::kUpgradeVgaMessage);
 }
 

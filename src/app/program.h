@@ -32,7 +32,8 @@ inline constexpr uint16_t kPictureChunkSize = CHATTERLODE_PICTURE_CHUNK_BYTES;
 inline constexpr uint16_t kPictureChunkSize = picture::kChunkSize;
 #endif
 
-// What lives for the whole run.
+// What lives for the whole run. InputLine and CurrentReply keep the names
+// the program's description gives (doc/style.md).
 struct Session {
     int32_t utteranceCount = 0;
     Text255 InputLine;

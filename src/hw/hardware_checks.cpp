@@ -20,9 +20,7 @@ constexpr uint8_t kFamilyShift = 8;                   // CPUID leaf 1 EAX bits 8
 constexpr uint32_t kFamilyMask = 0x0F;
 constexpr uint8_t kDisplayCombinationKnown = 0x1A;
 
-constexpr CpuClass kBaseClass8086 = 0;
-constexpr CpuClass kBaseClass286 = 1;
-constexpr CpuClass kBaseClass386 = 2;
+constexpr CpuClass kBaseClass386 = 2;  // a base class only: refined below
 constexpr CpuClass kClass386Dx = 3;
 constexpr CpuClass kClass486 = 4;
 
@@ -31,9 +29,9 @@ constexpr CpuClass kClass486 = 4;
 CpuClass baseClass(Machine& pc) {
     uint16_t flags = readFlags16(pc);
     uint16_t cleared = loadAndReadFlags16(pc, static_cast<uint16_t>(flags & ~kFlags16Group));
-    if ((cleared & kFlags16Group) == kFlags16Group) return kBaseClass8086;
+    if ((cleared & kFlags16Group) == kFlags16Group) return kClass8086;
     uint16_t set = loadAndReadFlags16(pc, static_cast<uint16_t>(flags | kFlags16Group));
-    if ((set & kFlags16Group) == 0) return kBaseClass286;
+    if ((set & kFlags16Group) == 0) return kClass286;
     return kBaseClass386;
 }
 

@@ -10,6 +10,8 @@ namespace hw {
 
 // 0 to 15: 0, 1, 3 or 4 from the flags probes, else the CPUID family field.
 using CpuClass = uint8_t;
+inline constexpr CpuClass kClass8086 = 0;
+inline constexpr CpuClass kClass286 = 1;  // the 80186 and 80286 too: the first class the program runs on
 
 // The base test on the 16-bit flags and, where it gives 2, the refinement
 // on the 32-bit flags and CPUID. Each facility is used only after an earlier

@@ -31,7 +31,6 @@ struct Drawn {
 Drawn draw(const support::Bytes& block, uint16_t chunkSize) {
     support::FreshMachine fresh;
     host::Machine& pc = fresh.pc;
-    host::resetMachine(pc);
     support::TemporaryExecutable exe(block, kOffset);
     exe.attachTo(pc);
     picture::PictureState state;

@@ -36,6 +36,7 @@
 #include "app/program.h"
 #include "picture_block.h"
 #include "platform/host/headless/headless_front_end.h"
+#include "platform/host/pc/dos.h"
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
 #include "support/described_processor.h"

@@ -169,9 +169,16 @@ def case_damaged(args, scratch):
         check_refused(run(copy, os.path.join(folder, "marker"), what), None, f"a module {what}", fragment)
 
 
+# The cases, one CTest test each (`--list` gives them to the build).
+CASES = ["own_copy", "planted_beside", "planted_above", "damaged"]
+
+
 def main():
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(CASES))
+        return 0
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["own_copy", "planted_beside", "planted_above", "damaged"])
+    parser.add_argument("case", choices=CASES)
     parser.add_argument("--program", required=True)
     parser.add_argument("--module", required=True)
     parser.add_argument("--scratch", required=True)

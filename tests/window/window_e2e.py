@@ -803,11 +803,18 @@ def case_measure(args):
         desktop.close()
 
 
+# The cases, one CTest test each (`--list` gives them to the build); `measure`
+# is the window_measure target's, not a test.
+CASES = ["title_screen", "title_screen_no_shm", "conversation", "paste", "copy_wm", "close", "destroyed", "destroyed_wm",
+         "close_wm", "signals_wm", "segment", "no_programs", "server_lost", "no_module"]
+
+
 def main():
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(CASES))
+        return 0
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["title_screen", "title_screen_no_shm", "conversation", "paste", "copy_wm", "close", "destroyed", "destroyed_wm",
-                                         "close_wm", "signals_wm", "segment",
-                                         "no_programs", "server_lost", "no_module", "measure"])
+    parser.add_argument("case", choices=CASES + ["measure"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--gif-pixels", required=True)
     parser.add_argument("--probe", required=True)

@@ -70,7 +70,7 @@ void clearCells(Machine& pc) {
 
 void teletype(Machine& pc, uint8_t ch, uint8_t colour) {
     switch (ch) {
-    case 7: return;
+    case 7: return;  // the bell: the firmware sounds the speaker and moves nothing, and this PC has none
     case 8:
         if (pc.cursorColumn > 0) --pc.cursorColumn;
         return;

@@ -3,11 +3,7 @@
 // when it ends, as DOS does.
 #pragma once
 
-#include <string>
-
-#include "platform/host/pc/dos.h"
 #include "platform/host/pc/machine.h"
-#include "platform/host/pc/run.h"
 
 namespace host {
 

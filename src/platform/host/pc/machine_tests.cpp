@@ -31,10 +31,7 @@ struct MachineTest : ::testing::Test, support::FreshMachine {
     ScriptedFrontEnd keys;
     app::HeldLine held;
 
-    MachineTest() {
-        resetMachine(pc);
-        pc.frontEnd = &keys;
-    }
+    MachineTest() { pc.frontEnd = &keys; }
 
     std::string readOneLine(const std::string& typed) {
         keys.add(typed);

@@ -5,9 +5,7 @@
 #pragma once
 
 #include "platform/host/pc/front_end.h"
-#include "platform/host/pc/dos.h"
 #include "platform/host/pc/machine.h"
-#include "platform/host/pc/run.h"
 
 namespace host {
 

@@ -81,6 +81,18 @@ void setVideoMode(Machine& pc, uint8_t mode) {
     markScreenChanged(pc);
 }
 
+// The ports served, as the VGA's colour table (DAC) takes them:
+//
+//   port   dir    does
+//   0x3C8  OUT    the colour register that the next writes go to; they start
+//                 again at its red component
+//   0x3C9  OUT    red, green, then blue of that register, 6 bits each (the top
+//                 two bits dropped); after blue the register moves on by one,
+//                 from 255 to 0
+//
+// The DAC's read side (0x3C7, IN from 0x3C9) and every other port have no
+// device here: the program only loads colours, and an OUT elsewhere changes
+// nothing, as on a bus where nothing answers.
 void writePort(Machine& pc, uint16_t port, uint8_t value) {
     if (port == kDacWriteIndexPort) {
         pc.dacWriteIndex = value;

@@ -342,8 +342,6 @@ TerminalColour rgb(Rgb c) { return terminalColour(c, ColourDepth::Direct24); }
 struct TerminalScreenTest : ::testing::Test, support::FreshMachine {
     TerminalScreen screen;
 
-    TerminalScreenTest() { resetMachine(pc); }
-
     std::string rowText(uint16_t row, uint16_t from = 0, uint16_t count = 0xFFFF) {
         std::string out;
         char utf8[4];
