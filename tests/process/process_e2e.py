@@ -2,9 +2,9 @@
 """The host program as a process, with standard input a terminal (a pty that
 is the run's controlling terminal) and no display:
 
-  command_line  --help and --version print and end with 0; an unknown option
-                or an argument prints one line and the usage on standard
-                error and ends with 64; none waits for a key or changes the
+  command_line  -h/--help and -V/--version print and end with 0; an unknown
+                option or an argument prints one line naming it and a hint
+                on standard error and ends with 64; none waits for a key or changes the
                 terminal's settings; `--help | head -1` ends at once
   reader_gone   `chatterlode | head -c 100`: once head has gone, the run
                 ends with 74 and its note while it waits for a key (or by
@@ -77,15 +77,24 @@ def case_command_line(program, version):
         check(code == 0 and out.startswith("Usage: chatterlode") and "Exit status" in out and not err,
               f"--help: exit {code}, stdout {out[:200]!r}, stderr {err!r}")
         usage = out
-        code, out, err = terminal.run([program, "--version"], "--version")
-        check(code == 0 and out == f"chatterlode {version}\n" and not err,
-              f"--version: exit {code}, stdout {out!r}, stderr {err!r}")
+        code, out, err = terminal.run([program, "-h"], "-h")
+        check(code == 0 and out == usage and not err, f"-h: exit {code}, stdout {out[:200]!r}, stderr {err!r}")
+        for option in ("--version", "-V"):
+            code, out, err = terminal.run([program, option], option)
+            check(code == 0 and out == f"chatterlode {version}\n" and not err,
+                  f"{option}: exit {code}, stdout {out!r}, stderr {err!r}")
+        # A wrong command line: one line naming what was wrong and the hint, no usage.
+        hint = "Try 'chatterlode --help'.\n"
         for arguments, line in ((["--frobnicate"], "chatterlode: unknown option '--frobnicate'"),
-                                (["-h"], "chatterlode: unknown option '-h'"),
+                                (["-x"], "chatterlode: unknown option '-x'"),
+                                (["-hV"], "chatterlode: unknown option '-hV'"),
+                                (["--help=all"], "chatterlode: unknown option '--help=all'"),
                                 (["tovik"], "chatterlode: unexpected argument 'tovik'"),
-                                (["--help", "--version"], "chatterlode: unknown option '--version'")):
+                                (["--", "-h"], "chatterlode: unexpected argument '-h'"),
+                                (["-h", "--version"], "chatterlode: unknown option '--version'"),
+                                (["-V", "tovik"], "chatterlode: unexpected argument 'tovik'")):
             code, out, err = terminal.run([program, *arguments], " ".join(arguments))
-            check(code == 64 and not out and err == line + "\n" + usage,
+            check(code == 64 and not out and err == line + "\n" + hint,
                   f"{arguments}: exit {code}, stdout {out[:100]!r}, stderr {err[:200]!r}")
         code, out, err = terminal.run(["sh", "-c", '"$0" --help | head -1', program], "--help | head -1")
         check(code == 0 and out == usage.splitlines(True)[0], f"--help | head -1: exit {code}, {out!r}")

@@ -3,9 +3,10 @@
 // where standard input and output are terminals, else the headless protocol
 // (with a terminal on standard input read raw as its keyboard).
 //
-// The command line takes --help and --version, which print and end before
-// anything reads a key or touches the terminal; any other argument is a
-// usage error. (The DOS program keeps ignoring its command line.)
+// The command line takes -h or --help and -V or --version, which print and end
+// before anything reads a key or touches the terminal; any other argument is a
+// usage error, told in one line and a hint, as command-line tools do. (The DOS
+// program keeps ignoring its command line.)
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -27,7 +28,7 @@ namespace {
 constexpr int kUsageExitCode = 64;
 
 constexpr char kUsage[] =
-    "Usage: chatterlode [--help | --version]\n"
+    "Usage: chatterlode [-h | --help | -V | --version]\n"
     "\n"
     "The Chatterlode ][: a conversation toy. Tovik Marlune greets you over his\n"
     "picture and answers every line you type; type \"bye\" to leave.\n"
@@ -59,13 +60,15 @@ int print(const char* text) {
 int commandLine(int argc, char** argv) {
     if (argc < 2) return -1;
     const char* argument = argv[1];
-    if (argc == 2 && strcmp(argument, "--help") == 0) return print(kUsage);
-    if (argc == 2 && strcmp(argument, "--version") == 0) return print("chatterlode " CHATTERLODE_VERSION "\n");
-    if (argc == 2 && strcmp(argument, "--") == 0) return -1;
-    if (strcmp(argument, "--help") == 0 || strcmp(argument, "--version") == 0 || strcmp(argument, "--") == 0)
-        argument = argv[2];
-    fprintf(stderr, "chatterlode: %s '%s'\n%s", argument[0] == '-' ? "unknown option" : "unexpected argument",
-            argument, kUsage);
+    const bool help = strcmp(argument, "-h") == 0 || strcmp(argument, "--help") == 0;
+    const bool version = strcmp(argument, "-V") == 0 || strcmp(argument, "--version") == 0;
+    const bool endOfOptions = strcmp(argument, "--") == 0;
+    if (argc == 2 && help) return print(kUsage);
+    if (argc == 2 && version) return print("chatterlode " CHATTERLODE_VERSION "\n");
+    if (argc == 2 && endOfOptions) return -1;
+    if (help || version || endOfOptions) argument = argv[2];  // the one too many
+    fprintf(stderr, "chatterlode: %s '%s'\nTry 'chatterlode --help'.\n",
+            argument[0] == '-' && !endOfOptions ? "unknown option" : "unexpected argument", argument);
     return kUsageExitCode;
 }
 
