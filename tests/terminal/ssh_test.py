@@ -5,17 +5,23 @@ configuration and an authorized key of its own (nothing in /etc is read or
 changed), the program as the forced command of a Match block; sessions
 through Debian's ssh client with -tt and TERM=xterm-256color.
 
-One session holds a whole conversation; then 20 sessions at once each reach
-the farewell with the right count. The server is ended by its pid.
+One session holds a whole conversation; then sessions from clients on ptys
+of the test's own, whose window-size messages carry odd cell shapes, each
+reach the farewell using little CPU (the program's, as its forced command's
+wrapper reads it); then 20 sessions at once (or --sessions N: 300 is a long
+run, outside `make test`) each reach the farewell with the right count. The
+server is ended by its pid.
 
 The session's user is the test's own: as root, sshd runs with privilege
 separation (it needs /run/sshd, which the test makes where the system has
 not yet); as another user, sshd serves that user alone.
 
-usage: ssh_test.py PROGRAM
+usage: ssh_test.py PROGRAM [--sessions N]
 """
 import os
 import pwd
+import re
+import resource
 import shutil
 import socket
 import subprocess
@@ -25,7 +31,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_terminal_test import PROMPT_LINE, Failure, count_line, expect  # noqa: E402
+from tmux_terminal_test import PROMPT_LINE, Failure, PtyProgram, count_line, expect  # noqa: E402
+from terminal_answers_test import MOST_CPU_SECONDS, ODD_SHAPES, type_long_line  # noqa: E402
 
 SESSIONS = 20
 WAIT_SECONDS = 60
@@ -39,7 +46,7 @@ def free_port():
 
 
 class Server:
-    def __init__(self, program, folder):
+    def __init__(self, program, folder, sessions):
         self.folder = folder
         self.port = free_port()
         self.user = pwd.getpwuid(os.getuid()).pw_name
@@ -50,6 +57,17 @@ class Server:
         authorized = os.path.join(folder, "authorized_keys")
         shutil.copy(self.client_key + ".pub", authorized)
         os.chmod(authorized, 0o600)
+        # The forced command: the program, then its CPU time (the shell's
+        # children's, by `times`) in a file of the session's own.
+        wrapper = os.path.join(folder, "forced_command")
+        with open(wrapper, "w") as f:
+            f.write(f"""#!/bin/sh
+'{program}'
+status=$?
+times > '{folder}/cpu.'$$
+exit $status
+""")
+        os.chmod(wrapper, 0o755)
         if os.getuid() == 0 and not os.path.isdir("/run/sshd"):
             os.makedirs("/run/sshd", mode=0o755, exist_ok=True)
         config = os.path.join(folder, "sshd_config")
@@ -64,10 +82,10 @@ PubkeyAuthentication yes
 PermitRootLogin prohibit-password
 StrictModes no
 UsePAM no
-MaxStartups 100
+MaxStartups {sessions + 10}
 LogLevel ERROR
 Match User {self.user}
-    ForceCommand {program}
+    ForceCommand {wrapper}
     PermitTTY yes
     AllowTcpForwarding no
     AllowAgentForwarding no
@@ -87,6 +105,23 @@ Match User {self.user}
             except OSError:
                 time.sleep(0.05)
         raise Failure("sshd does not listen")
+
+    def client(self, index):
+        """The ssh client's command line for session `index`."""
+        known = os.path.join(self.folder, f"known_hosts_{index}")
+        return ["ssh", "-F", "/dev/null", "-tt", "-p", str(self.port), "-i", self.client_key, "-o", "IdentitiesOnly=yes",
+                "-o", "StrictHostKeyChecking=no", "-o", f"UserKnownHostsFile={known}", "-o", "BatchMode=yes",
+                "-o", "LogLevel=ERROR", f"{self.user}@127.0.0.1"]
+
+    def cpu_files(self):
+        return {name for name in os.listdir(self.folder) if name.startswith("cpu.")}
+
+    def cpu_of(self, name):
+        """The user and system seconds that `times` wrote for the program."""
+        with open(os.path.join(self.folder, name)) as f:
+            lines = f.read().splitlines()
+        times = re.findall(r"(\d+)m([\d.]+)s", lines[-1])
+        return sum(int(m) * 60 + float(sec) for m, sec in times)
 
     def log_text(self):
         self.log.flush()
@@ -111,12 +146,8 @@ class Session:
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM",
                                                                   "SSH_AUTH_SOCK")}
         env["TERM"] = "xterm-256color"
-        known = os.path.join(server.folder, f"known_hosts_{index}")
-        self.process = subprocess.Popen(
-            ["ssh", "-F", "/dev/null", "-tt", "-p", str(server.port), "-i", server.client_key, "-o", "IdentitiesOnly=yes",
-             "-o", "StrictHostKeyChecking=no", "-o", f"UserKnownHostsFile={known}", "-o", "BatchMode=yes",
-             "-o", "LogLevel=ERROR", f"{server.user}@127.0.0.1"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        self.process = subprocess.Popen(server.client(index), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, env=env)
         self.received = bytearray()
         self.lock = threading.Lock()
         self.reader = threading.Thread(target=self.read, daemon=True)
@@ -139,7 +170,11 @@ class Session:
         while time.monotonic() < deadline:
             if data in self.text():
                 return
-            if self.process.poll() is not None and data not in self.text():
+            if self.process.poll() is not None:
+                # ssh is gone; its last bytes may still be on their way to the reader.
+                self.reader.join(timeout=WAIT_SECONDS)
+                if data in self.text():
+                    return
                 break
             time.sleep(0.05)
         raise Failure(f"no {what}: {self.text()[-300:]!r} {self.process.stderr.read() if self.process.poll() is not None else b''!r}")
@@ -174,11 +209,44 @@ class Session:
         self.reader.join(timeout=5)
 
 
+def odd_shapes(server):
+    """A client on a pty of its own for each odd cell shape: its window-size
+    message carries the shape's pixels; a line of 40 letters and its reply,
+    then the farewell, within the CPU bound."""
+    for index, (name, columns, rows, pixels, _) in enumerate(ODD_SHAPES):
+        before = server.cpu_files()
+        run = PtyProgram(server.client(1000 + index), columns, rows, settings={"TERM": "xterm-256color"},
+                         cell_pixels=pixels)
+        try:
+            run.read_until(lambda data: PROMPT_LINE.encode() in data, f"{name}: the title screen")
+            run.write(b" ")
+            run.read_until(lambda data: b"Tovik!" in data, f"{name}: the greeting", quiet_seconds=0.3)
+            type_long_line(run)
+            run.write(b"bye\r")
+            expect(run.wait() == 0, f"{name}: ssh ends with 0")
+            expect(count_line(2).encode() in bytes(run.received), f"{name}: the farewell with its count")
+        finally:
+            run.close()
+        deadline = time.monotonic() + WAIT_SECONDS
+        while not server.cpu_files() - before and time.monotonic() < deadline:
+            time.sleep(0.05)
+        written = server.cpu_files() - before
+        expect(len(written) == 1, f"{name}: the forced command's CPU time")
+        cpu = server.cpu_of(written.pop())
+        print(f"ssh, {name} {columns}x{rows} cell {pixels}: farewell, {cpu:.2f} s CPU")
+        expect(cpu < MOST_CPU_SECONDS, f"ssh, {name}: {cpu:.2f} s of CPU")
+
+
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    sessions = SESSIONS
+    if len(args) == 3 and args[1] == "--sessions" and args[2].isdigit():
+        sessions = int(args[2])
+        args = args[:1]
+    if len(args) != 1:
         print(__doc__, file=sys.stderr)
         return 2
-    program = os.path.abspath(sys.argv[1])
+    program = os.path.abspath(args[0])
     for tool in (SSHD, "ssh", "ssh-keygen"):
         if not shutil.which(tool):
             print(f"skipped: {tool} is not installed (tools/install_deps.sh test installs openssh-server and "
@@ -188,7 +256,11 @@ def main():
     os.chmod(folder, 0o755)
     server = None
     try:
-        server = Server(program, folder)
+        # Three pipes a session, and each client's own.
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        if soft < 8 * sessions + 64:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 8 * sessions + 64), hard))
+        server = Server(program, folder, sessions)
         # One whole conversation.
         session = Session(server, 0)
         try:
@@ -201,8 +273,10 @@ def main():
             expect(b"48;5;" in session.text() and b"48;2;" not in session.text(), "the picture in 256 colours")
         finally:
             session.close()
-        # Twenty at once, each with its own number of lines.
-        sessions = [Session(server, i + 1) for i in range(SESSIONS)]
+        odd_shapes(server)
+        # Many at once, each with its own number of lines.
+        count = sessions
+        sessions = [Session(server, i + 1) for i in range(count)]
         failures = []
 
         def talk(index, session):
@@ -216,12 +290,12 @@ def main():
         for thread in threads:
             thread.start()
         for thread in threads:
-            thread.join(timeout=WAIT_SECONDS * 2)
+            thread.join(timeout=WAIT_SECONDS * 2 + count * 0.2)
         elapsed = time.monotonic() - started
         for session in sessions:
             session.close()
         expect(not failures, "; ".join(failures))
-        print(f"{SESSIONS} sessions at once, each to its farewell, in {elapsed:.1f} s")
+        print(f"{count} sessions at once, each to its farewell, in {elapsed:.1f} s")
     except Failure as failure:
         print(f"FAIL ssh: {failure}" + (f"\nsshd: {server.log_text()}" if server else ""), file=sys.stderr)
         return 1

@@ -204,6 +204,89 @@ def case_picture_sizes(program):
             run.close()
 
 
+# Cell shapes a terminal (or a visitor) may report: columns, rows, the cell's
+# pixels in the window size, an answer to CSI 16 t. Nearly square, square,
+# 4:1 and 1:4, a zero width (in the size, then in the answer) and 400 columns.
+ODD_SHAPES = [
+    ("nearly square", 80, 24, (10, 11), None),
+    ("square", 80, 24, (10, 10), None),
+    ("4:1", 80, 24, (16, 4), None),
+    ("1:4", 80, 24, (4, 16), None),
+    ("zero width", 80, 24, (0, 16), b"\x1b[6;16;0t"),
+    ("square by its answer", 80, 25, (0, 0), b"\x1b[6;10;10t"),
+    ("400 columns", 400, 120, (9, 9), None),
+    ("400 columns, 24 rows", 400, 24, (0, 0), None),
+]
+FORTY_LETTERS = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN"
+MOST_CPU_SECONDS = 1.0  # a whole short conversation costs a fraction; a loop that spins costs all there is
+
+
+def children_cpu():
+    import resource
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def set_size(run, columns, rows, cell_pixels):
+    import fcntl
+    import struct
+    import termios
+    fcntl.ioctl(run.master, termios.TIOCSWINSZ,
+                struct.pack("HHHH", rows, columns, columns * cell_pixels[0], rows * cell_pixels[1]))
+
+
+def settle(run, seconds):
+    """Reads what the program writes for `seconds`."""
+    run.read_until(lambda data: True, "anything", quiet_seconds=seconds)
+
+
+def type_long_line(run):
+    """40 letters, shown to the last column of the text, then their reply shown."""
+    run.write(FORTY_LETTERS)
+    settle(run, 0.3)
+    run.write(b"\r")
+    settle(run, 0.5)
+
+
+def case_odd_cell_shapes(program):
+    """Each odd cell shape: a line of 40 letters and a reply, then the farewell, with little CPU; and shapes changed mid-run."""
+    for name, columns, rows, pixels, answer in ODD_SHAPES:
+        before = children_cpu()
+        run = start(program, columns, rows, settings={"TERM": "xterm-256color", "COLORTERM": "truecolor"},
+                    cell_pixels=pixels)
+        try:
+            questions(run)
+            run.write((answer or b"") + ATTRIBUTES_ANSWER)
+            to_picture(run)
+            type_long_line(run)
+            finish(run, b"")
+            cpu = children_cpu() - before
+            print(f"{name} {columns}x{rows} cell {pixels}: farewell, {cpu:.2f} s CPU")
+            expect(cpu < MOST_CPU_SECONDS, f"{name}: {cpu:.2f} s of CPU")
+        finally:
+            run.close()
+    # The size and the cell's pixels changing under a running conversation.
+    before = children_cpu()
+    run = PtyProgram(program, 80, 24, controlling=True, settings={"TERM": "xterm-256color", "COLORTERM": "truecolor"},
+                     cell_pixels=(8, 16))
+    try:
+        questions(run)
+        run.write(ATTRIBUTES_ANSWER)
+        to_picture(run)
+        for columns, rows, pixels in [(80, 24, (10, 11)), (400, 120, (16, 4)), (90, 30, (0, 0)), (80, 24, (4, 16))]:
+            set_size(run, columns, rows, pixels)
+            settle(run, 0.3)
+            type_long_line(run)
+        run.write(b"bye\r")
+        expect(run.wait() == 0, "the program ends with 0")
+        expect(count_line(5).encode() in bytes(run.received), "the farewell with its count")
+        cpu = children_cpu() - before
+        print(f"four shapes in one run: farewell, {cpu:.2f} s CPU")
+        expect(cpu < MOST_CPU_SECONDS, f"shapes changed mid-run: {cpu:.2f} s of CPU")
+    finally:
+        run.close()
+
+
 def make_locale(folder):
     subprocess.run(["localedef", "-i", "pl_PL", "-f", "ISO-8859-2", os.path.join(folder, "pl_PL.ISO-8859-2")],
                    check=False, capture_output=True, timeout=120)
@@ -356,6 +439,7 @@ CASES = {
     "colorterm_empty_asks_nothing": (case_colorterm_empty_asks_nothing, None),
     "palette_answer": (case_palette_answer, None),
     "picture_sizes": (case_picture_sizes, None),
+    "odd_cell_shapes": (case_odd_cell_shapes, None),
     "iso_8859_2": (case_iso_8859_2, None),
     "tmux_256_type_ahead": (case_tmux_256_type_ahead, {"TERM": "tmux-256color", "COLORTERM": None}),
     "xterm": (case_xterm, None),

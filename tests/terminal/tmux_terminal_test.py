@@ -620,7 +620,7 @@ class PtyProgram:
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-        self.child = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=slave, env=env,
+        self.child = subprocess.Popen(program if isinstance(program, list) else [program], stdin=slave, stdout=slave, stderr=slave, env=env,
                                       start_new_session=not controlling,
                                       preexec_fn=take_terminal if controlling else None)
         os.close(slave)

@@ -215,19 +215,17 @@ void drawTextBands(const PictureSource& source, TerminalScreen& screen) {
         if (y >= pictureRows) y = pictureRows - 1;
         previous = y;
         blankUnder(r, static_cast<uint16_t>(y));
-        for (uint8_t c = 0; c < kGraphicsColumns;) {
-            if (!source.text[r][c]) {
-                ++c;
-                continue;
-            }
-            uint16_t x = source.cellLeft(c);
-            for (; c < kGraphicsColumns && source.text[r][c] && x < layout.widthCells; ++c, ++x) {
-                const GraphicsCell& cell = source.pc.graphicsText[r][c];
-                Rgb foreground = readableForeground(source.palette[cell.colour], source.palette[0], cell.colour);
-                uint32_t codepoint = cell.colour != 0 ? shownCodepoint(cell.character) : ' ';
-                TerminalCell& out = screen.at(layout.left + x, layout.top + static_cast<uint16_t>(y));
-                out = TerminalCell{codepoint, codepoint == ' ' ? background : terminalColour(foreground, depth), background};
-            }
+        // Every column is taken once, whether or not the picture has room for it.
+        uint16_t x = 0;
+        for (uint8_t c = 0; c < kGraphicsColumns; ++c) {
+            if (!source.text[r][c]) continue;
+            if (c == 0 || !source.text[r][c - 1]) x = source.cellLeft(c);
+            if (x >= layout.widthCells) continue;
+            const GraphicsCell& cell = source.pc.graphicsText[r][c];
+            Rgb foreground = readableForeground(source.palette[cell.colour], source.palette[0], cell.colour);
+            uint32_t codepoint = cell.colour != 0 ? shownCodepoint(cell.character) : ' ';
+            TerminalCell& out = screen.at(static_cast<uint16_t>(layout.left + x++), layout.top + static_cast<uint16_t>(y));
+            out = TerminalCell{codepoint, codepoint == ' ' ? background : terminalColour(foreground, depth), background};
         }
     }
 }
@@ -248,18 +246,26 @@ uint32_t shownCodepoint(uint8_t character) {
 
 PictureLayout pictureLayout(uint16_t columns, uint16_t rows, CellShape cell) {
     // The picture as the monitor showed it, 4:3: width cells of cellWidth
-    // pixels against half rows of half a cell's height each.
-    uint32_t cw = cell.widthPx ? cell.widthPx : 1, ch = cell.heightPx ? cell.heightPx : 2;
-    if (cell.widthPx == 0 || cell.heightPx == 0) cw = 1, ch = 2;
-    const uint32_t mostHalfRows = 2u * rows;
-    auto halfRowsFor = [&](uint32_t width) { return (3 * width * cw + ch) / (2 * ch); };  // rounded
-    uint32_t width = mostHalfRows * 2 * ch / (3 * cw);
+    // pixels against half rows of half a cell's height each. 64 bits: the
+    // shape is the terminal's word (or a visitor's), any 16-bit pair.
+    uint64_t cw = cell.widthPx, ch = cell.heightPx;
+    if (cw == 0 || ch == 0) cw = 1, ch = 2;
+    const uint64_t mostHalfRows = 2u * uint64_t(rows);
+    uint64_t width = mostHalfRows * 2 * ch / (3 * cw);
     if (width > columns) width = columns;
-    while (width > 1 && halfRowsFor(width) > mostHalfRows) --width;
-    uint32_t height = halfRowsFor(width);
+    uint64_t height = (3 * width * cw + ch) / (2 * ch);  // rounded; at most mostHalfRows
+    if (height > mostHalfRows) height = mostHalfRows;
+    // However odd the cell's shape, the picture holds its text readably: a
+    // terminal column for each of the 40 columns and a row for each of the
+    // 25 rows, where the terminal has them (the shape gives way, not the text).
+    const uint64_t leastWidth = columns < kGraphicsColumns ? columns : kGraphicsColumns;
+    const uint64_t leastHalfRows = mostHalfRows < 2u * kGraphicsRows ? mostHalfRows : 2u * kGraphicsRows;
+    if (width < leastWidth) width = leastWidth;
+    if (height < leastHalfRows) height = leastHalfRows;
     if (height < 1) height = 1;
-    uint32_t usedRows = (height + 1) / 2;
-    return PictureLayout{static_cast<uint16_t>((columns - width) / 2), static_cast<uint16_t>((rows - usedRows) / 2),
+    const uint64_t usedRows = (height + 1) / 2;
+    return PictureLayout{static_cast<uint16_t>((columns - width) / 2),
+                         static_cast<uint16_t>(rows > usedRows ? (rows - usedRows) / 2 : 0),
                          static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
 }
 

@@ -4,7 +4,9 @@
 // terminal of 24 rows shows 24 of them, the ones that keep the cursor's row
 // in sight. The graphics mode's 320x200 picture is shown with upper-half-block
 // characters, two picture rows per terminal row, scaled to the largest size
-// at the monitor's 4:3 that the terminal holds. Text that the firmware drew
+// at the monitor's 4:3 that the terminal holds, but never with fewer columns
+// or rows than the 40x25 of its text (where the terminal has them): a cell
+// shape too square or too tall for that gives way. Text that the firmware drew
 // over the picture is shown as words: the characters of a run of text cells
 // one terminal column each from the run's left edge, on one terminal row of
 // the text row's band, the rest of the band under the text in the
@@ -57,7 +59,9 @@ struct CellShape {
 
 // Where the picture stands on a terminal of at least 80x24: its top left cell,
 // its width in cells and its height in half rows (picture rows of the output).
-// It is as large as fits at the monitor's 4:3 and centred, the rest black.
+// It is as large as fits at the monitor's 4:3 and centred, the rest black;
+// at least 40 cells wide and 25 rows tall where the terminal is, whatever the
+// cell's shape (a reported size in pixels is a visitor's to choose).
 struct PictureLayout {
     uint16_t left;
     uint16_t top;

@@ -398,6 +398,47 @@ TEST(PictureLayout, FourToThreeLargestThatFitsCentred) {
     }
 }
 
+TEST(PictureLayout, AnyCellShapeKeepsTheTextsFortyColumnsAndTwentyFiveRows) {
+    struct Case {
+        uint16_t columns, rows;
+        CellShape cell;
+        uint16_t width, halfRows;
+    };
+    const Case cases[] = {
+        {80, 24, {10, 11}, 40, 48},    // nearly square: 35 columns at 4:3
+        {80, 24, {10, 10}, 40, 48},    {80, 24, {16, 4}, 40, 48},     {80, 24, {4, 16}, 80, 48},
+        {80, 30, {4, 16}, 80, 50},     {80, 24, {65535, 1}, 40, 48},  {80, 24, {1, 65535}, 80, 48},
+        {400, 120, {}, 320, 240},      {400, 120, {9, 9}, 160, 240},  {400, 120, {4, 16}, 400, 150},
+        {400, 120, {16, 4}, 40, 240},  {1024, 512, {1, 65535}, 1024, 50},
+    };
+    for (const Case& c : cases) {
+        const PictureLayout got = pictureLayout(c.columns, c.rows, c.cell);
+        EXPECT_EQ(got.widthCells, c.width) << c.columns << "x" << c.rows << " cell " << c.cell.widthPx << "x" << c.cell.heightPx;
+        EXPECT_EQ(got.heightHalfRows, c.halfRows) << c.columns << "x" << c.rows << " cell " << c.cell.widthPx << "x" << c.cell.heightPx;
+        EXPECT_EQ(got.left, (c.columns - c.width) / 2);
+    }
+}
+
+TEST_F(TerminalScreenTest, FullLinesOfTextShowWholeAtAnyCellShape) {
+    // 40 letters a line reach the picture's last column: each shows, in order.
+    setVideoMode(pc, kModeGraphics);
+    for (uint8_t row : {0, 12, 23}) {  // not 24: its 40th letter would scroll the screen
+        setCursorCell(pc, 0, row);
+        drawText(pc, text::ref("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN"), 15);
+    }
+    const CellShape shapes[] = {{10, 11}, {10, 10}, {16, 4}, {4, 16}, {0, 20}, {65535, 1}, {1, 65535}, {}};
+    const std::pair<uint16_t, uint16_t> sizes[] = {{80, 24}, {80, 25}, {133, 40}, {400, 120}};
+    for (CellShape cell : shapes) {
+        for (auto [columns, rows] : sizes) {
+            compose(columns, rows, ColourDepth::Direct24, cell);
+            const PictureLayout layout = pictureLayout(columns, rows, cell);
+            int lines = 0;
+            for (uint16_t r = 0; r < rows; ++r) lines += rowText(r, layout.left, 40) == "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+            EXPECT_EQ(lines, 3) << columns << "x" << rows << " cell " << cell.widthPx << "x" << cell.heightPx;
+        }
+    }
+}
+
 TEST_F(TerminalScreenTest, TextConsoleInVgaColoursCentredWithItsCursor) {
     setTextColor(pc, 14);
     setTextBackground(pc, 1);
