@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     itimerval watchdog{};
     watchdog.it_value.tv_sec = kWatchdogSeconds;
     setitimer(ITIMER_PROF, &watchdog, nullptr);
-    host::composeScreen(pc, columns, rows, look, screen);
+    host::composeTerminalScreen(pc, columns, rows, look, screen);
     watchdog.it_value.tv_sec = 0;
     setitimer(ITIMER_PROF, &watchdog, nullptr);
 
