@@ -20,6 +20,7 @@
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
 #include "platform/host/terminal/terminal_front_end.h"
+#include "platform/host/terminal/terminal_keyboard.h"
 #include "platform/host/window/window_module.h"
 
 namespace {
@@ -48,6 +49,11 @@ constexpr char kUsage[] =
     "ended by signal N.\n";
 
 void entry(host::Machine& pc) { app::programEntry(pc); }
+
+// The headless screens, for the terminal as a keyboard alone.
+std::unique_ptr<host::FrontEnd> headlessScreens(int keysFd) {
+    return std::make_unique<host::HeadlessFrontEnd>(keysFd, stdout);
+}
 
 // Standard output written in full, or a note and kOutputLostExitCode.
 int print(const char* text) {
@@ -83,7 +89,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<host::FrontEnd> frontEnd = host::loadWindowFrontEnd();
     if (!frontEnd) frontEnd = host::makeTerminalFrontEnd();
-    if (!frontEnd) frontEnd = host::makeTerminalKeyboardFrontEnd();
+    if (!frontEnd) frontEnd = host::makeTerminalKeyboardFrontEnd(headlessScreens);
     if (!frontEnd) frontEnd = std::make_unique<host::HeadlessFrontEnd>(STDIN_FILENO, stdout);
     return host::runProgramOn(*pc, *frontEnd, entry);
 }

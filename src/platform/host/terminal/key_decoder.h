@@ -47,7 +47,8 @@ public:
     // Keys that one byte (or a timeout) can complete: an aborted sequence
     // gives at most its ESC and the byte that ended it.
     struct Keys {
-        Key keys[4];
+        static constexpr int kCapacity = 4;
+        Key keys[kCapacity];
         int count = 0;
         bool answered = false;  // an answer ended with this byte: see answer()
     };

@@ -2,6 +2,9 @@
 
 #include <errno.h>
 #include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "platform/host/pc/cp852.h"
@@ -138,6 +141,14 @@ void TerminalCharset::decode(const uint8_t* bytes, size_t count, std::string& ut
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     pending_.erase(0, done);
+}
+
+std::unique_ptr<TerminalCharset> openLocaleCharset() {
+    setlocale(LC_CTYPE, "");
+    auto charset = std::make_unique<TerminalCharset>();
+    std::string problem;
+    if (!charset->open(nl_langinfo(CODESET), &problem)) fprintf(stderr, "chatterlode: %s\n", problem.c_str());
+    return charset;
 }
 
 }  // namespace host

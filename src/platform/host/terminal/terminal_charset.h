@@ -13,6 +13,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -47,5 +48,9 @@ private:
     void* input_ = nullptr;  // iconv_t, code set to UTF-8
     std::string pending_;     // the start of a character typed
 };
+
+// The terminal's character set from the locale (LC_ALL, LC_CTYPE, LANG); a
+// code set that cannot be used is said on standard error, and UTF-8 taken.
+std::unique_ptr<TerminalCharset> openLocaleCharset();
 
 }  // namespace host

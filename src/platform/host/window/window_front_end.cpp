@@ -21,6 +21,7 @@
 // Before the X11 headers, whose macros would clash with their names.
 #include "platform/host/pc/keyboard.h"
 #include "platform/host/pc/raster.h"
+#include "platform/host/pc/signal_default.h"
 #include "platform/host/window/window_front_end.h"
 
 #include <SDL2/SDL.h>
@@ -77,15 +78,7 @@ bool signalsCaught = false;
 // the signal's default action end it.
 void onEndingSignal(int signal) {
     window::X11Canvas::removeUnclaimedSegment();
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    raise(signal);
+    raiseAsDefault(signal);
 }
 
 // A signal ignored from the start (nohup) stays ignored.

@@ -1,0 +1,270 @@
+// Taking and giving back the terminal, and the signal handlers that give it
+// back on the way out (terminal_control.h).
+#include "platform/host/terminal/terminal_control.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/host/pc/signal_default.h"
+
+namespace host {
+
+namespace {
+
+// Plain globals, because the signal handlers need them.
+struct TerminalState {
+    int inputFd = STDIN_FILENO;
+    int outputFd = STDOUT_FILENO;
+    bool screen = false;  // the output is the terminal too: the alternate screen is ours
+    termios original{};
+    termios raw{};
+    volatile sig_atomic_t wanted = 0;   // the front end runs and wants the terminal
+    volatile sig_atomic_t changed = 0;  // the terminal has our settings now
+};
+
+TerminalState gTerminal;
+int gWakePipe[2] = {-1, -1};  // a byte here: redraw everything (resize, continue)
+
+// The alternate screen, no auto-wrap (the bottom right cell must not scroll),
+// cursor hidden, colours reset, cleared.
+constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+// CAN first: it ends any sequence that an interrupted frame left half written.
+constexpr char kLeaveSequence[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// SIGPIPE for the keyboard alone: the headless screens' reader may go away
+// in the middle of a write.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// The signals that the terminal's keys raise once the original settings are back.
+constexpr int kKeySignals[] = {SIGINT, SIGQUIT};
+
+// Whether the terminal is ours to use: our process group is its foreground
+// group. A terminal that is not the controlling one (no job control on it)
+// is always ours.
+bool inForeground() {
+    pid_t group = tcgetpgrp(gTerminal.inputFd);
+    if (group < 0) return errno == ENOTTY;
+    return group == getpgrp();
+}
+
+// Async-signal-safe. In the background it does nothing: the terminal is the
+// shell's, and touching it would stop the process (SIGTTOU).
+bool enterTerminal() {
+    if (!gTerminal.wanted || !inForeground()) return false;
+    gTerminal.changed = 1;  // first, so a signal from here on restores
+    tcsetattr(gTerminal.inputFd, TCSANOW, &gTerminal.raw);
+    if (gTerminal.screen) writeAll(gTerminal.outputFd, kEnterSequence, sizeof kEnterSequence - 1);
+    return true;
+}
+
+// Async-signal-safe: write(), tcdrain() and tcsetattr() only. `before` is
+// written after the leave sequence (the last screen's transcript). The flag
+// is cleared last, so a signal that cuts in restores in full (twice does no
+// harm). A run that has lost the foreground leaves the terminal to the shell,
+// which has put its own settings back.
+void restoreTerminal(const char* before = nullptr, size_t size = 0) {
+    if (!gTerminal.changed) return;
+    if (inForeground()) {
+        if (gTerminal.screen) {
+            writeAll(gTerminal.outputFd, kLeaveSequence, sizeof kLeaveSequence - 1);
+            if (before) writeAll(gTerminal.outputFd, before, size);
+        }
+        // Out to the terminal before the settings change, so that no flush
+        // of the line discipline can throw the leave sequence away.
+        tcdrain(gTerminal.screen ? gTerminal.outputFd : gTerminal.inputFd);
+        tcsetattr(gTerminal.inputFd, TCSADRAIN, &gTerminal.original);
+    }
+    gTerminal.changed = 0;
+}
+
+void wake() {
+    if (gWakePipe[1] < 0) return;
+    char byte = 'w';
+    ssize_t ignored = write(gWakePipe[1], &byte, 1);  // a full pipe already holds a wake-up
+    (void)ignored;
+}
+
+// Every handler blocks all the others while it runs: none can cut into
+// another's restore.
+struct sigaction handlerAction() {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+    sigaddset(&action.sa_mask, SIGTSTP);
+    sigaddset(&action.sa_mask, SIGCONT);
+    sigaddset(&action.sa_mask, SIGWINCH);
+    action.sa_flags = SA_RESTART;
+    return action;
+}
+
+void setHandler(int signal, void (*handler)(int)) {
+    struct sigaction action = handlerAction();
+    action.sa_handler = handler;
+    sigaction(signal, &action, nullptr);
+}
+
+void onEndingSignal(int signal, siginfo_t* info, void*) {
+    // A Ctrl-C or Ctrl-\ that the terminal itself turned into a signal (its
+    // settings given back for a stop, or not yet raw again after one) is a
+    // key: only a kill() ends the run. The terminal's signals come from the
+    // kernel, a kill()'s from a process.
+    if ((signal == SIGINT || signal == SIGQUIT) && info->si_code == SI_KERNEL) return;
+    int savedErrno = errno;
+    // A terminal that takes no output (stalled, not hung up) must not keep
+    // the process from ending: SIGALRM ends it if the restore blocks.
+    alarm(2);
+    restoreTerminal();
+    raiseAsDefault(signal);
+    errno = savedErrno;  // reached only for a fault that returns to fault again
+}
+
+void catchEnding(int signal) {
+    struct sigaction action = handlerAction();
+    action.sa_sigaction = onEndingSignal;
+    action.sa_flags |= SA_SIGINFO;
+    sigaction(signal, &action, nullptr);
+}
+
+void onResize(int) {
+    int savedErrno = errno;
+    wake();
+    errno = savedErrno;
+}
+
+bool gKeySignalCaught[sizeof kKeySignals / sizeof kKeySignals[0]] = {};
+
+// From the moment the original settings are back, Ctrl-C and Ctrl-\ raise
+// signals; until the process is really stopped or done they must not end it.
+void ignoreKeySignals() {
+    for (int signal : kKeySignals) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(signal, &ignore, nullptr);
+    }
+}
+
+// A SIGINT or SIGQUIT raised by a key while they were ignored but blocked
+// (inside a handler) is still pending: ignoring discards it, then the
+// handlers come back.
+void catchKeySignals() {
+    ignoreKeySignals();
+    for (size_t i = 0; i < sizeof kKeySignals / sizeof kKeySignals[0]; ++i)
+        if (gKeySignalCaught[i]) catchEnding(kKeySignals[i]);
+}
+
+// Stopped from outside (Ctrl-Z is a key in raw mode): the shell gets its
+// terminal back while we are stopped. Taking it again is the continue's job.
+void onStop(int signal) {
+    int savedErrno = errno;
+    ignoreKeySignals();
+    alarm(2);  // a terminal that takes no output must not hold the process here
+    restoreTerminal();
+    alarm(0);
+    raiseAsDefault(signal);  // stops here until SIGCONT
+    setHandler(signal, onStop);
+    errno = savedErrno;  // the keys' signals are caught again once the keys are plain keys
+}
+
+// Continued: after our own stop, or after one we could not see (SIGSTOP, when
+// the shell may have set the terminal to its liking). In the foreground the
+// terminal is taken again and redrawn; in the background it is left alone.
+void onContinue(int) {
+    int savedErrno = errno;
+    if (gTerminal.wanted) {
+        if (enterTerminal()) wake();
+        // In raw mode, or in the background where the terminal's keys signal
+        // the shell, a SIGINT or SIGQUIT comes from kill alone: it ends the run.
+        catchKeySignals();
+    }
+    errno = savedErrno;
+}
+
+// A signal ignored from the start (nohup, a shell's background job) stays
+// ignored, as it would be without us.
+bool ignoredFromTheStart(int signal) {
+    struct sigaction previous {};
+    return sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool takeTerminal(bool screen) {
+    if (!isatty(STDIN_FILENO)) return false;
+    if (tcgetattr(STDIN_FILENO, &gTerminal.original) != 0) return false;
+    if (gWakePipe[0] < 0 && pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    gTerminal.screen = screen;
+
+    // Raw mode: bytes as typed, one at a time; no echo, no line editing, no
+    // signals from keys (Ctrl-C, Ctrl-Z and Ctrl-\ arrive as codes), no flow
+    // control (Ctrl-S and Ctrl-Q are keys), no CR/LF translation either way.
+    termios raw = gTerminal.original;
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cflag |= CS8;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    gTerminal.raw = raw;
+
+    for (int signal : kEndingSignals) {
+        bool caught = !ignoredFromTheStart(signal);
+        if (caught) catchEnding(signal);
+        for (size_t i = 0; i < sizeof kKeySignals / sizeof kKeySignals[0]; ++i)
+            if (kKeySignals[i] == signal) gKeySignalCaught[i] = caught;
+    }
+    if (!ignoredFromTheStart(SIGTSTP)) setHandler(SIGTSTP, onStop);
+    setHandler(SIGWINCH, onResize);
+    setHandler(SIGCONT, onContinue);
+    gTerminal.wanted = 1;
+    enterTerminal();  // or, started in the background, once continued in the foreground
+    return true;
+}
+
+void giveTerminalBack(const std::string& after) {
+    sigset_t all;
+    sigemptyset(&all);
+    for (int s : kEndingSignals) sigaddset(&all, s);
+    sigaddset(&all, SIGTSTP);
+    sigaddset(&all, SIGCONT);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    gTerminal.wanted = 0;
+    // The program is done: a Ctrl-C, Ctrl-\ or Ctrl-Z that the restored
+    // settings turn into a signal from here on is the shell's business.
+    ignoreKeySignals();
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGTSTP, &ignore, nullptr);
+    alarm(5);  // a terminal that takes no output (stalled, not hung up) ends it by SIGALRM
+    restoreTerminal(after.data(), after.size());
+    alarm(0);
+    sigprocmask(SIG_UNBLOCK, &all, nullptr);
+}
+
+bool terminalIsOurs() { return gTerminal.changed; }
+
+int terminalInputFd() { return gTerminal.inputFd; }
+
+int terminalOutputFd() { return gTerminal.outputFd; }
+
+int terminalWakeFd() { return gWakePipe[0]; }
+
+void drainWakeUps() {
+    char drain[64];
+    while (read(gWakePipe[0], drain, sizeof drain) > 0) {
+    }
+}
+
+}  // namespace host
