@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Debian's own Python, which the Debian packages' modules (Unicorn) are for.
 DEBIAN_PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
 
-.PHONY: all run test bench web dos dist-dos deps-build deps-test deps-web deps-bench clean
+.PHONY: all run test bench web serve dos dist-dos install uninstall deps-build deps-test deps-web deps-bench clean
 
 all: deps-build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=OFF
@@ -14,6 +14,18 @@ all: deps-build
 
 run: all
 	./$(BUILD)/chatterlode
+
+# The program with its window module, desktop entry, icons and manual page
+# under $(PREFIX) (`sudo make install`); `make uninstall` removes every file
+# that the last install from $(BUILD) put there, as its manifest lists them.
+PREFIX ?= /usr/local
+install: deps-build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --install $(BUILD)
+
+uninstall:
+	cmake --build $(BUILD) --target uninstall
 
 test: deps-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=ON
@@ -38,6 +50,11 @@ bench: deps-bench
 # build/web/chatterlode-single.html, which also works from a disk.
 web: deps-web
 	src/platform/host/web/build_page.sh $(BUILD) $(JOBS)
+
+# The page that `make web` builds, at http://127.0.0.1:$(SERVE_PORT)/ until Ctrl-C.
+SERVE_PORT ?= 8000
+serve: web
+	python3 -m http.server --bind 127.0.0.1 --directory $(BUILD)/web $(SERVE_PORT)
 
 # The DOS program, $(BUILD)/dos/CHATTER.COM, and its archive with a README and
 # a DOSBox configuration, $(BUILD)/dos/chatterlode-dos.zip.

@@ -4,7 +4,8 @@ scratch prefix and `cpack -G DEB` into a scratch directory, then what each
 put there: the program with its picture, the window module, the desktop
 entry, the icons, the manual page, the copyright file and the changelog; the
 package stripped and passing lintian and desktop-file-validate, its program
-still carrying its picture.
+still carrying its picture. The install's manifest names every file it put
+there, and the `uninstall` target (`make uninstall`) leaves none behind.
 
   install_e2e.py BUILD_DIRECTORY
 """
@@ -82,10 +83,34 @@ def check_tree(prefix, what, installed_at):
           f"{what}: man reports: {rendered.stderr.strip()}")
 
 
+def files_under(folder):
+    return sorted(os.path.join(root, name) for root, _, names in os.walk(folder) for name in names)
+
+
+def install_and_uninstall(build, prefix):
+    """Installs into `prefix`, checks it, and takes it all away again."""
+    manifest = os.path.join(build, "install_manifest.txt")
+    run("cmake", "--install", build, "--prefix", prefix)
+    check_tree(prefix, "cmake --install", prefix)
+    listed = sorted(open(manifest, encoding="utf-8").read().split())
+    installed = files_under(prefix)
+    check(listed == installed, "the install manifest is not what was installed: not listed "
+          f"{sorted(set(installed) - set(listed))}, listed but absent {sorted(set(listed) - set(installed))}")
+    run("cmake", "--build", build, "--target", "uninstall")
+    left = files_under(prefix)
+    check(not left, f"the uninstall left {left}")
+    folders = [root for root, _, _ in os.walk(prefix) if os.path.basename(root) == "chatterlode"]
+    check(not folders, f"the uninstall left the program's folders {folders}")
+
+
 def main():
     build = sys.argv[1]
+    # The build's own manifest (of an install of its user's) is given back afterwards.
+    manifest = os.path.join(build, "install_manifest.txt")
+    kept = open(manifest, "rb").read() if os.path.exists(manifest) else None
     try:
         with tempfile.TemporaryDirectory() as scratch:
+            install_and_uninstall(build, os.path.join(scratch, "uninstalled"))
             prefix = os.path.join(scratch, "prefix")
             run("cmake", "--install", build, "--prefix", prefix)
             check_tree(prefix, "cmake --install", prefix)
@@ -116,7 +141,13 @@ def main():
     except Failure as failure:
         print("FAIL:", failure, file=sys.stderr)
         return 1
-    print("ok: install and package")
+    finally:
+        if kept is not None:
+            with open(manifest, "wb") as out:
+                out.write(kept)
+        elif os.path.exists(manifest):
+            os.remove(manifest)
+    print("ok: install, uninstall and package")
     return 0
 
 
