@@ -318,6 +318,56 @@ def case_iso_8859_2(program):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+# Each locale's own characters, some with an ASCII second byte; the line
+# holds those that code page 852 has, and nothing else.
+LOCALES = [
+    # source, character map, Python's codec, typed, the line
+    ("pl_PL", "UTF-8", "utf-8", "a\u015b\u0105\u20ac\u00a7b", "a\u015b\u0105\u00a7b"),
+    ("pl_PL", "ISO-8859-2", "iso8859_2", "a\u015b\u0105\u017c\u00a7b", "a\u015b\u0105\u017c\u00a7b"),
+    ("zh_TW", "BIG5", "big5", "a\u8a31\u529f\u84cb\u00a7b", "a\u00a7b"),
+    # ĉ and ą are four bytes, two of them digits.
+    ("zh_CN", "GB18030", "gb18030", "a\u4e02\u4e57\u0109\u0105\u00e9\u00a7b", "a\u0105\u00e9\u00a7b"),
+    ("ja_JP", "SHIFT_JIS", "shift_jis", "a\u8868\u30bd\u00a7b", "a\u00a7b"),
+    ("ja_JP", "EUC-JP", "euc_jp", "a\u8868\u0105\u00a7b", "a\u0105\u00a7b"),
+]
+
+
+def as_shown(line, codec):
+    """The line as the program writes it: in a code set other than UTF-8, a character whose bytes hold a C1 code as "?"."""
+    if codec == "utf-8":
+        return line
+    return "".join("?" if any(0x80 <= b <= 0x9F for b in char.encode(codec)) else char for char in line)
+
+
+def case_locales_typed_byte_by_byte(program):
+    """Each locale (made by localedef in a folder of the test's own) typing its characters a byte a read: the line holds them or nothing, never other keys."""
+    folder = tempfile.mkdtemp(prefix="chatterlode-locales-")
+    try:
+        for source, charmap, codec, typed, line in LOCALES:
+            name = f"{source}.{charmap}"
+            # -c: Shift_JIS is not ASCII at 0x5C and 0x7E for localedef's taste; made all the same.
+            subprocess.run(["localedef", "-c", "-i", source, "-f", charmap, os.path.join(folder, name)],
+                           capture_output=True, timeout=120)
+            expect(os.path.isdir(os.path.join(folder, name)), f"localedef made {name}")
+            run = start(program, settings={"TERM": "xterm-256color", "COLORTERM": "truecolor", "LOCPATH": folder,
+                                           "LC_ALL": name})
+            try:
+                to_picture(run)
+                for byte in typed.encode(codec):
+                    run.write(bytes([byte]))
+                    settle(run, 0.03)  # a read of its own
+                settle(run, 0.3)
+                shown = bytes(run.received).decode(codec, "replace").encode("utf-8")
+                echo = echo_line(screen_of(shown, 80, 25))
+                print(f"{name}: typed {typed!r} a byte a read, the line {echo!r}")
+                expect(echo == as_shown(line, codec), f"{name}: the line {echo!r}, not {as_shown(line, codec)!r}")
+                finish(run, b"\r")
+            finally:
+                run.close()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def case_tmux_256_type_ahead(pane):
     """tmux with no RGB feature and no COLORTERM: 256 colours; keys typed during start-up arrive whole."""
     pane.start()
@@ -441,6 +491,7 @@ CASES = {
     "picture_sizes": (case_picture_sizes, None),
     "odd_cell_shapes": (case_odd_cell_shapes, None),
     "iso_8859_2": (case_iso_8859_2, None),
+    "locales_typed_byte_by_byte": (case_locales_typed_byte_by_byte, None),
     "tmux_256_type_ahead": (case_tmux_256_type_ahead, {"TERM": "tmux-256color", "COLORTERM": None}),
     "xterm": (case_xterm, None),
 }

@@ -57,7 +57,9 @@ bool TerminalCharset::open(const char* codeset, std::string* problem) {
     close();
     if (!codeset || !*codeset || isUtf8Name(codeset) || isAsciiName(codeset)) return true;
     iconv_t output = iconv_open(codeset, "UTF-32LE");
-    iconv_t input = iconv_open("UTF-8", codeset);
+    // IGNORE: bytes that make no character are skipped as the code set
+    // measures them, a whole two-byte one at once.
+    iconv_t input = iconv_open("UTF-8//IGNORE", codeset);
     auto fail = [&](const char* why) {
         if (output != iconv_t(-1)) iconv_close(output);
         if (input != iconv_t(-1)) iconv_close(input);
@@ -112,35 +114,33 @@ void TerminalCharset::decode(const uint8_t* bytes, size_t count, std::string& ut
         utf8.append(reinterpret_cast<const char*>(bytes), count);
         return;
     }
+    // The whole stream through iconv, whose state (and the start of a
+    // character that a read cut) carries over: in BIG5, GB18030 or Shift_JIS
+    // an ASCII byte may be a character's second. A character's last byte is
+    // never held back, so a key's sequence waits on nothing.
     pending_.append(reinterpret_cast<const char*>(bytes), count);
     iconv_t cd = static_cast<iconv_t>(input_);
-    size_t done = 0;
-    while (done < pending_.size()) {
-        const unsigned char first = static_cast<unsigned char>(pending_[done]);
-        if (first < 0x80) {  // ASCII: as it is, so that no sequence waits on iconv
-            utf8 += static_cast<char>(first);
-            ++done;
-            continue;
-        }
-        char* in = &pending_[done];
-        size_t inLeft = pending_.size() - done;
-        // Up to the next ASCII byte: one run of the code set's characters.
-        size_t run = 0;
-        while (run < inLeft && static_cast<unsigned char>(in[run]) >= 0x80) ++run;
-        size_t runLeft = run;
+    char* in = pending_.data();
+    size_t inLeft = pending_.size();
+    while (inLeft > 0) {
         char out[256];
         char* outPtr = out;
         size_t outLeft = sizeof out;
-        size_t result = iconv(cd, &in, &runLeft, &outPtr, &outLeft);
+        const char* start = in;
+        size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         utf8.append(out, size_t(outPtr - out));
-        done += run - runLeft;
-        if (result != size_t(-1)) continue;
-        if (errno == E2BIG) continue;
-        if (errno == EINVAL && done + runLeft == pending_.size()) break;  // the rest of it still to come
-        ++done;  // a byte that begins no character, or a character cut short: dropped
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (result != size_t(-1) || errno == E2BIG) continue;
+        if (errno == EINVAL) break;  // the start of a character: the rest of it still to come
+        // Bytes that make no character are dropped, never keys: iconv skips a
+        // whole one whose length it knows (its second byte is no key), and
+        // where it stopped without moving on, one byte goes.
+        if (in == start && inLeft > 0) {
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
     }
-    pending_.erase(0, done);
+    pending_.erase(0, pending_.size() - inLeft);
 }
 
 std::unique_ptr<TerminalCharset> openLocaleCharset() {

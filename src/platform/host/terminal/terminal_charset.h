@@ -5,9 +5,12 @@
 // characters the screens can hold; one the code set lacks is shown as "?",
 // and so is one whose bytes would include a C1 control (0x80-0x9F), which an
 // 8-bit terminal takes as the start of a control sequence. Bytes typed come
-// back through iconv as UTF-8, the key decoder's input, an incomplete
-// character kept until the rest of it arrives. ASCII passes unchanged either
-// way, so the escape sequences of keys and answers are untouched.
+// back through iconv as UTF-8, the key decoder's input, in one stream with
+// iconv's own state: a character that two reads cut is kept until the rest
+// of it arrives, an ASCII byte that is a character's second byte (BIG5,
+// GB18030, Shift_JIS) is part of it, and bytes that make no character are
+// dropped, never taken as keys. ASCII itself passes unchanged either way, so
+// the escape sequences of keys and answers are untouched.
 #pragma once
 
 #include <stddef.h>

@@ -1,6 +1,7 @@
 // The terminal front end's two halves that need no terminal: the key decoder
 // and the composition of what the terminal shows.
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -773,6 +774,77 @@ TEST(TerminalCharset, TypedBytesComeBackAsUtf8WithSequencesUntouched) {
     const uint8_t cut[] = {0xA4, 'z'};
     eucjp.decode(cut, sizeof cut, utf8);
     EXPECT_EQ(utf8, "z");
+}
+
+// `utf8` in the code set's own bytes, by iconv; empty if it lacks a character.
+std::string inCodeSet(const char* codeset, const std::string& utf8) {
+    iconv_t cd = iconv_open(codeset, "UTF-8");
+    if (cd == iconv_t(-1)) return std::string();
+    std::string in = utf8;
+    char out[256];
+    char* inPtr = in.data();
+    char* outPtr = out;
+    size_t inLeft = in.size(), outLeft = sizeof out;
+    size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    return result == size_t(-1) ? std::string() : std::string(out, size_t(outPtr - out));
+}
+
+TEST(TerminalCharset, EachCodeSetsCharactersComeBackWholeHoweverTheReadsCutThem) {
+    struct Case {
+        const char* codeset;
+        const char* text;  // UTF-8; each has characters whose second byte is ASCII where the code set has them
+    };
+    const Case cases[] = {
+        {"ISO-8859-2", "a\u015b\u0105\u017c\u00a7b"}, {"BIG5", "a\u8a31\u529f\u84cb\u00a7b"},
+        {"GB18030", "a\u4e02\u4e57\u0105\u00a7b\U0001f600"}, {"SHIFT_JIS", "a\u8868\u30bd\u00a7b"},
+        {"EUC-JP", "a\u8868\u0105\u00a7b"},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = inCodeSet(c.codeset, c.text);
+        ASSERT_FALSE(bytes.empty()) << c.codeset;
+        // Cut once at every byte, and every byte a read of its own.
+        for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+            TerminalCharset charset;
+            ASSERT_TRUE(charset.open(c.codeset)) << c.codeset;
+            std::string utf8;
+            charset.decode(reinterpret_cast<const uint8_t*>(bytes.data()), cut, utf8);
+            charset.decode(reinterpret_cast<const uint8_t*>(bytes.data()) + cut, bytes.size() - cut, utf8);
+            EXPECT_EQ(utf8, c.text) << c.codeset << " cut at " << cut;
+        }
+        TerminalCharset charset;
+        ASSERT_TRUE(charset.open(c.codeset));
+        std::string utf8;
+        for (char byte : bytes) charset.decode(reinterpret_cast<const uint8_t*>(&byte), 1, utf8);
+        EXPECT_EQ(utf8, c.text) << c.codeset << " a byte a read";
+    }
+}
+
+TEST(TerminalCharset, BytesThatMakeNoCharacterAreDroppedNotTakenAsKeys) {
+    struct Case {
+        const char* codeset;
+        std::string typed;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"SHIFT_JIS", "x\x85\x40y", "xy"},   // a lead and trail byte that name no character: '@' is no key
+        {"BIG5", "x\xa4 y", "x y"},           // a space is no trail byte: the lead alone goes
+        {"BIG5", "\xff\xffz", "z"},
+        {"EUC-JP", "\xa4\x1b[A", "\x1b[A"},  // a cursor key after a cut character
+        {"GB18030", "\x81\x30\xff\x40q", "@q"},
+    };
+    for (const Case& c : cases) {
+        TerminalCharset charset;
+        ASSERT_TRUE(charset.open(c.codeset));
+        std::string utf8;
+        for (char byte : c.typed) charset.decode(reinterpret_cast<const uint8_t*>(&byte), 1, utf8);
+        EXPECT_EQ(utf8, c.utf8) << c.codeset;
+        std::string whole;
+        TerminalCharset again;
+        ASSERT_TRUE(again.open(c.codeset));
+        again.decode(reinterpret_cast<const uint8_t*>(c.typed.data()), c.typed.size(), whole);
+        EXPECT_EQ(whole, c.utf8) << c.codeset << " in one read";
+    }
 }
 
 TEST_F(TerminalScreenTest, WithoutTheHalfBlockThePictureTakesOneColourACell) {
