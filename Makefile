@@ -38,8 +38,9 @@ test: deps-test
 
 bench: deps-bench
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=ON
-	cmake --build $(BUILD) -j $(JOBS) --target bench chatterlode
+	cmake --build $(BUILD) -j $(JOBS) --target bench transcript_memory chatterlode
 	./$(BUILD)/bench
+	./$(BUILD)/transcript_memory
 	python3 tests/bench/dos_cycles.py dosbox $(BUILD)/dos/CHATTER.COM $(BUILD)/dos/KEYFEED.COM
 	$(DEBIAN_PYTHON) tests/bench/dos_instructions.py $(BUILD)/dos/CHATTER.COM $(BUILD)/dos/CHATTER.ELF assets/tovik.gif
 	python3 tests/terminal/bytes_per_key_bench.py $(BUILD)/chatterlode

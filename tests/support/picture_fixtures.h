@@ -177,6 +177,17 @@ inline Bytes buildBlock(const BlockParts& parts) {
     return out;
 }
 
+// The smallest picture: one pixel, for runs of the program that are about
+// the conversation rather than the picture.
+inline Bytes onePixelPicture() {
+    BlockParts parts;
+    parts.screenWidth = parts.screenHeight = parts.width = parts.height = 1;
+    parts.packed = 0x80;
+    parts.minimumCodeSize = 2;
+    parts.data = subBlocks(lzwEncode({1}, 2));
+    return buildBlock(parts);
+}
+
 // An executable-like file: `offset` bytes of filler, then the block.
 inline constexpr uint32_t kFixtureOffset = 100;
 

@@ -36,17 +36,8 @@ private:
     size_t next_ = 0;
 };
 
-support::Bytes tinyPicture() {
-    picture::fixtures::BlockParts parts;
-    parts.screenWidth = parts.screenHeight = parts.width = parts.height = 1;
-    parts.packed = 0x80;
-    parts.minimumCodeSize = 2;
-    parts.data = picture::fixtures::subBlocks(picture::fixtures::lzwEncode({1}, 2));
-    return picture::fixtures::buildBlock(parts);
-}
-
 struct TranscriptTest : ::testing::Test {
-    support::TemporaryExecutable exe{tinyPicture(), 1000};
+    support::TemporaryExecutable exe{picture::fixtures::onePixelPicture(), 1000};
     platform::ClockReading clock{};
     bool clockFixed = false;
 
