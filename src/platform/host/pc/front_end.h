@@ -34,10 +34,6 @@ public:
     // during the run or in finish(): the run's exit code is then
     // kOutputLostExitCode, whatever the program's was.
     virtual bool outputLost() const { return false; }
-
-    // A key taken from the queue, its character code, or (`scan`) the scan
-    // code that follows a 0, after the transcript (pc.transcript) heard of it.
-    virtual void keyRead(const Machine&, uint8_t /*code*/, bool /*scan*/) {}
 };
 
 }  // namespace host

@@ -36,7 +36,6 @@ uint8_t readKey(Machine& pc) {
     if (pc.scanPending) {
         pc.scanPending = false;
         pc.transcript.keyRead(pc, pc.pendingScan, true);
-        if (pc.frontEnd) pc.frontEnd->keyRead(pc, pc.pendingScan, true);
         return pc.pendingScan;
     }
     Key next;
@@ -51,7 +50,6 @@ uint8_t readKey(Machine& pc) {
         pc.pendingScan = next.scan;
     }
     pc.transcript.keyRead(pc, next.code, false);
-    if (pc.frontEnd) pc.frontEnd->keyRead(pc, next.code, false);
     return next.code;
 }
 

@@ -9,6 +9,7 @@
 // meanwhile stay keys. Characters go both ways in the locale's character set
 // (terminal_charset.h). On a normal end the conversation and the last text
 // screen are left on the normal screen.
+#include "platform/host/pc/cp852.h"
 #include "platform/host/pc/keyboard.h"
 #include "platform/host/terminal/terminal_front_end.h"
 
@@ -22,7 +23,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/terminal/conversation_log.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_charset.h"
 #include "platform/host/terminal/terminal_control.h"
@@ -50,7 +50,6 @@ public:
 
     KeyWait awaitKey(const Machine& pc) override {
         if (!probed_ && terminalIsOurs()) probe(pc);
-        log_.observe(pc);
         // With keys typed ahead, the program is not waiting yet: show the
         // screen once it has caught up.
         while (pc.keys.count == 0) {
@@ -61,21 +60,23 @@ public:
         return KeyWait::KeyReady;
     }
 
-    // Keys typed ahead are taken with no wait between them: the screen as
-    // each is taken, so that the line it ends is seen whole.
-    void keyRead(const Machine& pc, uint8_t, bool) override { log_.observe(pc); }
-
     void finish(const Machine& pc, int, bool inputEnded) override {
         // The last text screen stays on the normal screen, as the PC's did
         // after a program ended; a terminal that went away is left alone, and
         // so is one left from the too-small message.
-        // Above it, the conversation, where the scrollback keeps it.
+        // Above it, the conversation (the PC's transcript), where the
+        // scrollback keeps it: plain text, a line each, ended as the raw
+        // terminal needs.
         std::string transcript;
-        log_.observe(pc);
         if (!inputEnded && !leave_ && pc.mode == kModeText) {
-            for (const std::u32string& line : log_.lines()) {
-                for (char32_t c : line) charset_->append(transcript, c);
-                transcript += "\r\n";
+            const std::string conversation = pc.transcript.conversation();
+            const auto* bytes = reinterpret_cast<const uint8_t*>(conversation.data());
+            for (size_t at = 0, used = 1; at < conversation.size(); at += used) {
+                used = 1;
+                if (bytes[at] == '\n')
+                    transcript += "\r\n";
+                else if (const int32_t c = decodeUtf8(bytes + at, conversation.size() - at, used); c >= 0)
+                    charset_->append(transcript, uint32_t(c));
             }
             transcript += textTranscript(pc, depth_, charset_.get());
         }
@@ -247,7 +248,6 @@ private:
     ColourDepth depth_;
     bool askColour_;
     std::unique_ptr<TerminalCharset> charset_;
-    ConversationLog log_;
     bool probed_ = false;
     bool paletteTaken_ = false;
     TerminalTraits traits_;

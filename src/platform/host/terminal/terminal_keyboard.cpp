@@ -72,7 +72,6 @@ public:
     }
 
     bool outputLost() const override { return screens_->outputLost(); }
-    void keyRead(const Machine& pc, uint8_t code, bool scan) override { screens_->keyRead(pc, code, scan); }
 
 private:
     std::unique_ptr<FrontEnd> screens_;

@@ -14,7 +14,6 @@
 #include "platform/host/pc/cp852.h"
 #include "platform/host/pc/font.h"
 #include "platform/host/pc/machine.h"
-#include "platform/host/terminal/conversation_log.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_output.h"
 #include "platform/host/terminal/terminal_probe.h"
@@ -671,49 +670,6 @@ TEST_F(TerminalScreenTest, TranscriptLeavesOutTheBlankEnds) {
     EXPECT_EQ(textTranscript(pc, ColourDepth::Basic16), "\x1b[0m\r\n\x1b[0;95mBye\x1b[0m\r\n");
     clearScreen(pc);
     EXPECT_EQ(textTranscript(pc, ColourDepth::Basic16), "");
-}
-
-// --- The conversation for the scrollback -------------------------------------------
-
-TEST_F(TerminalScreenTest, TheConversationIsReadOffTheScreens) {
-    ConversationLog log;
-    auto say = [&](uint8_t row, const char* text) {
-        setCursorCell(pc, 1, row);
-        drawText(pc, TextRef{text, uint8_t(strlen(text))}, 15);
-    };
-    auto clearRow = [&](uint8_t row) {
-        for (int y = row * 8; y < row * 8 + 8; ++y)
-            for (int x = 0; x < 320; ++x) storeFramebufferByte(pc, uint16_t(y * 320 + x), 0);
-    };
-    auto lines = [&] {
-        std::string all;
-        for (const std::u32string& line : log.lines()) {
-            for (char32_t c : line) {
-                char utf8[4];
-                all.append(utf8, size_t(encodeUtf8(c, utf8)));
-            }
-            all += "|";
-        }
-        return all;
-    };
-    setVideoMode(pc, kModeGraphics);
-    say(2, "Hi there!");
-    say(4, "abc");  // typed, the cursor after it
-    log.observe(pc);
-    clearRow(4);  // Esc: the line removed, no answer
-    setCursorCell(pc, 1, 4);
-    log.observe(pc);
-    say(4, "h\xa2la");  // "hóla", CP852
-    log.observe(pc);
-    clearRow(4);  // Enter: the answer comes and the line is cleared
-    say(3, "Nice.");
-    setCursorCell(pc, 1, 4);
-    log.observe(pc);
-    say(4, "bye");
-    log.observe(pc);
-    setVideoMode(pc, kModeText);  // the farewell
-    log.observe(pc);
-    EXPECT_EQ(lines(), "Hi there!|h\xc3\xb3la|Nice.|bye|");
 }
 
 // --- The character set ------------------------------------------------------------
