@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "platform/services.h"
 #include "replies/reply_pool.h"
@@ -18,6 +19,17 @@ inline bool clockForReplyOf(uint8_t length, platform::ClockReading& reading, Tex
         if (line.length == length) return true;
     }
     return false;
+}
+
+// Prints that time of day as HH:MM:SS.hh and the line under it, for a test
+// that fixes a run's clock there; false where no pick has that length.
+inline bool printClockForReplyOf(uint8_t length) {
+    platform::ClockReading reading;
+    Text255 line;
+    if (!clockForReplyOf(length, reading, line)) return false;
+    printf("%02u:%02u:%02u.%02u\n%.*s\n", reading.hours, reading.minutes, reading.seconds, reading.hundredths,
+           static_cast<int>(line.length), reinterpret_cast<const char*>(line.chars));
+    return true;
 }
 
 }  // namespace support

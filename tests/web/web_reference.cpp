@@ -107,14 +107,7 @@ int runHeadless(Machine& pc, const char* time) {
     return runProgramOn(pc, frontEnd, entry);
 }
 
-int printClock(const char* length) {
-    ClockReading reading;
-    Text255 line;
-    if (!support::clockForReplyOf(static_cast<uint8_t>(atoi(length)), reading, line)) return 1;
-    printf("%02u:%02u:%02u.%02u\n%.*s\n", reading.hours, reading.minutes, reading.seconds, reading.hundredths,
-           static_cast<int>(line.length), reinterpret_cast<const char*>(line.chars));
-    return 0;
-}
+int printClock(const char* length) { return support::printClockForReplyOf(static_cast<uint8_t>(atoi(length))) ? 0 : 1; }
 
 }  // namespace
 
