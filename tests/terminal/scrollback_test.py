@@ -8,7 +8,8 @@ farewell.
 
 The lines come pasted: five at once, lines of 39, 40, 41, 80, 81 and 126
 characters (about the picture's 40 columns and the echo's 80), and 10^4
-lines in one paste. The run's wall clock is fixed (fixed_clock.cpp) at the
+lines in one paste; and a Polish line on a terminal whose character set is
+ISO-8859-2, whose bytes the scrollback must hold. The run's wall clock is fixed (fixed_clock.cpp) at the
 time of day that draws a pool reply of 39, 40 or 41 characters
 (reply_clock), so that replies of those lengths are drawn.
 
@@ -17,13 +18,16 @@ usage: scrollback_test.py PROGRAM CASE --clock-library SO --reply-clock TOOL,
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_terminal_test import (GOODBYE_LINE, GREETING, Failure, Pane, PtyProgram, count_line,  # noqa: E402
                                 expect, run_case)
+from terminal_answers_test import make_locale  # noqa: E402
 
 LEAVE_ALTERNATE = b"\x1b[?1049l"
 ENDING_SECONDS = 120  # a run of 10^4 lines on a busy machine
@@ -133,15 +137,16 @@ def case_tmux_10000_lines(args):
 
 # --- a pty of our own --------------------------------------------------------------------
 
-def on_pty(args, lines, reply_length):
+def on_pty(args, lines, reply_length, encoding="utf-8", settings=None):
     env, reply = fixed_clock(args, reply_length)
+    env.update(settings or {})
     run = PtyProgram(args.program, settings=env)
     try:
         run.read_until(lambda out: b"Welcome" in out, "the title screen", quiet_seconds=0.3)
         run.write(b" ")
         run.read_until(lambda out: GREETING.encode() in out, "the greeting")
         for paste in pastes_of(lines) if len(lines) < 100 else ["".join(line + "\r" for line in lines), "bye\r"]:
-            run.write(paste.encode())
+            run.write(paste.encode(encoding))
         deadline = time.monotonic() + ENDING_SECONDS
         while run.child.poll() is None and time.monotonic() < deadline:
             run.pump(0.1)
@@ -149,7 +154,7 @@ def on_pty(args, lines, reply_length):
         expect(code == 0, f"exit code {code}")
         out = bytes(run.received)
         expect(LEAVE_ALTERNATE in out, "the alternate screen left")
-        after = out[out.rindex(LEAVE_ALTERNATE) + len(LEAVE_ALTERNATE):].decode("utf-8")
+        after = out[out.rindex(LEAVE_ALTERNATE) + len(LEAVE_ALTERNATE):].decode(encoding)
         # The scrollback's lines, each as the terminal is told it; a line's
         # colour codes are kept in the plain copy alone.
         plain = after.split("\r\n")
@@ -183,11 +188,22 @@ def case_pty_10000_lines(args):
     on_pty(args, typed_lines(10000), 40)
 
 
+def case_pty_iso_8859_2(args):
+    folder = tempfile.mkdtemp(prefix="chatterlode-locale-")
+    try:
+        make_locale(folder)
+        on_pty(args, ["Zażółć gęślą jaźń", "q00001 zx"], 41, "iso-8859-2",
+               {"LOCPATH": folder, "LC_ALL": "pl_PL.ISO-8859-2"})
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 CASES = {
     "scrollback_tmux_lines": case_tmux_lines,
     "scrollback_tmux_10000_lines": case_tmux_10000_lines,
     "scrollback_pty_lines": case_pty_lines,
     "scrollback_pty_10000_lines": case_pty_10000_lines,
+    "scrollback_pty_iso_8859_2": case_pty_iso_8859_2,
 }
 
 
