@@ -521,6 +521,47 @@ def case_ctrl_c_during_restore(program):
             run.close()
 
 
+LEAVING_DEADLINE_SECONDS = 5
+
+
+def case_stalled_reader(program):
+    """A terminal that takes nothing more from the farewell on: the run ends by the leaving deadline with
+    74, the settings given back, and one line on standard error."""
+    import termios
+
+    with tempfile.TemporaryFile() as errors:
+        run = PtyProgram(program, controlling=True, stderr=errors)
+        line = os.open(run.tty, os.O_RDWR | os.O_NOCTTY)
+        try:
+            run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
+            run.write(b" ")
+            run.read_until(lambda data: b"Tovik!" in data, "the greeting")
+            run.write(b"hello\r")
+            run.read_until(lambda data: run.input_taken(), "the line taken", quiet_seconds=0.3)
+            # The reader stops reading, and the line is held so that the pty's buffer does not take the
+            # farewell in its place.
+            termios.tcflow(line, termios.TCOOFF)
+            run.write(b"bye\r")
+            start = time.monotonic()
+            try:
+                status = run.child.wait(timeout=LEAVING_DEADLINE_SECONDS + 3)
+            except subprocess.TimeoutExpired:
+                raise Failure("the run hangs on a terminal that takes no more")
+            elapsed = time.monotonic() - start
+            expect(status == 74, f"exit status {status}")
+            expect(LEAVING_DEADLINE_SECONDS - 0.5 < elapsed < LEAVING_DEADLINE_SECONDS + 2,
+                   f"ended after {elapsed:.1f} s")
+            after = termios.tcgetattr(line)
+            expect(after == run.settings_before, f"settings {after!r}, before {run.settings_before!r}")
+            errors.seek(0)
+            note = errors.read().decode()
+            expect(note.count("\n") == 1 and "took no more output" in note, f"standard error: {note!r}")
+        finally:
+            termios.tcflow(line, termios.TCOON)
+            os.close(line)
+            run.close()
+
+
 def case_signals(pane):
     """Killed by a signal, on the title screen or over the picture, the program gives the terminal back."""
     table = [("TERM", 143, False), ("HUP", 129, True), ("INT", 130, True), ("QUIT", 131, False)]
@@ -604,13 +645,16 @@ class PtyProgram:
     """The program on a pty of the test's own, to see and time the bytes it
     writes; the output is drained while input is written, so neither side blocks."""
 
-    def __init__(self, program, columns=80, rows=25, controlling=False, settings=None, cell_pixels=(0, 0)):
+    def __init__(self, program, columns=80, rows=25, controlling=False, settings=None, cell_pixels=(0, 0),
+                 stderr=None):
         import fcntl
         import pty
         import struct
         import termios
 
         self.master, slave = pty.openpty()
+        self.tty = os.ttyname(slave)
+        self.settings_before = termios.tcgetattr(slave)
         fcntl.ioctl(slave, termios.TIOCSWINSZ,
                     struct.pack("HHHH", rows, columns, columns * cell_pixels[0], rows * cell_pixels[1]))
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM")}
@@ -620,7 +664,8 @@ class PtyProgram:
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-        self.child = subprocess.Popen(program if isinstance(program, list) else [program], stdin=slave, stdout=slave, stderr=slave, env=env,
+        self.child = subprocess.Popen(program if isinstance(program, list) else [program], stdin=slave, stdout=slave,
+                                      stderr=slave if stderr is None else stderr, env=env,
                                       start_new_session=not controlling,
                                       preexec_fn=take_terminal if controlling else None)
         os.close(slave)
@@ -646,6 +691,17 @@ class PtyProgram:
             if not ready and not pending:
                 break
         return pending
+
+    def input_taken(self):
+        """Whether the program has read all that was typed."""
+        import fcntl
+        import struct
+        import termios
+        tty = os.open(self.tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return struct.unpack("i", fcntl.ioctl(tty, termios.FIONREAD, b"\0" * 4))[0] == 0
+        finally:
+            os.close(tty)
 
     def settings_cooked(self):
         import termios
@@ -770,6 +826,7 @@ CASES = {
     "keyboard_only": (case_keyboard_only, 80, 25, {}),
     "kill_stopped": (case_kill_stopped, 80, 25, {"shell": ("bash", "--norc", "--noprofile", "-i")}),
     "ctrl_c_during_restore": (case_ctrl_c_during_restore, None, None, None),
+    "stalled_reader": (case_stalled_reader, None, None, None),
     "signals": (case_signals, 80, 25, {}),
     "fatal_message": (case_fatal_message, 80, 25, {}),
     "stop_and_continue": (case_stop_and_continue, 80, 25, {}),

@@ -4,8 +4,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/host/pc/signal_default.h"
@@ -21,6 +26,10 @@ struct TerminalState {
     bool screen = false;  // the output is the terminal too: the alternate screen is ours
     termios original{};
     termios raw{};
+    // The output terminal opened once more, non-blocking, for the last writes:
+    // a flag on a description of its own leaves the shell's blocking. -1 where
+    // it cannot be opened; the shared one is made non-blocking for the while.
+    int leavingFd = -1;
     volatile sig_atomic_t wanted = 0;   // the front end runs and wants the terminal
     volatile sig_atomic_t changed = 0;  // the terminal has our settings now
 };
@@ -39,6 +48,57 @@ constexpr char kLeaveSequence[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 // The signals that the terminal's keys raise once the original settings are back.
 constexpr int kKeySignals[] = {SIGINT, SIGQUIT};
+
+// The last writes and the drain, each way out, must be done by then; past
+// it the settings go back anyway and whatever did not go out is lost.
+constexpr int kLeavingDeadlineMs = 5000;
+
+// Async-signal-safe: as much of `data` as the terminal takes on `fd` (non-blocking)
+// by `deadline`; false when some is left.
+bool writeBy(int fd, const char* data, size_t size, int64_t deadline) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || errno != EAGAIN) return false;  // the terminal has gone away
+        const int64_t left = deadline - nowMs();
+        if (left <= 0) return false;
+        pollfd out{fd, POLLOUT, 0};
+        poll(&out, 1, int(left));
+    }
+    return true;
+}
+
+// Async-signal-safe: until the terminal has sent all that was written to it,
+// or the deadline. A line that cannot tell is taken as drained.
+bool drainedBy(int fd, int64_t deadline) {
+    for (;;) {
+        int queued = 0;
+        if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued == 0) return true;
+        if (nowMs() >= deadline) return false;
+        poll(nullptr, 0, 10);
+    }
+}
+
+// Async-signal-safe: the leave sequence and `after` out by the deadline,
+// without ever blocking on a terminal that takes no more.
+bool writeLeaving(const char* after, size_t size, int64_t deadline) {
+    int fd = gTerminal.leavingFd;
+    int flags = -1;
+    if (fd < 0) {
+        fd = gTerminal.outputFd;
+        flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    }
+    bool out = writeBy(fd, kLeaveSequence, sizeof kLeaveSequence - 1, deadline) &&
+               (!after || writeBy(fd, after, size, deadline));
+    if (flags >= 0) fcntl(fd, F_SETFL, flags);
+    return out;
+}
 
 // Whether the terminal is ours to use: our process group is its foreground
 // group. A terminal that is not the controlling one (no job control on it)
@@ -59,24 +119,29 @@ bool enterTerminal() {
     return true;
 }
 
-// Async-signal-safe: write(), tcdrain() and tcsetattr() only. `before` is
-// written after the leave sequence (the last screen's transcript). The flag
-// is cleared last, so a signal that cuts in restores in full (twice does no
-// harm). A run that has lost the foreground leaves the terminal to the shell,
-// which has put its own settings back.
-void restoreTerminal(const char* before = nullptr, size_t size = 0) {
-    if (!gTerminal.changed) return;
+// Async-signal-safe, and bounded by the leaving deadline: a terminal that
+// takes no output (stalled, not hung up) gets its settings back all the same.
+// `after` is written after the leave sequence (the last screen's
+// transcript). False when what was written did not all go out in time. The
+// flag is cleared last, so a signal that cuts in restores in full (twice does
+// no harm). A run that has lost the foreground leaves the terminal to the
+// shell, which has put its own settings back.
+bool restoreTerminal(const char* after = nullptr, size_t size = 0) {
+    if (!gTerminal.changed) return true;
+    bool out = true;
     if (inForeground()) {
+        const int64_t deadline = nowMs() + kLeavingDeadlineMs;
         if (gTerminal.screen) {
-            writeAll(gTerminal.outputFd, kLeaveSequence, sizeof kLeaveSequence - 1);
-            if (before) writeAll(gTerminal.outputFd, before, size);
+            // Sent before the settings change, so that no flush of the line
+            // discipline can throw the leave sequence away.
+            out = writeLeaving(after, size, deadline) && drainedBy(gTerminal.outputFd, deadline);
+        } else {
+            drainedBy(gTerminal.inputFd, deadline);  // others' output, not ours to count
         }
-        // Out to the terminal before the settings change, so that no flush
-        // of the line discipline can throw the leave sequence away.
-        tcdrain(gTerminal.screen ? gTerminal.outputFd : gTerminal.inputFd);
-        tcsetattr(gTerminal.inputFd, TCSADRAIN, &gTerminal.original);
+        tcsetattr(gTerminal.inputFd, TCSANOW, &gTerminal.original);
     }
     gTerminal.changed = 0;
+    return out;
 }
 
 void wake() {
@@ -112,9 +177,6 @@ void onEndingSignal(int signal, siginfo_t* info, void*) {
     // kernel, a kill()'s from a process.
     if ((signal == SIGINT || signal == SIGQUIT) && info->si_code == SI_KERNEL) return;
     int savedErrno = errno;
-    // A terminal that takes no output (stalled, not hung up) must not keep
-    // the process from ending: SIGALRM ends it if the restore blocks.
-    alarm(2);
     restoreTerminal();
     raiseAsDefault(signal);
     errno = savedErrno;  // reached only for a fault that returns to fault again
@@ -159,9 +221,7 @@ void catchKeySignals() {
 void onStop(int signal) {
     int savedErrno = errno;
     ignoreKeySignals();
-    alarm(2);  // a terminal that takes no output must not hold the process here
     restoreTerminal();
-    alarm(0);
     raiseAsDefault(signal);  // stops here until SIGCONT
     setHandler(signal, onStop);
     errno = savedErrno;  // the keys' signals are caught again once the keys are plain keys
@@ -190,6 +250,12 @@ bool ignoredFromTheStart(int signal) {
 
 }  // namespace
 
+int64_t nowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = write(fd, data, size);
@@ -206,6 +272,11 @@ bool takeTerminal(bool screen) {
     if (tcgetattr(STDIN_FILENO, &gTerminal.original) != 0) return false;
     if (gWakePipe[0] < 0 && pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
     gTerminal.screen = screen;
+    if (screen && gTerminal.leavingFd < 0) {
+        char name[256];
+        if (ttyname_r(gTerminal.outputFd, name, sizeof name) == 0)
+            gTerminal.leavingFd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
 
     // Raw mode: bytes as typed, one at a time; no echo, no line editing, no
     // signals from keys (Ctrl-C, Ctrl-Z and Ctrl-\ arrive as codes), no flow
@@ -233,7 +304,22 @@ bool takeTerminal(bool screen) {
     return true;
 }
 
-void giveTerminalBack(const std::string& after) {
+// The note for a terminal that took no more output. Standard error is most
+// often that terminal: the note is then offered to it without a wait.
+void noteStalled() {
+    static const char kNote[] = "chatterlode: the terminal took no more output; its settings are given back\n";
+    struct stat error {}, output {};
+    const bool same = fstat(STDERR_FILENO, &error) == 0 && fstat(gTerminal.outputFd, &output) == 0 &&
+                      S_ISCHR(error.st_mode) && error.st_rdev == output.st_rdev;
+    if (same && gTerminal.leavingFd >= 0) {
+        ssize_t ignored = write(gTerminal.leavingFd, kNote, sizeof kNote - 1);
+        (void)ignored;
+    } else if (!same) {
+        writeAll(STDERR_FILENO, kNote, sizeof kNote - 1);
+    }
+}
+
+bool giveTerminalBack(const std::string& after) {
     sigset_t all;
     sigemptyset(&all);
     for (int s : kEndingSignals) sigaddset(&all, s);
@@ -247,10 +333,10 @@ void giveTerminalBack(const std::string& after) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGTSTP, &ignore, nullptr);
-    alarm(5);  // a terminal that takes no output (stalled, not hung up) ends it by SIGALRM
-    restoreTerminal(after.data(), after.size());
-    alarm(0);
+    const bool out = restoreTerminal(after.data(), after.size());
     sigprocmask(SIG_UNBLOCK, &all, nullptr);
+    if (!out) noteStalled();
+    return out;
 }
 
 bool terminalIsOurs() { return gTerminal.changed; }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include <string>
 
@@ -30,8 +31,11 @@ bool takeTerminal(bool screen);
 
 // The last of the terminal: `after` written after the leave sequence (with a
 // screen), then the original settings, with nothing that could end the run
-// between the two. Once given back, the terminal is not taken again.
-void giveTerminalBack(const std::string& after = std::string());
+// between the two. Once given back, the terminal is not taken again. The
+// writes never block: what the terminal has not taken by a deadline is lost,
+// the settings go back all the same, a note goes to standard error, and the
+// answer is false.
+bool giveTerminalBack(const std::string& after = std::string());
 
 // Whether the terminal has the program's settings now: false before
 // takeTerminal, in the background, while stopped, and once given back.
@@ -44,6 +48,9 @@ int terminalOutputFd();
 // continued in the foreground); drainWakeUps() empties it.
 int terminalWakeFd();
 void drainWakeUps();
+
+// The monotonic clock in milliseconds; async-signal-safe.
+int64_t nowMs();
 
 // write() until done; false on an error (a terminal that has gone away).
 bool writeAll(int fd, const char* data, size_t size);

@@ -12,7 +12,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -22,15 +21,10 @@
 namespace host {
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 10000;
+constexpr int kLeavingDeadlineMs = 5000;  // the control's
 constexpr char kEnter[] = "\x1b[?1049h";
 constexpr char kLeave[] = "\x1b[?1049l";
-
-int64_t nowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // What the child does once the terminal is its own, at each byte the test
 // types: 'q' gives the terminal back (with "after" behind the leave sequence)
@@ -119,6 +113,7 @@ public:
     }
 
     ~PtySession() {
+        if (held_) tcflow(slave_, TCOON);
         if (job_ > 0) kill(job_, SIGKILL);
         if (shell_ > 0) {
             kill(shell_, SIGKILL);
@@ -142,6 +137,13 @@ public:
         return now.c_iflag == original_.c_iflag && now.c_oflag == original_.c_oflag &&
                now.c_cflag == original_.c_cflag && now.c_lflag == original_.c_lflag &&
                memcmp(now.c_cc, original_.c_cc, sizeof now.c_cc) == 0;
+    }
+
+    // The terminal takes no more output, as a stalled link (TCOOFF); the
+    // destructor lets it go.
+    void holdOutput() {
+        tcflow(slave_, TCOOFF);
+        held_ = true;
     }
 
     void type(const char* bytes) { ASSERT_EQ(write(master_, bytes, strlen(bytes)), ssize_t(strlen(bytes))); }
@@ -188,6 +190,7 @@ private:
     pid_t job_ = -1;
     termios original_{};
     std::string received_;
+    bool held_ = false;
 };
 
 // Taken: raw, on the alternate screen.
@@ -230,6 +233,21 @@ TEST(TerminalControl, EndingSignalsGiveItBackAndEndTheProcessByTheSignal) {
         EXPECT_TRUE(pty.original());
         EXPECT_EQ(pty.count(kLeave), 1u) << pty.received();
     }
+}
+
+TEST(TerminalControl, AStalledTerminalGetsItsSettingsBackByTheDeadline) {
+    PtySession pty;
+    expectTaken(pty);
+    pty.holdOutput();
+    const int64_t start = nowMs();
+    kill(pty.job(), SIGTERM);
+    const Event end = pty.nextEvent();
+    const int64_t took = nowMs() - start;
+    EXPECT_EQ(end.kind, 'K');
+    EXPECT_EQ(end.value, SIGTERM);
+    EXPECT_GE(took, kLeavingDeadlineMs - 500);
+    EXPECT_LT(took, kLeavingDeadlineMs + 2000);
+    EXPECT_TRUE(pty.original());
 }
 
 TEST(TerminalControl, AStopGivesItBackAndTheContinueTakesItAgain) {

@@ -17,7 +17,6 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <memory>
@@ -33,12 +32,6 @@
 namespace host {
 
 namespace {
-
-int64_t nowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 class TerminalFrontEnd final : public FrontEnd {
 public:
@@ -80,8 +73,11 @@ public:
             }
             transcript += textTranscript(pc, depth_, charset_.get());
         }
-        giveTerminalBack(transcript);
+        if (!giveTerminalBack(transcript)) lost_ = true;
     }
+
+    // A terminal that took no more of the last writes by the deadline.
+    bool outputLost() const override { return lost_; }
 
 private:
     void measure() {
@@ -258,6 +254,7 @@ private:
     uint16_t rows_ = 0;
     bool redrawAll_ = true;
     bool leave_ = false;
+    bool lost_ = false;
     uint32_t shownVersion_ = 0;
     TerminalScreen screen_;  // composed
     TerminalScreen shown_;   // what the terminal shows
