@@ -28,10 +28,10 @@ uninstall:
 	cmake --build $(BUILD) --target uninstall
 
 test: deps-test
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_TESTS=ON -DCHATTERLODE_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCHATTERLODE_TESTS=ON -DCHATTERLODE_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCHATTERLODE_TESTS=ON -DCHATTERLODE_SANITIZE=ON -DCHATTERLODE_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 	@if [ -f $(BUILD)/dos/segment.txt ]; then cat $(BUILD)/dos/segment.txt; fi

@@ -19,7 +19,7 @@ import dosbox_run  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from harness import block_signature  # noqa: E402
 
-PICTURE_GOAL = 13520
+PICTURE_GOAL = 13520  # the picture's offset that the program's format names
 PARAGRAPH = 16
 ARENA_HEADER = 16  # DOS's memory control block ahead of every block
 # Room kept before the picture, so that a change to the core or a new compiler
@@ -78,7 +78,8 @@ def main():
     room = symbols["__seal"] - symbols["__image_end"]  # up to the seal, the last word before the picture
     lines = [
         f"CHATTER.COM: {before} bytes of code and data before the picture at {offset} "
-        f"(the goal is {PICTURE_GOAL}): code {code}, read-only data {rodata}, data {data}; "
+        f"(the format's own offset, {PICTURE_GOAL}, is below what 16-bit code and data take, so this "
+        f"build places it further in): code {code}, read-only data {rodata}, data {data}; "
         f"room before the picture {room}; the file is {len(image)} bytes with the picture.",
         f"The segment's 65536 bytes: PSP 256, code and data {offset}, cleared data {bss} "
         f"(from 0x{bss_start:04X}), stack {stack} (to 0x{stack_top:04X}), "
