@@ -437,6 +437,25 @@ def case_keyboard_only(pane):
     pane.check_restored()
 
 
+def case_pipe_keeps_its_lines(program):
+    """`chatterlode | head -3` on a terminal: the keyboard alone leaves the output's processing alone, so
+    head's three lines each start at column 1, and so does the program's note that its reader went; the
+    terminal is given back."""
+    run = PtyProgram(["sh", "-c", f"{program} | head -3"], controlling=True)
+    try:
+        status = run.wait()
+        expect(status == 0, f"exit status {status}")
+        received = bytes(run.received)
+        lines = received.split(b"\r\n")
+        expect(len(lines) == 5 and lines[-1] == b"" and b"\n" not in received.replace(b"\r\n", b""),
+               f"four lines, each ended by CR LF: {received[:400]!r}")
+        expect(lines[0].startswith(b"== text 80x25") and lines[3].startswith(b"chatterlode: the screens cannot"),
+               f"head's lines, then the note: {lines[0]!r}, {lines[3]!r}")
+        expect(run.settings_cooked(), "the settings given back")
+    finally:
+        run.close()
+
+
 def job_pid(pane):
     """The pid of the interactive shell's one child."""
     shell = pane.flag("pane_pid")
@@ -824,6 +843,7 @@ CASES = {
     "packed_text": (case_packed_text, 100, 30, {}),
     "split_escape": (case_split_escape, 80, 25, {}),
     "keyboard_only": (case_keyboard_only, 80, 25, {}),
+    "pipe_keeps_its_lines": (case_pipe_keeps_its_lines, None, None, None),
     "kill_stopped": (case_kill_stopped, 80, 25, {"shell": ("bash", "--norc", "--noprofile", "-i")}),
     "ctrl_c_during_restore": (case_ctrl_c_during_restore, None, None, None),
     "stalled_reader": (case_stalled_reader, None, None, None),

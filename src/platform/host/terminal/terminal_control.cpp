@@ -280,10 +280,13 @@ bool takeTerminal(bool screen) {
 
     // Raw mode: bytes as typed, one at a time; no echo, no line editing, no
     // signals from keys (Ctrl-C, Ctrl-Z and Ctrl-\ arrive as codes), no flow
-    // control (Ctrl-S and Ctrl-Q are keys), no CR/LF translation either way.
+    // control (Ctrl-S and Ctrl-Q are keys), no CR translation of the input.
+    // The output's processing (LF to CR LF) goes only where the program
+    // draws: with the keyboard alone, the terminal shows what others write
+    // (a pipe's reader, standard error) as lines.
     termios raw = gTerminal.original;
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    if (screen) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_cflag |= CS8;
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
     raw.c_cc[VMIN] = 1;
