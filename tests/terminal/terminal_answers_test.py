@@ -88,6 +88,17 @@ def finish(run, before=b"hello\r"):
 # --- the cases -------------------------------------------------------------------------
 
 
+def expect_line_in_24_bits(run, line):
+    """Once the greeting is drawn: the typed keys alone in the line, the picture in 24-bit colours by the answers."""
+    run.read_until(lambda data: b"Tovik!" in data, "the greeting", quiet_seconds=0.5)
+    snapshot = model_of(run, 80, 25)
+    echo = echo_line(snapshot)
+    expect(echo == line, f"the typed keys alone in the line: {echo!r}, not {line!r}")
+    picture = picture_cells(snapshot)
+    expect(picture and all(len(cell[1]) == 5 and len(cell[2]) == 5 for cell in picture),
+           "the picture in 24-bit colours")
+
+
 def case_direct_answer_between_keys(program):
     """A terminal that keeps 24-bit colours says so between typed keys: the picture comes in 24 bits, the keys stay keys."""
     run = start(program, settings={"TERM": "xterm-256color"})
@@ -97,13 +108,31 @@ def case_direct_answer_between_keys(program):
         expect(b"\x1b]4;" not in asked, "no palette question where 256 colours are at hand")
         # Space (to start), the answer, two letters, the last answer: all within the deadline.
         run.write(b" " + DIRECT_ANSWER + b"ab" + ATTRIBUTES_ANSWER)
-        run.read_until(lambda data: b"Tovik!" in data, "the greeting", quiet_seconds=0.4)
-        snapshot = model_of(run, 80, 25)
-        echo = echo_line(snapshot)
-        expect(echo == "ab", f"the typed keys alone in the line: {echo!r}")
-        picture = picture_cells(snapshot)
-        expect(picture and all(len(cell[1]) == 5 and len(cell[2]) == 5 for cell in picture),
-               "the picture in 24-bit colours")
+        expect_line_in_24_bits(run, "ab")
+        finish(run, b"\r")
+    finally:
+        run.close()
+
+
+def case_answers_late_split_stalled_endless(program):
+    """Answers split a byte a write, late (ESC alone 150 ms before the rest), stalled 600 ms, never ended, and Alt+], keys typed around each: the line holds exactly the keys."""
+    run = start(program, settings={"TERM": "xterm-256color"})
+    try:
+        questions(run)
+        run.write(b" ab")
+        run.write(b"\x1b")  # 24-bit colours, the ESC late
+        settle(run, 0.15)
+        run.write(DIRECT_ANSWER[1:] + b"cd")
+        for byte in b"\x1bP1+r524742\x1b\\":  # the RGB capability, a byte a write
+            run.write(bytes([byte]))
+            settle(run, 0.02)
+        run.write(b"ef\x1b[6;16")  # the cell's pixels, stalled
+        settle(run, 0.6)
+        run.write(b";8tgh" + ATTRIBUTES_ANSWER)
+        run.write(b"\x1b]4;1;rgb:cd")  # never ended
+        settle(run, 2.0)
+        run.write(b"ij\x1b]kl")  # then Alt+] and keys at once
+        expect_line_in_24_bits(run, "abcdefghijkl")
         finish(run, b"\r")
     finally:
         run.close()
@@ -486,6 +515,7 @@ def case_xterm(program):
 CASES = {
     "direct_answer_between_keys": (case_direct_answer_between_keys, None),
     "no_answer_costs_little": (case_no_answer_costs_little, None),
+    "answers_late_split_stalled_endless": (case_answers_late_split_stalled_endless, None),
     "colorterm_empty_asks_nothing": (case_colorterm_empty_asks_nothing, None),
     "palette_answer": (case_palette_answer, None),
     "picture_sizes": (case_picture_sizes, None),

@@ -4,6 +4,7 @@
 // scan code. A front end names the key it saw; this table gives its code.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "platform/services.h"
@@ -56,11 +57,17 @@ inline constexpr uint8_t kAltLetterScans[26] = {
 };
 inline constexpr uint8_t kAltDigitScans[10] = {0x81, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80};  // 0-9
 
-// The scan code of Alt with a letter (either case) or digit, or 0.
+// Alt with the unshifted punctuation keys, as the enhanced keyboard's firmware gives them.
+inline constexpr char kAltPunctuation[] = "-=[];'`\\,./";
+inline constexpr uint8_t kAltPunctuationScans[] = {0x82, 0x83, 0x1A, 0x1B, 0x27, 0x28, 0x29, 0x2B, 0x33, 0x34, 0x35};
+
+// The scan code of Alt with a letter (either case), digit or punctuation key, or 0.
 constexpr uint8_t altScan(char c) {
     if (c >= 'a' && c <= 'z') return kAltLetterScans[c - 'a'];
     if (c >= 'A' && c <= 'Z') return kAltLetterScans[c - 'A'];
     if (c >= '0' && c <= '9') return kAltDigitScans[c - '0'];
+    for (size_t i = 0; i < sizeof kAltPunctuationScans; ++i)
+        if (kAltPunctuation[i] == c) return kAltPunctuationScans[i];
     return 0;
 }
 

@@ -53,6 +53,7 @@ uint8_t letterKeyScan(uint8_t final) {
 void KeyDecoder::ground(uint8_t byte, Keys& out) {
     if (byte == key::kEscape) {
         state_ = State::Escape;
+        escapeWaited_ = false;
     } else if (byte == '\r' || byte == '\n') {
         emit(out, key::kEnter);
     } else if (byte == 0x7F || byte == 0x08) {
@@ -108,14 +109,20 @@ void KeyDecoder::escape(uint8_t byte, Keys& out) {
         foreign_ = false;
         length_ = 0;
         startAnswer(TerminalAnswer::Kind::Csi);
+    } else if (byte == 'P' || byte == ']') {
+        // A control string if an answer's text follows; else Alt with P or ].
+        state_ = State::String;
+        introducer_ = byte;
+        startAnswer(byte == 'P' ? TerminalAnswer::Kind::Dcs : TerminalAnswer::Kind::Osc);
+    } else if (escapeWaited_) {
+        // An ESC that waited for an answer that did not come: the Esc key, then this one.
+        emit(out, key::kEscape);
+        state_ = State::Ground;
+        ground(byte, out);
     } else if (byte == 'O') {
         state_ = State::Ss3;
-    } else if (byte == 'P' || byte == ']') {
-        // A control string: an answer, not Alt with P or ].
-        state_ = State::String;
-        startAnswer(byte == 'P' ? TerminalAnswer::Kind::Dcs : TerminalAnswer::Kind::Osc);
     } else if (uint8_t alt = altScan(static_cast<char>(byte)); alt != 0) {
-        // ESC and a letter or digit at once: the terminal's way of sending Alt with it.
+        // ESC and a key at once: the terminal's way of sending Alt with it.
         state_ = State::Ground;
         emitExtended(out, alt);
     } else {
@@ -198,6 +205,14 @@ void KeyDecoder::utf8(uint8_t byte, Keys& out) {
 // its key, as in a CSI sequence (Enter typed after Alt+Shift+P is an Enter);
 // an ESC that does not make ST ends it too and begins anew.
 void KeyDecoder::string(uint8_t byte, Keys& out) {
+    if (answer_.length == 0 && !answer_.cut) {
+        // The answers' texts begin with a digit (DCS also > or ! for a version or unit report).
+        const bool digit = byte >= '0' && byte <= '9';
+        if (!(digit || (introducer_ == 'P' && (byte == '>' || byte == '!')))) {
+            notAString(byte, out);
+            return;
+        }
+    }
     if (byte == 0x07) {
         state_ = State::Ground;
         out.answered = true;
@@ -211,12 +226,20 @@ void KeyDecoder::string(uint8_t byte, Keys& out) {
     }
 }
 
+// ESC ] or ESC P and no answer's text: the user's Alt with ] or P, then `byte`.
+void KeyDecoder::notAString(uint8_t byte, Keys& out) {
+    emitExtended(out, altScan(static_cast<char>(introducer_)));
+    state_ = State::Ground;
+    ground(byte, out);
+}
+
 void KeyDecoder::stringEscape(uint8_t byte, Keys& out) {
     if (byte == '\\') {
         state_ = State::Ground;
         out.answered = true;
     } else {
         state_ = State::Escape;
+        escapeWaited_ = false;
         escape(byte, out);
     }
 }
@@ -238,19 +261,27 @@ KeyDecoder::Keys KeyDecoder::feed(uint8_t byte) {
 
 int KeyDecoder::timeoutMs() const {
     switch (state_) {
-    case State::Escape: return kEscapeTimeoutMs;
+    case State::Escape: return escapeWaited_ ? kAnswerTimeoutMs - kEscapeTimeoutMs : kEscapeTimeoutMs;
+    case State::String:
+        if (answer_.length == 0 && !answer_.cut && !expecting_) return kEscapeTimeoutMs;  // Alt with ] or P
+        return kAnswerTimeoutMs;
     case State::Csi:
     case State::CsiLinux:
     case State::Ss3:
-    case State::String:
-    case State::StringEscape: return kSequenceTimeoutMs;
+    case State::StringEscape: return kAnswerTimeoutMs;
     default: return -1;
     }
 }
 
 KeyDecoder::Keys KeyDecoder::timedOut() {
     Keys out;
+    if (state_ == State::Escape && expecting_ && !escapeWaited_) {
+        escapeWaited_ = true;  // perhaps the start of a late answer: once more, longer
+        return out;
+    }
     if (state_ == State::Escape) emit(out, key::kEscape);
+    if (state_ == State::String && answer_.length == 0 && !answer_.cut)
+        emitExtended(out, altScan(static_cast<char>(introducer_)));
     if (state_ != State::Utf8) state_ = State::Ground;
     return out;
 }

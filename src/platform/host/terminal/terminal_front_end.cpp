@@ -116,6 +116,8 @@ private:
         questions.cellSize = !(cellFromSize_.widthPx && cellFromSize_.heightPx);
         const std::string queries = probeQueries(questions);
         if (!writeAll(terminalOutputFd(), queries.data(), queries.size())) return;
+        answersAwaitedUntil_ = nowMs() + kAnswersAwaitedMs;
+        decoder_.expectAnswers(true);
         const int64_t deadline = nowMs() + kProbeDeadlineMs;
         while (!traits_.attributesSeen) {
             int64_t left = deadline - nowMs();
@@ -220,6 +222,7 @@ private:
         // In the background the terminal's input is not ours: reading it would
         // stop the process, so only a wake-up (continued, resized) is awaited.
         const bool mine = terminalIsOurs();
+        decoder_.expectAnswers(!traits_.attributesSeen && nowMs() < answersAwaitedUntil_);
         pollfd fds[2] = {{terminalWakeFd(), POLLIN, 0}, {terminalInputFd(), POLLIN, 0}};
         int ready = poll(fds, mine ? 2 : 1, mine ? decoder_.timeoutMs() : -1);
         if (ready < 0) return errno == EINTR || errno == EAGAIN;
@@ -250,6 +253,7 @@ private:
     CellShape cellFromSize_;
     CellShape shownCell_;
     KeyDecoder decoder_;
+    int64_t answersAwaitedUntil_ = 0;
     uint16_t columns_ = 0;
     uint16_t rows_ = 0;
     bool redrawAll_ = true;

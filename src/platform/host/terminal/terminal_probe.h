@@ -21,6 +21,10 @@
 namespace host {
 
 inline constexpr int kProbeDeadlineMs = 100;
+// How long after the questions their answers may still come (over a slow
+// link, or from a terminal that never answers the last): the key decoder
+// waits for a late answer's rest this long (KeyDecoder::expectAnswers).
+inline constexpr int kAnswersAwaitedMs = 3000;
 
 struct TerminalTraits {
     bool directColour = false;

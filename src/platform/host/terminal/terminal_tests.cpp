@@ -27,8 +27,9 @@ namespace {
 
 // The keys of a whole byte string; "|" in it stands for a pause long enough
 // for the decoder's timeout.
-std::vector<Key> decode(const std::string& bytes) {
+std::vector<Key> decode(const std::string& bytes, bool expectingAnswers = false) {
     KeyDecoder decoder;
+    decoder.expectAnswers(expectingAnswers);
     std::vector<Key> keys;
     auto take = [&](const KeyDecoder::Keys& out) {
         for (int i = 0; i < out.count; ++i) keys.push_back(out.keys[i]);
@@ -55,13 +56,15 @@ std::string show(const std::vector<Key>& keys) {
 Key ext(uint8_t scanCode) { return Key{0, scanCode}; }
 Key chr(uint8_t code) { return Key{code, 0}; }
 
+// Bytes from the terminal and the keys they must give.
+struct KeyCase {
+    const char* what;
+    std::string bytes;
+    std::vector<Key> keys;
+};
+
 TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
-    struct Case {
-        const char* what;
-        std::string bytes;
-        std::vector<Key> keys;
-    };
-    const Case cases[] = {
+    const KeyCase cases[] = {
         {"text", "Az 9~", {chr('A'), chr('z'), chr(' '), chr('9'), chr('~')}},
         {"Enter as CR or LF", "\r\n", {chr(13), chr(13)}},
         {"Backspace as DEL or BS", std::string("\x7f\x08"), {chr(8), chr(8)}},
@@ -94,10 +97,30 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
         {"answers between typed keys are no keys",
          "a\x1bP1$r48:2::1:2:3m\x1b\\b\x1b]4;1;rgb:cd/00/00\x07" "c\x1b[?62;22c\x1b[6;16;8td", {chr('a'), chr('b'), chr('c'), chr('d')}},
         {"a control string cut by a control byte that counts, or by an ESC that is no ST",
-         "\x1bPabc\rx\x1b]4;1\x18\x1b]4;1\x1b[Ay", {chr(13), chr('x'), chr(0x18), ext(scanCode(ExtendedKey::Up)), chr('y')}},
+         "\x1bP1abc\rx\x1b]4;1\x18\x1b]4;1\x1b[Ay", {chr(13), chr('x'), chr(0x18), ext(scanCode(ExtendedKey::Up)), chr('y')}},
         {"a control string cut off by a pause is dropped", "\x1b]11;rgb|z", {chr('z')}},
+        {"ESC ] or ESC P and no answer's text: Alt with ] or P, then the keys", "ab\x1b]cd\x1bPhi\x1b]\x1b[A",
+         {chr('a'), chr('b'), ext(0x1B), chr('c'), chr('d'), ext(altScan('p')), chr('h'), chr('i'), ext(0x1B),
+          ext(scanCode(ExtendedKey::Up))}},
+        {"Alt with ] or P alone, after the pause", "\x1b]|x\x1bP|y", {ext(0x1B), chr('x'), ext(altScan('p')), chr('y')}},
+        {"Alt with punctuation", "\x1b;\x1b/\x1b=", {ext(0x27), ext(0x35), ext(0x83)}},
+        {"an answer that never ends is given up at the pause, the keys after it keys",
+         "a\x1b]4;1;rgb:cd|bc\x1bP1$r0;48|de", {chr('a'), chr('b'), chr('c'), chr('d'), chr('e')}},
     };
-    for (const Case& c : cases) EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.what;
+    for (const KeyCase& c : cases) EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.what;
+}
+
+TEST(KeyDecoder, WhileAnswersAreAwaitedALoneEscWaitsForTheirRest) {
+    // "|" is a pause past the decoder's timeout: one past the Esc key's wait,
+    // two past the answers'.
+    const KeyCase cases[] = {
+        {"ESC alone, then the rest of an answer", "a\x1b|]4;1;rgb:cd/00/00\x07" "b\x1b|[?64;1c" "c\x1b|P1$r0m\x1b\\d",
+         {chr('a'), chr('b'), chr('c'), chr('d')}},
+        {"ESC and no answer after it: the Esc key and then the key", "a\x1b|x\x1b|O", {chr('a'), chr(27), chr('x'), chr(27), chr('O')}},
+        {"the Esc key alone, after the longer wait", "a\x1b||b", {chr('a'), chr(27), chr('b')}},
+        {"Esc and a key at once are still Alt with it", "\x1bx", {ext(altScan('x'))}},
+    };
+    for (const KeyCase& c : cases) EXPECT_EQ(show(decode(c.bytes, true)), show(c.keys)) << c.what;
 }
 
 TEST(KeyDecoder, AnyByteStreamLeavesItReadyForTheNextKey) {
@@ -234,8 +257,13 @@ TEST(KeyDecoder, AsksForATimeoutOnlyWhileSomethingIsPending) {
     decoder.feed(0x1B);
     EXPECT_EQ(decoder.timeoutMs(), kEscapeTimeoutMs);
     decoder.feed('[');
-    EXPECT_EQ(decoder.timeoutMs(), kSequenceTimeoutMs);
+    EXPECT_EQ(decoder.timeoutMs(), kAnswerTimeoutMs);
     decoder.feed('A');
+    EXPECT_EQ(decoder.timeoutMs(), -1);
+    // An answer's text may pause for more than half a second.
+    for (char byte : std::string("\x1b]4;1;rgb:cd")) decoder.feed(static_cast<uint8_t>(byte));
+    EXPECT_GT(decoder.timeoutMs(), 600);
+    decoder.feed('\x07');
     EXPECT_EQ(decoder.timeoutMs(), -1);
     decoder.feed(0xC5);  // half a letter: the next byte settles it, no timer needed
     EXPECT_EQ(decoder.timeoutMs(), -1);
