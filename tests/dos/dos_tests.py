@@ -409,33 +409,47 @@ class CutCopies(unittest.TestCase):
         self.assertEqual(faults, [])
 
 
+def unpacked_archive(test):
+    """The archive as make_dist.py makes it, and the folder it unpacks into."""
+    folder = scratch_folder(test)
+    archive = os.path.join(folder, "dist.zip")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    subprocess.run([sys.executable, "-B", os.path.join(source, "tools", "dos", "make_dist.py"), PROGRAM,
+                    os.path.join(source, "src", "platform", "dos", "dist"), archive],
+                   check=True, capture_output=True)
+    unpacked = os.path.join(folder, "unpacked")
+    with zipfile.ZipFile(archive) as z:
+        z.extractall(unpacked)
+    return folder, archive, unpacked
+
+
 class Distribution(unittest.TestCase):
+    SCREEN = (1920, 1200)
+
     def test_archive(self):
-        folder = scratch_folder(self)
-        archive = os.path.join(folder, "dist.zip")
-        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-        subprocess.run([sys.executable, "-B", os.path.join(source, "tools", "dos", "make_dist.py"), PROGRAM,
-                        os.path.join(source, "src", "platform", "dos", "dist"), archive],
-                       check=True, capture_output=True)
+        _, archive, unpacked = unpacked_archive(self)
         with zipfile.ZipFile(archive) as z:
-            self.assertEqual(sorted(z.namelist()), ["CHATTER.COM", "DOSBOX.CONF", "README.TXT"])
+            self.assertEqual(sorted(z.namelist()), ["CHATTER.COM", "DOSBOX.CONF", "DOSBOX.SH", "README.TXT"])
             with open(PROGRAM, "rb") as f:
                 self.assertEqual(z.read("CHATTER.COM"), f.read())
             for name in ("README.TXT", "DOSBOX.CONF"):
                 text = z.read(name)
                 self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), f"{name}: CR LF line ends")
                 self.assertNotIn(b"\r\r", text)
+                text.decode("ascii")  # what DOS and a modern host read alike
+            self.assertNotIn(b"\r", z.read("DOSBOX.SH"), "the shell's LF line ends")
             readme = z.read("README.TXT")
-            self.assertIn(b"S\xa2wtek", readme, "README.TXT in code page 852")
             self.assertIn(b"dosbox -conf DOSBOX.CONF", readme)
+            self.assertIn(b"sh DOSBOX.SH", readme)
             for info in z.infolist():
-                self.assertEqual(info.external_attr >> 16, 0o100644, f"{info.filename}: a plain file, mode 0644")
+                mode = 0o100755 if info.filename == "DOSBOX.SH" else 0o100644
+                self.assertEqual(info.external_attr >> 16, mode, f"{info.filename}: a plain file, mode {mode:o}")
             conf = z.read("DOSBOX.CONF").decode("ascii")
             self.assertRegex(conf, r"(?m)^mount c \.\r$")
             self.assertRegex(conf, r"(?m)^CHATTER\.COM\r\nexit\r$", "DOSBox closes when the program ends")
-            self.assertRegex(conf, r"(?m)^aspect=true\r$")
-            unpacked = os.path.join(folder, "unpacked")
-            z.extractall(unpacked)
+            for setting in ("aspect=true", "fullscreen=true", "fullresolution=desktop", "nosound=true",
+                            "mididevice=none", "sbtype=none", "pcspeaker=false"):
+                self.assertRegex(conf, f"(?m)^{setting}\r$")
         if not shutil.which(DOSBOX):
             self.skipTest("dosbox is not installed: the archive's configuration is not run")
         # Its own autoexec lines, from the unpacked folder, start the program.
@@ -445,53 +459,69 @@ class Distribution(unittest.TestCase):
         self.assertEqual([(d.kind, d.exit_code) for d in run.dumps], [(dosbox_run.KIND_EXIT, 0)])
         self.assertEqual(run.dumps[0].text_row(4).rstrip(), b"And a nice good bye to you too!")
 
+    def picture_area(self):
+        """Where the carried picture must show on the whole screen: 4:3, as tall
+        as the screen, in the middle; its own edges that are not black, scaled."""
+        pixels, palette = reference_picture()
+        lit = [i for i, index in enumerate(pixels) if max(palette[3 * index:3 * index + 3]) > 2]
+        columns, rows = [i % 320 for i in lit], [i // 320 for i in lit]
+        width, height = self.SCREEN
+        shown = height * 4 // 3
+        left = (width - shown) // 2
+        return (left + min(columns) * shown // 320, min(rows) * height // 200,
+                left + (max(columns) + 1) * shown // 320, (max(rows) + 1) * height // 200)
+
     def test_archive_in_a_real_window(self):
-        """The unpacked archive as a user starts it, in a window of a real X
-        server and window manager, typed at with xdotool: the picture at 4:3,
-        and DOSBox gone by itself, with status 0, after the farewell."""
+        """The unpacked archive as a user starts it, with its launcher, on a real
+        X server and window manager, typed at with xdotool: the whole screen
+        from the title on, the picture on it at 4:3 as tall as the screen; in a
+        window (Alt+Enter) at 4:3; no sound device looked for; and DOSBox gone
+        by itself, with status 0, after the farewell."""
         missing = [tool for tool in (DOSBOX, "Xvfb", "openbox", "xdotool") if not shutil.which(tool)]
         if missing:
             self.skipTest(" and ".join(missing) + " not installed (tools/install_deps.sh test installs them)")
-        folder = scratch_folder(self)
-        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-        archive = os.path.join(folder, "dist.zip")
-        subprocess.run([sys.executable, "-B", os.path.join(source, "tools", "dos", "make_dist.py"), PROGRAM,
-                        os.path.join(source, "src", "platform", "dos", "dist"), archive],
-                       check=True, capture_output=True)
-        unpacked = os.path.join(folder, "unpacked")
-        with zipfile.ZipFile(archive) as z:
-            z.extractall(unpacked)
-        desktop = Desktop(folder)
+        area = self.picture_area()
+        folder, _, unpacked = unpacked_archive(self)
+        desktop = Desktop(folder, self.SCREEN)
         self.addCleanup(desktop.close)
         errors = open(os.path.join(folder, "dosbox.err"), "w+b")
         self.addCleanup(errors.close)
-        dosbox = desktop.start([DOSBOX, "-conf", "DOSBOX.CONF"], cwd=unpacked, stderr=errors)
+        # From another folder: the launcher changes to its own.
+        dosbox = desktop.start(["sh", os.path.join(unpacked, "DOSBOX.SH")], cwd=folder, stderr=errors)
+
+        def error_text():
+            errors.seek(0)
+            return errors.read()[-2000:].decode(errors="replace")
 
         def window_shown():
             # A DOSBox that ended before its window showed says why; one that
             # is only slow to start beside a busy test run is waited for.
             if dosbox.poll() is not None:
-                errors.seek(0)
-                self.fail(f"DOSBox ended with status {dosbox.returncode} before its window showed: "
-                          + errors.read()[-2000:].decode(errors="replace"))
+                self.fail(f"DOSBox ended with status {dosbox.returncode} before its window showed: " + error_text())
             return desktop.window_size(dosbox) != (0, 0)
 
         # DOSBox makes its window anew when the mode changes: each look finds it again.
         desktop.wait_for(window_shown, "DOSBox's window", timeout=60)
+        # SDL shows a window of the text's size first, then the whole screen.
+        desktop.wait_for(lambda: desktop.window_size(dosbox) == self.SCREEN, "the title on the whole screen",
+                         timeout=60)
+        self.assertNotEqual(desktop.lit_area(), area, "the title, before the picture")
 
         def picture_shown():
-            # The space bar until the picture's mode changes the window; a
-            # space that lands in the line is taken back by Esc below.
-            # (0, 0), while DOSBox makes its window anew, is no shape at all.
-            width, height = desktop.window_size(dosbox)
-            if width > 0 and width * 3 == height * 4:
-                return width, height
+            # The space bar until the picture shows; a space that lands in the
+            # line is taken back by Esc below.
+            if desktop.lit_area() == area:
+                return True
             desktop.xdotool("key", "space")
             time.sleep(0.5)
-            return None
+            return False
 
-        width, height = desktop.wait_for(picture_shown, "the picture's window at 4:3")
-        self.assertGreaterEqual(width, 640, "scaled up from the picture's 320x200")
+        desktop.wait_for(picture_shown, f"the picture at {area} on the whole screen", timeout=60)
+        self.assertEqual(desktop.window_size(dosbox), self.SCREEN, "the picture on the same whole screen")
+
+        desktop.xdotool("key", "alt+Return")
+        desktop.wait_for(lambda: desktop.window_size(dosbox) == (960, 720), "the picture's 4:3 window, 960x720",
+                         timeout=60)
         desktop.xdotool("key", "--delay", "50", "Escape")
         desktop.xdotool("type", "--delay", "50", "bye")
         desktop.xdotool("key", "--delay", "50", "Return")
@@ -500,14 +530,15 @@ class Distribution(unittest.TestCase):
         except subprocess.TimeoutExpired:
             self.fail("DOSBox did not close after the farewell")
         self.assertEqual(status, 0)
+        self.assertNotIn("ALSA", error_text(), "no sound device looked for")
 
 
 class Desktop:
     """Xvfb on a display it picks itself, with openbox, for one test; it ends
     what it started, by process id."""
 
-    def __init__(self, home):
-        server, display = start_xvfb(1920, 1200)
+    def __init__(self, home, screen):
+        server, display = start_xvfb(*screen)
         self.processes = [server]
         if not display:
             self.close()
@@ -544,6 +575,18 @@ class Desktop:
                     width, height = line.split()[-1].split("x")
                     return int(width), int(height)
         return 0, 0
+
+    def lit_area(self):
+        """The box around the screen's pixels that are not black, by Pillow
+        (Debian's, which reads the X display): (left, top, right, bottom), or
+        None while nothing is lit."""
+        script = ("import sys; from PIL import ImageGrab; "
+                  "box = ImageGrab.grab(xdisplay=sys.argv[1]).convert('L').point(lambda v: 255 if v > 8 else 0)"
+                  ".getbbox(); print(*(box or ()))")
+        out = subprocess.run(["/usr/bin/python3", "-c", script, self.env["DISPLAY"]], capture_output=True,
+                             text=True, timeout=30)
+        values = out.stdout.split()
+        return tuple(int(v) for v in values) if len(values) == 4 else None
 
     def close(self):
         for process in reversed(self.processes):

@@ -1,20 +1,26 @@
 #!/usr/bin/env python3
-"""Makes the DOS program's archive: CHATTER.COM, README.TXT in code page 852
-with CR LF line ends, and DOSBOX.CONF (CR LF too), which starts the program;
-every entry unpacks with mode 0644.
+"""Makes the DOS program's archive: CHATTER.COM; README.TXT and DOSBOX.CONF
+with CR LF line ends, in ASCII, so that DOS and a modern host both read them;
+and DOSBOX.SH, the host's shell launcher, with LF ends. Every entry unpacks
+with mode 0644 but the launcher, 0755.
 
 usage: make_dist.py CHATTER.COM DIST-FOLDER ARCHIVE.zip
-DIST-FOLDER holds README.TXT and DOSBOX.CONF written in UTF-8 with LF ends.
+DIST-FOLDER holds README.TXT, DOSBOX.CONF and DOSBOX.SH with LF ends.
 """
 import os
 import sys
 import zipfile
 
 
-def dos_text(path, encoding):
+def text(path, line_end):
     with open(path, encoding="utf-8") as f:
-        text = f.read()
-    return text.replace("\r\n", "\n").replace("\n", "\r\n").encode(encoding)
+        content = f.read().replace("\r\n", "\n")
+    try:
+        return content.replace("\n", line_end).encode("ascii")
+    except UnicodeEncodeError as error:
+        line = content.count("\n", 0, error.start) + 1
+        sys.exit(f"make_dist.py: {path}, line {line}: {content[error.start]!r} is not ASCII, "
+                 "which both DOS and a modern host read alike")
 
 
 def main():
@@ -22,20 +28,21 @@ def main():
     with open(program, "rb") as f:
         com = f.read()
     members = [
-        ("CHATTER.COM", com),
-        ("README.TXT", dos_text(os.path.join(folder, "README.TXT"), "cp852")),
-        ("DOSBOX.CONF", dos_text(os.path.join(folder, "DOSBOX.CONF"), "ascii")),
+        ("CHATTER.COM", com, 0o644),
+        ("README.TXT", text(os.path.join(folder, "README.TXT"), "\r\n"), 0o644),
+        ("DOSBOX.CONF", text(os.path.join(folder, "DOSBOX.CONF"), "\r\n"), 0o644),
+        ("DOSBOX.SH", text(os.path.join(folder, "DOSBOX.SH"), "\n"), 0o755),
     ]
     partial = archive + ".part"
     with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, data in members:
+        for name, data, mode in members:
             info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
             info.compress_type = zipfile.ZIP_DEFLATED
-            info.external_attr = 0o100644 << 16  # a regular file anyone may read: rw-r--r--
+            info.external_attr = (0o100000 | mode) << 16  # a regular file with a Unix mode
             info.create_system = 3  # the mode is a Unix one
             z.writestr(info, data)
     os.replace(partial, archive)
-    print(f"{archive}: " + ", ".join(f"{name} {len(data)} bytes" for name, data in members))
+    print(f"{archive}: " + ", ".join(f"{name} {len(data)} bytes" for name, data, _ in members))
 
 
 if __name__ == "__main__":
