@@ -152,13 +152,23 @@ async function readCanvas(page) {
 
 let server, browser, root;
 
+// The server's answers so far, [status, path, bytes] each.
+const served = [];
+
 function startServer(folder) {
   return new Promise((resolve, reject) => {
     const child = spawn(process.execPath, [join(here, 'serve.mjs'), folder], { stdio: ['ignore', 'pipe', 'inherit'] });
     child.on('error', reject);
+    let text = '';
     child.stdout.on('data', (chunk) => {
-      const match = String(chunk).match(/listening (\d+)/);
-      if (match) resolve({ pid: child.pid, url: `http://127.0.0.1:${match[1]}/` });
+      text += chunk;
+      const lines = text.split('\n');
+      text = lines.pop();
+      for (const line of lines) {
+        const listening = line.match(/^listening (\d+)$/), sent = line.match(/^sent (\d+) (\S+) (\d+)$/);
+        if (listening) resolve({ pid: child.pid, url: `http://127.0.0.1:${listening[1]}/` });
+        if (sent) served.push([Number(sent[1]), sent[2], Number(sent[3])]);
+      }
     });
   });
 }
@@ -637,4 +647,293 @@ test('"Start again" after the farewell gives the title screen and a whole new co
   assert.equal(said.filter(([, text]) => text === 'Welcome to the Chatterlode ][!').length, 2);
   assert.deepEqual(target.errors, []);
   await target.context.close();
+});
+
+// --- Compositions, long pastes, the key fields' line, type-ahead ---------------------
+
+const typedLines = async (page) => (await transcriptOf(page)).filter(([kind]) => kind === 'typed').map(([, text]) => text);
+const fieldText = (page, id = 'keys') => page.evaluate((id) => document.getElementById(id).value, id);
+const compose = async (cdp, text) => cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+const untilTyped = (page, count) => page.waitForFunction((count) => [...document.querySelectorAll('#transcript p.typed')].length >= count &&
+  window.chatterlode.state !== 'running', count, { timeout: kWaitMs });
+
+// Opens the page with its module's download held back until `release` is called.
+async function openHeld(url) {
+  const context = await browser.newContext({ viewport: { width: 960, height: 760 }, timezoneId: 'UTC' });
+  await context.clock.setFixedTime(kFixedTime);
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  await context.route('**/chatterlode.wasm', async (route) => { await held; await route.continue(); });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(url);
+  await page.waitForFunction(() => document.activeElement.id === 'keys', null, { timeout: kWaitMs });
+  return { page, context, errors, cdp: await context.newCDPSession(page), release };
+}
+
+// Each case leaves a composition open in the screen's field (a dead key's,
+// an input method's word) at a moment of its own, changes the field another
+// way, then types on: every later line reaches the program and the text.
+const compositionCases = [
+  ['a dead key\'s composition, then a paste', async ({ page, cdp }) => {
+    await startConversation(page);
+    await compose(cdp, '´');
+    await paste(page, 'hi\rthere\r');
+    return ['´hi', 'there'];
+  }],
+  ['a dead key\'s composition in the touch field, then a paste', async ({ page, cdp }) => {
+    await startConversation(page);
+    await page.tap('#monitor');
+    await compose(cdp, '´');
+    await paste(page, 'hi\rthere\r');
+    return ['´hi', 'there'];
+  }, { touch: true }],
+  ['an input method\'s word, then a real Ctrl+V', async ({ page, cdp, context }) => {
+    await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    await startConversation(page);
+    await page.evaluate(() => navigator.clipboard.writeText('one\rtwo\r'));
+    await compose(cdp, 'zó');
+    await compose(cdp, 'zół');
+    await page.keyboard.press('Control+V');
+    return ['zółone', 'two'];
+  }],
+  ['a composition open across the load, then a paste', async (target) => {
+    await compose(target.cdp, 'ą');
+    target.release();
+    await waiting(target.page);
+    await paste(target.page, ' hi\r');
+    return ['hi'];  // 'ą' went to the title screen, which waits for the space bar
+  }, { held: true }],
+  ['a paste that ends the conversation, then "Start again"', async ({ page, cdp }) => {
+    await startConversation(page);
+    await compose(cdp, '´');
+    await paste(page, '\rbye\r');
+    await page.waitForFunction(() => window.chatterlode.state === 'finished', null, { timeout: kWaitMs });
+    await page.click('#again');
+    await page.waitForFunction(() => window.chatterlode.runs === 2 && window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
+    await startConversation(page);
+    return ['´', 'bye'];
+  }],
+];
+
+for (const [name, steps, { held, touch } = {}] of compositionCases) {
+  test(`after ${name}, every later line reaches the program`, async () => {
+    const target = held ? await openHeld(server.url + 'page/')
+      : await openPage(server.url + 'page/', touch ? { hasTouch: true, isMobile: true } : {});
+    const { page, cdp } = target;
+    const before = await steps(target);
+    await untilTyped(page, before.length);
+    await page.keyboard.type('next line');
+    await page.keyboard.press('Enter');
+    await waiting(page);
+    assert.deepEqual(await typedLines(page), [...before, 'next line']);
+    await compose(cdp, 'é');
+    await cdp.send('Input.insertText', { text: 'é' });
+    await page.keyboard.type('nd');
+    await page.keyboard.press('Enter');
+    await untilTyped(page, before.length + 2);
+    assert.deepEqual(await typedLines(page), [...before, 'next line', 'énd']);
+    assert.equal(await fieldText(page, touch ? 'touch-keys' : 'keys'), '', 'the line ended: the field is empty');
+    assert.deepEqual(target.errors, []);
+    await target.context.close();
+  });
+}
+
+for (const count of [500, 10000]) {
+  test(`a paste of ${count} lines types every line, once, in order`, async () => {
+    const target = await openPage(server.url + 'page/');
+    const { page } = target;
+    await startConversation(page);
+    const lines = Array.from({ length: count }, (_, i) => `line ${i + 1} of ${count}, pasted`);
+    const started = Date.now();
+    await paste(page, lines.join('\r\n') + '\r\n');
+    await page.waitForFunction((count) => document.querySelectorAll('#transcript p.typed').length >= count &&
+      window.chatterlode.state === 'waiting', count, { timeout: 120000 });
+    console.log(`# a paste of ${count} lines: typed in ${Date.now() - started} ms`);
+    const said = await transcriptOf(page);
+    assert.deepEqual(said.filter(([kind]) => kind === 'typed').map(([, text]) => text), lines);
+    const greeting = said.findIndex(([kind]) => kind === 'drawn');
+    assert.deepEqual(said.slice(greeting + 1).map(([kind]) => kind), lines.flatMap(() => ['typed', 'drawn']), 'a reply to every line');
+    // The screens: the native program's, for the same keys (the headless
+    // protocol prints every screen, so the shorter paste alone).
+    if (count <= 500) {
+      const native = nativeScreens(' ' + lines.join('\r') + '\r');
+      assert.deepEqual(differences(await readCanvas(page), lastScreen(native)).slice(0, 8), [], 'the last screen');
+    }
+    assert.deepEqual(target.errors, []);
+    await target.context.close();
+  });
+}
+
+test('a paste beyond what the page keeps types nothing and says so', async () => {
+  const target = await openPage(server.url + 'page/');
+  const { page } = target;
+  await startConversation(page);
+  await paste(page, 'x'.repeat(1000001));
+  assert.match(await page.textContent('#status'), /Nothing was typed of that paste: it holds 1000001 characters/);
+  await paste(page, 'still here\r');
+  await untilTyped(page, 1);
+  assert.deepEqual(await typedLines(page), ['still here']);
+  await target.context.close();
+});
+
+// The field holds the line as the program took it, so that a correction acts
+// on what a person sees there: at Enter the line is the field's text.
+const correctionCases = [
+  ['past the line\'s limit', async ({ page }) => {
+    await page.keyboard.insertText('x'.repeat(115) + ' wrold wrold');  // 127: the line takes 126
+    return 'world';
+  }, 'x'.repeat(115) + ' wrold worl'],
+  ['after an emoji the code page lacks', async ({ page }) => {
+    await page.keyboard.insertText('ab😀');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.insertText('c teh');
+    return 'the';
+  }, 'ac the'],
+  ['after an insert of two lines', async ({ page }) => {
+    await page.keyboard.insertText('one\ntwo');
+    return 'too';
+  }, 'too', ['one']],
+];
+
+for (const [name, steps, line, before = []] of correctionCases) {
+  test(`a correction ${name} acts on the line's text`, async () => {
+    const target = await openPage(server.url + 'page/');
+    const { page } = target;
+    await startConversation(page);
+    const word = await steps(target);
+    await waiting(page);
+    assert.equal(await fieldText(page), await page.evaluate(() => window.chatterlode.line), 'the field holds the line');
+    await page.evaluate((word) => document.getElementById('keys').dispatchEvent(new InputEvent('beforeinput',
+      { inputType: 'insertReplacementText', data: word, bubbles: true, cancelable: true })), word);
+    await waiting(page);
+    const seen = await fieldText(page);
+    await page.keyboard.press('Enter');
+    await untilTyped(page, before.length + 1);
+    assert.deepEqual(await typedLines(page), [...before, seen]);
+    assert.equal(seen, line);
+    await target.context.close();
+  });
+}
+
+test('keys typed while the module loads reach the program in order', async () => {
+  const target = await openHeld(server.url + 'page/');
+  const { page } = target;
+  await page.keyboard.type(' hi');
+  assert.equal((await status(page)).state, 'loading');
+  target.release();
+  await page.waitForFunction(() => window.chatterlode.keyWaits >= 2 && window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
+  assert.equal(await fieldText(page), 'hi');
+  await page.keyboard.type(' there');
+  await page.keyboard.press('Enter');
+  await untilTyped(page, 1);
+  assert.deepEqual(await typedLines(page), ['hi there']);
+  assert.deepEqual(target.errors, []);
+  await target.context.close();
+});
+
+// --- Phones, the live region, offline ---------------------------------------------
+
+for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
+  const upright = viewport.height > viewport.width;
+  test(`a phone ${upright ? 'upright' : 'on its side'} fills its screen, with buttons a finger hits`, async () => {
+    const target = await openPage(server.url + 'page/', { viewport, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+    const { page } = target;
+    const boxes = await page.evaluate(() => Object.fromEntries(['monitor', 'fullscreen', 'touch-keys', 'conversation-heading']
+      .map((id) => { const r = document.getElementById(id).getBoundingClientRect(); return [id, [r.left, r.top, r.width, r.height]]; })));
+    const [left, top, width, height] = boxes.monitor;
+    assert.ok(Math.abs(width * 3 - height * 4) <= 4, `4:3: ${width}x${height}`);
+    assert.ok(left >= 0 && top >= 0 && left + width <= viewport.width && top + height <= viewport.height, JSON.stringify(boxes.monitor));
+    if (upright) {
+      assert.ok(width >= viewport.width - 10, `the monitor takes the width: ${width} of ${viewport.width}`);
+      assert.ok(boxes['conversation-heading'][1] < viewport.height, 'the conversation follows on the first screen');
+    } else {
+      assert.ok(height >= viewport.height - 10, `the monitor takes the height: ${height} of ${viewport.height}`);
+    }
+    for (const id of ['fullscreen', 'touch-keys']) assert.ok(boxes[id][3] >= 44, `${id} is ${boxes[id][3]} px tall`);
+    await target.context.close();
+  });
+}
+
+test('the conversation is a live region named "Conversation" that says each line once', async () => {
+  const target = await openPage(server.url + 'page/');
+  const { page, cdp } = target;
+  const keys = ' hi\rbye\r';
+  await typeAndCompare(target, keys, nativeScreens(keys));
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+  const logs = nodes.filter((node) => node.role && node.role.value === 'log');
+  assert.deepEqual(logs.map((node) => node.name && node.name.value), ['Conversation']);
+  const live = Object.fromEntries((logs[0].properties || []).map((p) => [p.name, p.value.value]));
+  assert.deepEqual([live.live, live.relevant], ['polite', 'additions']);
+  const texts = [];
+  const walk = (node) => {
+    if (node.role && node.role.value === 'StaticText' && node.name) texts.push(node.name.value);
+    for (const child of node.childIds || []) if (byId.has(child)) walk(byId.get(child));
+  };
+  walk(logs[0]);
+  const said = (await transcriptOf(page)).map(([, text]) => text);
+  assert.deepEqual(texts.filter((text) => text !== '› '), said, 'the region reads each line of the text, once');
+  assert.equal(said.filter((text) => text === 'Welcome to the Chatterlode ][!').length, 1);
+  await target.context.close();
+});
+
+// A visit, then one without the network: the worker serves the kept files.
+// Then a rebuild: the next visit with the network brings the new build's
+// worker, which keeps the new files and drops the old ones.
+test('once visited, the page works offline; a rebuilt page replaces the kept files', async () => {
+  const folder = join(root, 'app');
+  cpSync(args.page, folder, { recursive: true });
+  const context = await browser.newContext({ timezoneId: 'UTC' });
+  await context.clock.setFixedTime(kFixedTime);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  const from = served.length;
+  await page.goto(server.url + 'app/');
+  await page.waitForFunction(() => window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
+  const kept = () => page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    const names = await caches.keys();
+    return { names, files: names.length ? (await (await caches.open(names[0])).keys()).map((r) => new URL(r.url).pathname) : [] };
+  });
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: kWaitMs });
+  const first = await kept();
+  assert.equal(first.names.length, 1);
+  await page.evaluate(() => fetch('manifest.webmanifest').then((r) => r.json()).then((m) => fetch(m.icons[0].src)));
+  const visit = served.slice(from).filter(([code]) => code === 200);
+  const bytes = visit.reduce((sum, [, path]) => sum + (path.endsWith('.png') ? statSync(join(root, path)).size
+    : gzipSync(readFileSync(join(root, path.endsWith('/') ? path + 'index.html' : path)), { level: 9 }).length), 0);
+  console.log(`# the first visit fetched ${visit.length} files, ${bytes} bytes gzipped: ${visit.map(([, path]) => path).join(' ')}`);
+  assert.equal(new Set(visit.map(([, path]) => path)).size, visit.length, 'no file came twice');
+
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  const offline = (yes) => cdp.send('Network.emulateNetworkConditions', { offline: yes, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await offline(true);
+  await page.reload();
+  await page.waitForFunction(() => window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
+  const keys = ' hi\rbye\r';
+  await typeAndCompare({ page, cdp }, keys, nativeScreens(keys));
+  assert.equal((await status(page)).state, 'finished');
+
+  // A rebuild: a file changes, and the worker's version with it.
+  const css = join(folder, 'page.css');
+  writeFileSync(css, readFileSync(css, 'utf8') + '#status{color:#bbb}\n');
+  spawnSync(process.execPath, [join(here, '..', '..', 'src', 'platform', 'host', 'web', 'make_app_files.cjs'), folder], { stdio: 'inherit' });
+  await offline(false);
+  await page.reload();
+  const until = Date.now() + kWaitMs;
+  let names;
+  while ((names = await page.evaluate(() => caches.keys())).includes(first.names[0]) || names.length !== 1) {
+    assert.ok(Date.now() < until, `the kept files after the rebuild: ${names}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  await offline(true);
+  await page.reload();
+  await page.waitForFunction(() => window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
+  assert.match(await page.evaluate(() => fetch('page.css').then((r) => r.text())), /#status\{color:#bbb\}/);
+  assert.deepEqual(errors, []);
+  await context.close();
 });

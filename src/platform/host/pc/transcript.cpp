@@ -81,11 +81,22 @@ void Transcript::keyRead(const Machine& pc, uint8_t code, bool scan) {
         echoLength_ = 0;
     }
     if (code != key::kEnter) return;
-    const int typed = cursorCell(pc) - echoStart_;
-    const size_t length = typed <= 0 ? 0 : static_cast<size_t>(typed) < kLineLimit ? static_cast<size_t>(typed) : kLineLimit;
+    const size_t length = typedLength(pc);
     while (echoLength_ < length) echo_[echoLength_++] = ' ';
     say(Said::Typed, echo_, length, false);
     echoing_ = false;
+}
+
+size_t Transcript::typedLength(const Machine& pc) const {
+    const int typed = cursorCell(pc) - echoStart_;
+    return typed <= 0 ? 0 : static_cast<size_t>(typed) < kLineLimit ? static_cast<size_t>(typed) : kLineLimit;
+}
+
+size_t Transcript::typing(const Machine& pc, const uint8_t*& chars) const {
+    chars = echo_;
+    if (!echoing_) return 0;
+    const size_t length = typedLength(pc);
+    return length < echoLength_ ? length : echoLength_;
 }
 
 void Transcript::ended() { endScreenLine(); }

@@ -74,10 +74,17 @@ public:
     // The run has ended: a screen line written without its line end.
     void ended();
 
+    // The line being typed over the picture as far as the program took it:
+    // its echo from the first cell to the cursor, CP852 bytes; 0 when no line
+    // is being typed (none before its first key, nor on a text screen).
+    size_t typing(const Machine& pc, const uint8_t*& chars) const;
+
 private:
     // Says `length` CP852 bytes, less the spaces around them when `trim`.
     void say(Said kind, const uint8_t* chars, size_t length, bool trim);
     void endScreenLine();
+    // The echo's cells from its start to the cursor.
+    size_t typedLength(const Machine& pc) const;
 
     std::deque<SaidLine> lines_;
     size_t forgotten_ = 0;            // lines said and no longer kept

@@ -10,8 +10,9 @@
 // window.chatterlode tells where the run stands, for people and for tests:
 // state ('loading', 'running', 'waiting', 'finished' or 'failed'), keyWaits
 // (how many key waits began, over all runs), exitCode, titleMs (from the start
-// of navigation to the first screen that waits for a key) and runs (how many
-// began: "Start again" begins another).
+// of navigation to the first screen that waits for a key), runs (how many
+// began: "Start again" begins another) and line (the line the program reads,
+// as far as it took it, once it has taken every key on its way).
 'use strict';
 
 (function () {
@@ -19,7 +20,7 @@
   // Modifier bits of web_keys.h.
   const kShift = 1, kCtrl = 2, kAlt = 4, kAltGraph = 8;
 
-  const status = { state: 'loading', keyWaits: 0, exitCode: null, titleMs: null, runs: 0 };
+  const status = { state: 'loading', keyWaits: 0, exitCode: null, titleMs: null, runs: 0, line: '' };
   window.chatterlode = status;
 
   const canvas = document.getElementById('monitor');
@@ -85,15 +86,24 @@
       document.getElementById('icon').href = drawing.toDataURL('image/png');
     },
 
+    // The program waits for a key: it takes those on their way, if any; else
+    // the key fields show its line.
     waitForKey(resume) {
       wake = resume;
       status.keyWaits += 1;
+      if (status.state === 'loading') keepTypeAhead(module._webKeyRoom());
       status.state = 'waiting';
       if (status.titleMs === null) status.titleMs = performance.now();
       restartBlink();
+      if (!waitingKeys.length) {
+        status.line = lineText();
+        fields.forEach((field) => field.settle(status.line));
+      }
+      else if (!feedTimer) feedTimer = setTimeout(feed, 0);
     },
 
     finished(code) {
+      dropWaitingKeys();
       status.exitCode = code;
       status.state = 'finished';
       stopBlink(true);
@@ -102,7 +112,7 @@
     },
   };
 
-  // Resumes the program once the keys of one event are in its queue.
+  // Resumes the program once keys are in its queue.
   function resumeProgram() {
     if (!wake) return;
     const resume = wake;
@@ -160,24 +170,94 @@
     return module && (status.state === 'waiting' || status.state === 'running');
   }
 
-  // Types each character; gives what reached the program, a flag a character.
-  function typeCharacters(text) {
-    const typed = [];
-    let afterReturn = false;
-    for (const character of text) {
-      if (afterReturn && character === '\n') { afterReturn = false; continue; }
-      afterReturn = character === '\r';
-      typed.push(module._webTypeCharacter(character.codePointAt(0)) !== 0);
-    }
-    return typed;
+  // Whether keys can still reach a program: one that runs, waits, or loads.
+  function takesKeys() {
+    return status.state !== 'finished' && status.state !== 'failed';
   }
 
-  function typeText(text) {
-    return typeCharacters(text).some((typed) => typed);
+  // --- Keys on their way to the program -------------------------------------------
+
+  // Keys wait here, in the order they came, until the PC's queue has room for
+  // them: it takes a few thousand at a time, so a long paste is fed to it as
+  // the program reads; and before the program first waits for a key, it takes
+  // none, so keys typed while the page loads wait too, as a PC's keyboard
+  // buffer keeps what is typed before a program asks. An entry is a text
+  // (`at`: how far it went) or a named key; `typed` when it was not pasted.
+  const kWaitingLimit = 1000000;  // characters: a long paste, not a book
+  let waitingKeys = [];
+  let feedTimer = 0;
+
+  const keysWaiting = () => waitingKeys.reduce((n, item) => n + (item.text ? item.text.length - item.at : 1), 0);
+
+  function queueText(text, typed) {
+    if (text && takesKeys()) waitingKeys.push({ text, at: 0, typed });
+  }
+
+  function queueKey(key, code, mods) {
+    if (takesKeys()) waitingKeys.push({ key, code, mods, typed: true });
+  }
+
+  // Keys typed before the program first waits: as many as its queue holds.
+  function keepTypeAhead(room) {
+    waitingKeys = waitingKeys.filter((item) => !item.typed || (room -= item.text ? item.text.length : 1) >= 0);
+  }
+
+  // Moves waiting keys into the PC's queue while it has room and lets the
+  // program take them. What is left goes on in a task of its own, so that the
+  // page paints and takes its events in between.
+  function feed() {
+    clearTimeout(feedTimer);
+    feedTimer = 0;
+    if (!wake) return;
+    let room = module._webKeyRoom(), queued = 0;
+    while (waitingKeys.length && room > queued) {
+      const item = waitingKeys[0];
+      if (item.text === undefined) {
+        queued += pressNamed(item.key, item.code, item.mods);
+      } else {
+        while (room > queued && item.at < item.text.length) {
+          const point = item.text.codePointAt(item.at);
+          item.at += point > 0xFFFF ? 2 : 1;
+          if (point !== 10 || item.text[item.at - 2] !== '\r') queued += module._webTypeCharacter(point);  // CR LF: one Enter
+        }
+        if (item.at < item.text.length) break;
+      }
+      waitingKeys.shift();
+    }
+    if (queued) resumeProgram();
+    if (waitingKeys.length && wake && !feedTimer) feedTimer = setTimeout(feed, 0);
+  }
+
+  function dropWaitingKeys() {
+    waitingKeys = [];
+    clearTimeout(feedTimer);
+    feedTimer = 0;
+  }
+
+  // A paste types its text, all of it or, past what the page keeps, none.
+  function paste(text) {
+    if (!takesKeys()) return;
+    if (keysWaiting() + text.length > kWaitingLimit) {
+      statusLine.textContent = `Nothing was typed of that paste: it holds ${text.length} characters, and the page types at most ${kWaitingLimit} at a time.`;
+      return;
+    }
+    queueText(text, false);
+    feed();
+  }
+
+  // The line the program is reading, as far as it took it: the text that the
+  // key fields hold.
+  const decoder = new TextDecoder();
+  function lineText() {
+    const at = module._webLine();
+    let end = at;
+    while (module.HEAPU8[end]) ++end;
+    return decoder.decode(module.HEAPU8.subarray(at, end));
   }
 
   // The module's webPressKey, with the key's name and code in its buffer
-  // (two texts of kKeyTextBytes, each cut there and ended by a 0).
+  // (two texts of kKeyTextBytes, each cut there and ended by a 0); 1 when it
+  // queued a key.
   const kKeyTextBytes = 128;
   const encoder = new TextEncoder();
   function pressNamed(key, code, mods) {
@@ -186,7 +266,7 @@
       const into = module.HEAPU8.subarray(at + i * kKeyTextBytes, at + (i + 1) * kKeyTextBytes - 1);
       module.HEAPU8[at + i * kKeyTextBytes + encoder.encodeInto(text, into).written] = 0;
     });
-    return module._webPressKey(mods) !== 0;
+    return module._webPressKey(mods);
   }
 
   // Tab goes to the program while a line is typed over the picture (it
@@ -196,30 +276,29 @@
     return event.key === 'Tab' && !event.shiftKey && !textMode && ready();
   }
 
-  // A key press where the program takes keys; gives true when it queued keys.
+  // A key press for the program, its text or the key by name; `field` is the
+  // key field it was typed in, which shows typed text at once.
   function pressKey(event, field) {
     // An input method's keys (and a phone keyboard's, which name no key)
     // arrive as the text they make.
-    if (!ready() || event.isComposing || event.metaKey || event.key === 'Process' || event.key === 'Unidentified' ||
-        event.keyCode === 229)
-      return false;
-    if ((event.key === 'Tab' && !tabForProgram(event)) || event.key === 'F6') return false;
+    if (!takesKeys() || event.isComposing || event.metaKey || event.keyCode === 229 ||
+        ['Process', 'Unidentified', 'Dead'].includes(event.key))
+      return;
+    if ((event.key === 'Tab' && !tabForProgram(event)) || event.key === 'F6') return;
     const mods = modifiers(event);
     const textual = [...event.key].length === 1;
     const control = (mods & (kCtrl | kAlt)) && !(mods & kAltGraph) && !((mods & kCtrl) && (mods & kAlt));
     if (textual && !control) {
       event.preventDefault();
-      const typed = typeCharacters(event.key);
-      if (field) field.append(event.key, typed);
-      return typed[0];
+      if (field) field.expect(event.key);
+      queueText(event.key, true);
+    } else {
+      if (kProgramKeys.has(event.key) || event.key === 'Tab' ||
+          ((mods & kCtrl) && !(mods & kAlt) && kProgramCtrlLetters.has(event.key.toLowerCase())))
+        event.preventDefault();
+      queueKey(event.key, event.code, mods);
     }
-    const queued = pressNamed(event.key, event.code, mods);
-    const letter = event.key.toLowerCase();
-    if (kProgramKeys.has(event.key) || event.key === 'Tab' ||
-        ((mods & kCtrl) && !(mods & kAlt) && kProgramCtrlLetters.has(letter)))
-      event.preventDefault();
-    if (field) field.afterKey(event.key, mods, queued);
-    return queued;
+    feed();
   }
 
   // Only key events with the shape of a real one reach the module: short
@@ -236,84 +315,73 @@
     return event.target === canvas || event.target === document.body || event.target === document.documentElement;
   }
   document.addEventListener('keydown', (event) => {
-    if (forProgram(event) && wellFormed(event) && pressKey(event, null)) resumeProgram();
+    if (forProgram(event) && wellFormed(event)) pressKey(event, null);
   });
   document.addEventListener('paste', (event) => {
-    if (!forProgram(event) || !ready()) return;
+    if (!forProgram(event) || !takesKeys()) return;
     event.preventDefault();
-    if (typeText(event.clipboardData.getData('text/plain'))) resumeProgram();
+    paste(event.clipboardData.getData('text/plain'));
   });
 
   // A text field that takes the keys: the screen's own (over the monitor, for
-  // keyboards and input methods) and the touch screen's. The field holds what
-  // it has typed into the line, each character with whether it reached the
-  // program, so that an input method sees the word it works on; what the
-  // field comes to hold beyond that (a composition once it ends, a dictated
-  // or corrected word) is typed as the difference: Backspace for what it no
-  // longer holds, then the new text. A composition's steps are never typed.
-  // The field is emptied when the line ends or changes beyond what it knows.
+  // keyboards and input methods) and the touch screen's. Once the program has
+  // taken the keys on their way, the field holds the line as the program took
+  // it, so that an input method, a correction or Backspace works on what the
+  // line holds. What the field comes to hold beyond that (a composition once
+  // it ends, a dictated or corrected word) is typed as the difference:
+  // Backspace for what it no longer holds, then the new text. A composition's
+  // steps are never typed.
   function keyField(element) {
-    let held = [];    // [character, reached the program]
-    let composing = false;
+    let shown = '';          // the line's text, and typed text on its way
+    let composing = false;   // a composition began here and did not end yet
 
-    function clear() {
-      held = [];
-      element.value = '';
+    // Commits a composition still open: setting the field's text would drop
+    // it without a word, and what it showed with it.
+    function endComposition() {
+      if (!composing) return;
+      composing = false;
+      if (document.activeElement === element) {
+        element.blur();
+        element.focus();
+      }
+    }
+
+    function show(text) {
+      endComposition();
+      shown = text;
+      if (element.value !== text) element.value = text;
     }
 
     // Makes the line follow the field's new text.
     function follow(text) {
-      const now = [...text];
+      const was = [...shown], now = [...text];
       let same = 0;
-      while (same < held.length && same < now.length && held[same][0] === now[same]) ++same;
-      let queued = false;
-      for (let i = held.length - 1; i >= same; --i)
-        if (held[i][1]) queued = pressNamed('Backspace', 'Backspace', 0) || queued;
-      held = held.slice(0, same);
-      const tail = now.slice(same).join('');
-      if (/[\r\n]/.test(tail)) {  // the line ends: what follows starts the next one
-        queued = typeText(tail) || queued;
-        clear();
-      } else {
-        const typed = typeCharacters(tail);
-        [...tail].forEach((character, i) => held.push([character, typed[i]]));
-        queued = typed.some((t) => t) || queued;
-        element.value = text;
-      }
-      if (queued) resumeProgram();
+      while (same < was.length && same < now.length && was[same] === now[same]) ++same;
+      show(text);
+      for (let i = same; i < was.length; ++i) queueKey('Backspace', 'Backspace', 0);
+      queueText(now.slice(same).join(''), true);
+      feed();
     }
 
     const field = {
-      append(text, typed) {
-        [...text].forEach((character, i) => held.push([character, typed[i]]));
-        element.value = held.map(([character]) => character).join('');
-      },
-      // A key that reached the program as a key: Backspace (and Ctrl-S) took
-      // the last character, any other the field cannot follow.
-      afterKey(key, mods, queued) {
-        if (!queued) return;
-        if (key === 'Backspace' || ((mods & kCtrl) && key.toLowerCase() === 's')) held.pop();
-        else held = [];
-        element.value = held.map(([character]) => character).join('');
-      },
+      expect(text) { show(shown + text); },
+      // The program took every key on its way: the field holds its line.
+      settle(line) { if (!composing) show(line); },
+      clear() { show(''); },
     };
 
     element.addEventListener('keydown', (event) => {
-      if (!wellFormed(event) || composing) return;
-      if (pressKey(event, field)) resumeProgram();
+      if (wellFormed(event)) pressKey(event, field);
     });
     element.addEventListener('compositionstart', () => { composing = true; });
     element.addEventListener('compositionend', () => {
       composing = false;
-      if (ready()) follow(element.value);
-      else clear();
+      follow(element.value);
     });
     // What the field would do is done here instead, on what it holds.
     element.addEventListener('beforeinput', (event) => {
-      if (event.inputType === 'insertCompositionText' || composing || event.isComposing) return;
+      if (event.inputType === 'insertCompositionText' || event.isComposing) return;
       event.preventDefault();
-      if (!ready()) return clear();
-      const text = held.map(([character]) => character).join('');
       const data = event.data !== null && event.data !== undefined ? event.data
         : event.dataTransfer ? event.dataTransfer.getData('text/plain') : '';
       let start = element.selectionStart, end = element.selectionEnd;
@@ -322,33 +390,33 @@
         start = ranges[0].startOffset;
         end = ranges[0].endOffset;
       } else if (event.inputType === 'insertReplacementText' && start === end) {
-        start = text.replace(/\S*$/, '').length;  // a correction replaces the word before the caret
+        start = shown.replace(/\S*$/, '').length;  // a correction replaces the word before the caret
       }
       switch (event.inputType) {
         case 'insertLineBreak': case 'insertParagraph':
-          return follow(text + '\r');
+          return follow(shown + '\r');
         case 'deleteContentBackward':
-          if (!held.length) {  // nothing here to remove: the line's own Backspace
-            if (pressNamed('Backspace', 'Backspace', 0)) resumeProgram();
-            return;
+          if (!shown) {  // nothing here to remove: the line's own Backspace
+            queueKey('Backspace', 'Backspace', 0);
+            return feed();
           }
-          return follow(text.slice(0, start === end ? Math.max(0, start - 1) : start) + text.slice(end));
+          return follow(shown.slice(0, start === end ? Math.max(0, start - 1) : start) + shown.slice(end));
         default:
-          if (event.inputType.startsWith('insert')) return follow(text.slice(0, start) + data + text.slice(end));
+          if (event.inputType.startsWith('insert')) return follow(shown.slice(0, start) + data + shown.slice(end));
       }
     });
     element.addEventListener('paste', (event) => {
       event.preventDefault();
       event.stopPropagation();
-      if (!ready()) return;
-      clear();
-      if (typeText(event.clipboardData.getData('text/plain'))) resumeProgram();
+      endComposition();
+      paste(event.clipboardData.getData('text/plain'));
     });
-    return { clear };
+    return field;
   }
 
   const screenField = keyField(screenKeys);
   const touchField = keyField(touchKeys);
+  const fields = [screenField, touchField];
 
   // A click on the screen gives the keys to its field; a touch, to the touch
   // screen's field and its on-screen keyboard.
@@ -381,6 +449,7 @@
 
   function fail(error) {
     status.state = 'failed';
+    dropWaitingKeys();
     statusLine.textContent = location.protocol === 'file:' && typeof chatterlodeModuleBase64 !== 'string'
       ? 'This page needs a web server; from a disk, open chatterlode-single.html instead.'
       : 'The program could not start: ' + error;
@@ -413,11 +482,14 @@
   moduleBytes().then((bytes) => {
     againButton.addEventListener('click', () => {
       againButton.hidden = true;
-      screenField.clear();
-      touchField.clear();
+      fields.forEach((field) => field.clear());
       runStarts = true;
       run(bytes).catch(fail);
     });
     return run(bytes);
+  }).then(() => {
+    // Served, the page is kept for visits without the network (service-worker.js).
+    if ('serviceWorker' in navigator && typeof chatterlodeModuleBase64 !== 'string' && location.protocol !== 'file:')
+      navigator.serviceWorker.register('service-worker.js').catch((error) => console.warn('No offline copy: ' + error));
   }).catch(fail);
 })();

@@ -7,8 +7,9 @@
 // zero bytes, the record's unpatched offset among them.
 //
 // The functions exported here are the page's way in while the program waits
-// for a key: they put keys into the machine's queue and draw the screen again;
-// two more give the page the cursor's blink timing.
+// for a key: they put keys into the machine's queue (as much as it has room
+// for), give the line being typed and draw the screen again; two more give
+// the page the cursor's blink timing.
 #include <emscripten.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/host/pc/cp852.h"
 #include "platform/host/pc/keyboard.h"
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
@@ -59,6 +61,8 @@ uint32_t pictureOffsetOf(const char* path) {
 constexpr size_t kKeyTextBytes = 128;
 char keyText[2 * kKeyTextBytes];
 
+char lineText[host::Transcript::kLineLimit * 4 + 1];
+
 int queue(const host::Key& key) { return machine && host::pushKey(machine->keys, key) ? 1 : 0; }
 
 }  // namespace
@@ -83,6 +87,20 @@ EMSCRIPTEN_KEEPALIVE int webPressKey(uint32_t modifiers) {
 EMSCRIPTEN_KEEPALIVE int webTypeCharacter(uint32_t codepoint) {
     host::Key pcKey;
     return host::present::keyForCharacter(codepoint, pcKey) ? queue(pcKey) : 0;
+}
+
+// How many more keys the machine's queue takes now: the page holds the rest.
+EMSCRIPTEN_KEEPALIVE int webKeyRoom() { return machine ? host::kKeyQueueDepth - machine->keys.count : 0; }
+
+// The line the program is reading, as far as it took it (UTF-8, ended by a
+// 0): what the page's key fields hold. Empty when no line is being typed.
+EMSCRIPTEN_KEEPALIVE const char* webLine() {
+    const uint8_t* chars = nullptr;
+    const size_t length = machine ? machine->transcript.typing(*machine, chars) : 0;
+    size_t out = 0;
+    for (size_t i = 0; i < length; ++i) out += static_cast<size_t>(host::cp852ToUtf8(chars[i], lineText + out));
+    lineText[out] = 0;
+    return lineText;
 }
 
 // Draws the text cursor lit or dark (its blink).
