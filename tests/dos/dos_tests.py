@@ -362,12 +362,15 @@ class CutCopies(unittest.TestCase):
             return "ended without exiting", None
         return "exit", exits[-1]
 
-    def refused(self, end):
-        """The start-up's refusal, or the container's message after the title:
-        the damage message in colour 12 on the row above the cursor, exit 0."""
-        return (end.exit_code == 0 and end.mode == 3 and end.column == 0 and end.row > 0 and
+    def refused(self, end, by_start_up):
+        """The damage message in colour 12 on the row above the cursor, exit 0:
+        `by_start_up`, right below DOS's command line, before any of the
+        program's own screens; else also the container's message after the title
+        (a copy loaded over a whole one's memory may get either)."""
+        return (end.exit_code == 0 and end.mode == 3 and end.column == 0 and end.row > 1 and
                 end.text_row(end.row - 1).rstrip() == self.DAMAGED and
-                end.attributes(end.row - 1)[:len(self.DAMAGED)] == [0x0C] * len(self.DAMAGED))
+                end.attributes(end.row - 1)[:len(self.DAMAGED)] == [0x0C] * len(self.DAMAGED) and
+                (not by_start_up or end.text_row(end.row - 2).rstrip() == b"C:\\>CUT.COM"))
 
     def test_every_cut(self):
         self.folder = scratch_folder(self)
@@ -394,7 +397,7 @@ class CutCopies(unittest.TestCase):
                 counts[kind] = counts.get(kind, 0) + 1
                 continue
             if expected == "refused":
-                good = self.refused(end)
+                good = self.refused(end, by_start_up=not after_whole_run)
             elif expected == farewell:
                 good = end.exit_code == 0 and end.mode == 3 and end.text_row(4).rstrip() == farewell
             else:
