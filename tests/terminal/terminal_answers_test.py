@@ -11,6 +11,7 @@ model.
 
 usage: terminal_answers_test.py PROGRAM CASE, or --list for the case names
 """
+import contextlib
 import os
 import shutil
 import subprocess
@@ -441,21 +442,26 @@ def xdotool(display, *args):
                           timeout=WAIT_SECONDS)
 
 
-def case_xterm(program):
-    """Debian's xterm, TERM=xterm-256color and no COLORTERM: 24-bit colours by its answer; keys typed during start-up intact."""
+def xterm_missing():
     if not shutil.which("xterm") or not shutil.which("Xvfb") or not shutil.which("xdotool"):
         print("skipped: xterm, Xvfb or xdotool is not installed (tools/install_deps.sh test installs them)")
-        return
+        return True
+    return False
+
+
+@contextlib.contextmanager
+def xterm_session(program, *options):
+    """Debian's xterm under an X server of its own, running the program (with no display of its own: it
+    is the terminal front end's), its bytes logged in a folder of its own; gives (the display, the
+    xterm's process, its window, focused, and the folder), all ended and removed afterwards."""
     folder = tempfile.mkdtemp(prefix="chatterlode-xterm-")
     server = XServer()
     terminal = None
     try:
-        log = os.path.join(folder, "log")
         env = {k: v for k, v in os.environ.items() if k not in ("COLORTERM", "WAYLAND_DISPLAY")}
         env.update(DISPLAY=server.display, TERM="xterm-256color")
-        # The program itself gets no display: it is the terminal front end's.
-        terminal = subprocess.Popen(["xterm", "-geometry", "80x25", "-l", "-lf", log, "-e", "env", "-u", "DISPLAY",
-                                     program], env=env, cwd=folder, stdout=subprocess.DEVNULL,
+        terminal = subprocess.Popen(["xterm", *options, "-l", "-lf", os.path.join(folder, "log"), "-e", "env",
+                                     "-u", "DISPLAY", program], env=env, cwd=folder, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
         window = ""
         deadline = time.monotonic() + 4 * WAIT_SECONDS  # a loaded machine starts an X client slowly
@@ -467,23 +473,39 @@ def case_xterm(program):
         # window manager to give either).
         xdotool(server.display, "mousemove", "--window", window, "20", "20")
         xdotool(server.display, "windowfocus", "--sync", window)
+        yield server.display, terminal, window, folder
+    finally:
+        if terminal and terminal.poll() is None:
+            terminal.kill()
+            terminal.wait()
+        server.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def logged(folder):
+    try:
+        with open(os.path.join(folder, "log"), "rb") as f:
+            return f.read()
+    except OSError:
+        return b""
+
+
+def wait_log(folder, predicate, what):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        if predicate(logged(folder)):
+            return
+        time.sleep(0.05)
+    raise Failure(f"timed out waiting for {what}: {logged(folder)[-300:]!r}")
+
+
+def case_xterm(program):
+    """Debian's xterm, TERM=xterm-256color and no COLORTERM: 24-bit colours by its answer; keys typed during start-up intact."""
+    if xterm_missing():
+        return
+    with xterm_session(program, "-geometry", "80x25") as (display, terminal, _, folder):
         # Typed at once: the program may still be asking and waiting.
-        xdotool(server.display, "type", "--delay", "20", " hi")
-
-        def logged():
-            try:
-                with open(log, "rb") as f:
-                    return f.read()
-            except OSError:
-                return b""
-
-        def wait_log(predicate, what):
-            deadline = time.monotonic() + WAIT_SECONDS
-            while time.monotonic() < deadline:
-                if predicate(logged()):
-                    return
-                time.sleep(0.05)
-            raise Failure(f"timed out waiting for {what}: {logged()[-300:]!r}")
+        xdotool(display, "type", "--delay", "20", " hi")
 
         # The answers come back between the typed keys; none of them may
         # show in the line. (xterm tells its cell's pixels, so the picture's
@@ -492,24 +514,75 @@ def case_xterm(program):
             rows = ["".join(char for char, _, _ in row) for row in screen_of(data, 80, 25)]
             return b"Tovik!" in data and any(words(row, 0).split() == ["hi"] for row in rows)
 
-        wait_log(typed_line_alone, "the greeting and the keys typed ahead, alone in the line")
-        picture = picture_cells(screen_of(logged(), 80, 25))
+        wait_log(folder, typed_line_alone, "the greeting and the keys typed ahead, alone in the line")
+        picture = picture_cells(screen_of(logged(folder), 80, 25))
         expect(picture and all(len(cell[1]) == 5 and len(cell[2]) == 5 for cell in picture),
                "the picture in 24-bit colours")
-        xdotool(server.display, "key", "Return")
-        xdotool(server.display, "type", "--delay", "20", "bye")
-        xdotool(server.display, "key", "Return")
+        xdotool(display, "key", "Return")
+        xdotool(display, "type", "--delay", "20", "bye")
+        xdotool(display, "key", "Return")
         try:
             terminal.wait(timeout=WAIT_SECONDS)
         except subprocess.TimeoutExpired:
-            raise Failure(f"xterm did not end with the program: {logged()[-300:]!r}")
-        expect(count_line(2).encode() in logged(), "the farewell with its count")
-    finally:
-        if terminal and terminal.poll() is None:
-            terminal.kill()
-            terminal.wait()
-        server.close()
-        shutil.rmtree(folder, ignore_errors=True)
+            raise Failure(f"xterm did not end with the program: {logged(folder)[-300:]!r}")
+        expect(count_line(2).encode() in logged(folder), "the farewell with its count")
+
+
+def screenshot(display, window):
+    """The window's pixels: (width, height, rows of (r, g, b))."""
+    data = subprocess.run(["import", "-display", display, "-window", window, "-depth", "8", "ppm:-"],
+                          capture_output=True, timeout=WAIT_SECONDS).stdout
+    fields = data.split(maxsplit=4)
+    expect(len(fields) == 5 and fields[0] == b"P6" and fields[3] == b"255", "a screenshot of the xterm")
+    width, height = int(fields[1]), int(fields[2])
+    pixels = fields[4][-width * height * 3:]
+    return width, height, [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+                           for y in range(height)]
+
+
+def luminance(pixel):
+    r, g, b = pixel
+    return (299 * r + 587 * g + 114 * b) // 1000
+
+
+def case_light_xterm(program):
+    """xterm with a white background: the picture's bars are black, and what stays on the normal screen
+    (the conversation, the farewell, its copyright) is plain text in the terminal's own black on white."""
+    if xterm_missing():
+        return
+    columns, rows = 140, 30
+    with xterm_session(program, "-bg", "white", "-fg", "black", "-hold", "-geometry", f"{columns}x{rows}") as (
+            display, _, window, folder):
+        xdotool(display, "type", "--delay", "20", " ")
+        wait_log(folder, lambda data: b"Tovik!" in data, "the greeting")
+        time.sleep(0.5)  # drawn and shown
+        width, height, pixels = screenshot(display, window)
+        # A column left of the picture, all the way down, is a bar.
+        left = picture_extent(screen_of(logged(folder), columns, rows))[0]
+        expect(left >= 2, f"bars beside the picture: it starts at column {left}")
+        bar = [pixels[y][int(width / columns * (left // 2 + 0.5))] for y in range(4, height - 4)]
+        expect(all(luminance(p) < 16 for p in bar), f"the bars black: {sorted(set(bar))[-3:]}")
+
+        xdotool(display, "type", "--delay", "20", "hello")
+        xdotool(display, "key", "Return")
+        xdotool(display, "type", "--delay", "20", "bye")
+        xdotool(display, "key", "Return")
+        wait_log(folder, lambda data: count_line(2).encode() in data, "the farewell with its count")
+        data = logged(folder)
+        normal = data[data.rindex(b"\x1b[?1049l") + len(b"\x1b[?1049l"):]
+        expect(b"\x1b" not in normal, f"no escape sequence on the normal screen: {normal[:200]!r}")
+        time.sleep(0.5)
+        width, height, pixels = screenshot(display, window)
+        # Ink only in the terminal's black on its white, and on every row that holds text.
+        mid = [p for row in pixels for p in row if 40 <= luminance(p) <= 215]
+        expect(len(mid) < width, f"{len(mid)} pixels neither black nor white")
+        lines = normal.split(b"\r\n")[-rows:]
+        cell_height = height / rows
+        for index, line in enumerate(lines):
+            if not line.strip():
+                continue
+            band = pixels[int(index * cell_height) + 1:int((index + 1) * cell_height) - 1]
+            expect(any(luminance(p) < 40 for row in band for p in row), f"line {line!r} readable")
 
 
 CASES = {
@@ -524,6 +597,7 @@ CASES = {
     "locales_typed_byte_by_byte": (case_locales_typed_byte_by_byte, None),
     "tmux_256_type_ahead": (case_tmux_256_type_ahead, {"TERM": "tmux-256color", "COLORTERM": None}),
     "xterm": (case_xterm, None),
+    "light_xterm": (case_light_xterm, None),
 }
 
 

@@ -71,7 +71,7 @@ public:
                 else if (const int32_t c = decodeUtf8(bytes + at, conversation.size() - at, used); c >= 0)
                     charset_->append(transcript, uint32_t(c));
             }
-            transcript += textTranscript(pc, depth_, charset_.get());
+            transcript += textTranscript(pc, charset_.get());
         }
         if (!giveTerminalBack(transcript)) lost_ = true;
     }

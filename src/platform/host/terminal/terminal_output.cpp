@@ -120,10 +120,8 @@ std::string encodeChanges(const TerminalScreen& shown, const TerminalScreen& nex
 
 // --- Transcript ----------------------------------------------------------------------
 
-std::string textTranscript(const Machine& pc, ColourDepth depth, const TerminalCharset* charset) {
-    auto blank = [](const TextCell& cell) {
-        return (cell.character == ' ' || kCp852ToUnicode[cell.character] == 0) && (cell.attribute & 0x70) == 0;
-    };
+std::string textTranscript(const Machine& pc, const TerminalCharset* charset) {
+    auto blank = [](const TextCell& cell) { return shownCodepoint(cell.character) == ' '; };
     int lastRow = -1;
     for (int r = 0; r < kTextRows; ++r)
         for (const TextCell& cell : pc.text[r])
@@ -132,23 +130,8 @@ std::string textTranscript(const Machine& pc, ColourDepth depth, const TerminalC
     for (int r = 0; r <= lastRow; ++r) {
         int end = kTextColumns;
         while (end > 0 && blank(pc.text[r][end - 1])) --end;
-        int attribute = -1;
-        for (int c = 0; c < end; ++c) {
-            const TextCell& cell = pc.text[r][c];
-            if (cell.attribute != attribute) {
-                attribute = cell.attribute;
-                out += "\x1b[0;";
-                appendColour(out, consoleColour(attribute & 0x0F, depth), false, depth);
-                // Background 0 is left to the terminal, whose own may be light.
-                if (attribute & 0x70) {
-                    out += ';';
-                    appendColour(out, consoleColour((attribute >> 4) & 0x07, depth), true, depth);
-                }
-                out += 'm';
-            }
-            appendCharacter(out, shownCodepoint(cell.character), charset);
-        }
-        out += "\x1b[0m\r\n";
+        for (int c = 0; c < end; ++c) appendCharacter(out, shownCodepoint(pc.text[r][c].character), charset);
+        out += "\r\n";
     }
     return out;
 }

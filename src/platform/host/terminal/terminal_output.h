@@ -37,7 +37,8 @@ std::string encodeChanges(const TerminalScreen& shown, const TerminalScreen& nex
 
 // The text console as lines to leave on the terminal's normal screen at the
 // end: rows up to the last one with text, each ended by CR LF, blanks at the
-// ends of rows left out, colours as on the console.
-std::string textTranscript(const Machine& pc, ColourDepth depth, const TerminalCharset* charset = nullptr);
+// ends of rows left out. Plain text, in the terminal's own colours: the
+// normal screen's background is the terminal's, which may be light.
+std::string textTranscript(const Machine& pc, const TerminalCharset* charset = nullptr);
 
 }  // namespace host

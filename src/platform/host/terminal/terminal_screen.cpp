@@ -17,6 +17,7 @@ namespace host {
 namespace {
 
 constexpr uint32_t kUpperHalfBlock = 0x2580;  // ▀: foreground above, background below
+constexpr uint8_t kLightGreyText = 7;          // the console's colour as the PC starts
 
 // --- Text screens ----------------------------------------------------------------------
 
@@ -293,6 +294,11 @@ void blankScreen(uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScr
 void composeTerminalScreen(const Machine& pc, uint16_t columns, uint16_t rows, const TerminalLook& look,
                            TerminalScreen& screen) {
     blankScreen(columns, rows, look.depth, screen);
+    // Every cell has the VGA's colours, the border and the bars the black
+    // that the monitor showed there: nothing is left to the terminal's own
+    // background, which may be light.
+    const TerminalCell black{' ', consoleColour(kLightGreyText, look.depth), consoleColour(0, look.depth)};
+    for (TerminalCell& cell : screen.cells) cell = black;
     if (columns < kMinTerminalColumns || rows < kMinTerminalRows)
         composeTooSmall(columns, rows, screen);
     else if (pc.mode == kModeGraphics)

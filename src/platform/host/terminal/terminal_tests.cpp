@@ -476,7 +476,7 @@ TEST_F(TerminalScreenTest, TextConsoleInVgaColoursCentredWithItsCursor) {
     const TerminalCell& cell = screen.at(10, 3);
     EXPECT_EQ(cell.foreground, rgb(textColour(14)));
     EXPECT_EQ(cell.background, rgb(textColour(1)));
-    EXPECT_EQ(screen.at(9, 3).background, kTerminalDefault);  // the border is the terminal's own
+    EXPECT_EQ(screen.at(9, 3).background, rgb(textColour(0)));  // the border is the VGA's black
     EXPECT_TRUE(screen.cursorVisible);
     EXPECT_EQ(screen.cursorColumn, 16);
     EXPECT_EQ(screen.cursorRow, 3);
@@ -695,9 +695,11 @@ TEST_F(TerminalScreenTest, TranscriptLeavesOutTheBlankEnds) {
     setTextColor(pc, 7);
     endLine(pc);
     endLine(pc);
-    EXPECT_EQ(textTranscript(pc, ColourDepth::Basic16), "\x1b[0m\r\n\x1b[0;95mBye\x1b[0m\r\n");
+    setTextBackground(pc, 1);
+    writeText(pc, text::ref("   "));  // a background alone is no text on the normal screen
+    EXPECT_EQ(textTranscript(pc), "\r\nBye\r\n");
     clearScreen(pc);
-    EXPECT_EQ(textTranscript(pc, ColourDepth::Basic16), "");
+    EXPECT_EQ(textTranscript(pc), "");
 }
 
 // --- The character set ------------------------------------------------------------
