@@ -447,6 +447,33 @@ TEST(PictureLayout, AnyCellShapeKeepsTheTextsFortyColumnsAndTwentyFiveRows) {
     }
 }
 
+TEST(PictureLayout, EveryShapeFromOneToFourToFourToOneAtEverySize) {
+    for (uint16_t cw = 1; cw <= 16; ++cw) {
+        for (uint16_t ch = 1; ch <= 16; ++ch) {
+            if (cw > 4 * ch || ch > 4 * cw) continue;
+            for (uint16_t columns = 80; columns <= 400; columns += 8) {
+                for (uint16_t rows = 24; rows <= 120; rows += 4) {
+                    const PictureLayout got = pictureLayout(columns, rows, CellShape{cw, ch});
+                    const uint16_t usedRows = uint16_t((got.heightHalfRows + 1) / 2);
+                    ASSERT_LE(got.left + got.widthCells, columns);
+                    ASSERT_LE(got.top + usedRows, rows);
+                    ASSERT_GE(got.widthCells, 40);
+                    ASSERT_GE(usedRows, rows < 25 ? rows : 25);
+                    // 4:3 wherever that picture would hold the text: the
+                    // width in pixels against the height, a half row half a cell.
+                    double width = 4.0 * rows * ch / (3.0 * cw);
+                    if (width > columns) width = columns;
+                    const double fourToThreeRows = 3.0 * width * cw / (4.0 * ch);
+                    if (width >= 40 && fourToThreeRows >= (rows < 25 ? rows : 25)) {
+                        const double shape = double(got.widthCells) * cw / (got.heightHalfRows * ch / 2.0);
+                        ASSERT_NEAR(shape, 4.0 / 3.0, 0.05) << columns << "x" << rows << " cell " << cw << "x" << ch;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(TerminalScreenTest, FullLinesOfTextShowWholeAtAnyCellShape) {
     // 40 letters a line reach the picture's last column: each shows, in order.
     setVideoMode(pc, kModeGraphics);
