@@ -678,7 +678,11 @@ class PtyProgram:
                     struct.pack("HHHH", rows, columns, columns * cell_pixels[0], rows * cell_pixels[1]))
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM")}
         env["TERM"] = "xterm-256color"
-        env.update(settings or {})
+        for name, value in (settings or {}).items():  # None: unset
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         def take_terminal():  # a session of its own, with the pty as its controlling terminal
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
@@ -783,6 +787,64 @@ def case_redraws_changed_rows(program):
         run.close()
 
 
+def terminfo_without_cursor_addressing(folder, name):
+    """A compiled terminfo entry `name` in `folder` (a TERMINFO of the test's own) with no `cup`: the legacy
+    format's header, the names, and eleven string offsets, all absent."""
+    import struct
+    names = name.encode() + b"|a terminal that prints\0"
+    entry = struct.pack("<6h", 0o432, len(names), 0, 0, 11, 0) + names + (b"\0" if len(names) % 2 else b"")
+    entry += struct.pack("<11h", *([-1] * 11))
+    os.makedirs(os.path.join(folder, name[0]), exist_ok=True)
+    with open(os.path.join(folder, name[0], name), "wb") as f:
+        f.write(entry)
+
+
+def case_line_mode(program):
+    """A terminal that cannot address the cursor (TERM dumb, unset, or an entry without `cup`) gets lines:
+    a whole conversation with not one escape byte, each reply after its "> " line, and the count right;
+    with the terminal's echo off, as in Emacs' shell, the same lines less the typed ones."""
+    import termios
+
+    folder = tempfile.mkdtemp(prefix="chatterlode-terminfo-")
+    try:
+        terminfo_without_cursor_addressing(folder, "printer")
+        table = [("TERM=dumb", {"TERM": "dumb"}, True), ("TERM unset", {"TERM": None}, True),
+                 ("no cup", {"TERM": "printer", "TERMINFO": folder}, True),
+                 ("echo off", {"TERM": "dumb"}, False)]
+        for what, settings, echo in table:
+            run = PtyProgram(program, controlling=True, settings=settings)
+            try:
+                if not echo:
+                    attributes = termios.tcgetattr(run.master)
+                    attributes[3] &= ~termios.ECHO
+                    termios.tcsetattr(run.master, termios.TCSANOW, attributes)
+                run.read_until(lambda data: PROMPT_LINE.encode() + b"\r\n" in data, f"{what}: the title's texts")
+                run.write(b" \n")
+                typed = [b"hello there", b"", "Vomelius Sówtek".encode(), b"bye"]
+                for count, line in enumerate(typed, 1):
+                    run.read_until(lambda data: data.count(b"> ") == count, f"{what}: prompt {count}")
+                    run.write(line + b"\n")
+                status = run.wait()
+                expect(status == 0, f"{what}: exit status {status}")
+                text = bytes(run.received)
+                expect(b"\x1b" not in text, f"{what}: an escape byte in {text[:300]!r}")
+                lines = text.decode().split("\r\n")
+                expect(lines.count(TITLE_LINE.strip()) == 2, f"{what}: the title's heading on both screens")
+                expect(lines.count(GREETING) == 1, f"{what}: the greeting once: {lines}")
+                expect(count_line(4) in lines and GOODBYE_LINE in lines, f"{what}: the farewell and its count")
+                if echo:
+                    expect(all(line in lines for line in ("> hello there", "> ", EMPTY_LINE_REPLY, "> Vomelius Sówtek",
+                                                          AUTHOR_REPLY, "> bye")),
+                           f"{what}: the typed lines and their replies: {lines}")
+                else:
+                    expect(all(line in lines for line in ("> " + EMPTY_LINE_REPLY, "> " + AUTHOR_REPLY)),
+                           f"{what}: the replies after the prompts: {lines}")
+            finally:
+                run.close()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def case_random_input(program):
     """Any bytes at all from the terminal: no crash, no hang, and every Enter counted."""
     import random
@@ -847,6 +909,7 @@ CASES = {
     "kill_stopped": (case_kill_stopped, 80, 25, {"shell": ("bash", "--norc", "--noprofile", "-i")}),
     "ctrl_c_during_restore": (case_ctrl_c_during_restore, None, None, None),
     "stalled_reader": (case_stalled_reader, None, None, None),
+    "line_mode": (case_line_mode, None, None, None),
     "signals": (case_signals, 80, 25, {}),
     "fatal_message": (case_fatal_message, 80, 25, {}),
     "stop_and_continue": (case_stop_and_continue, 80, 25, {}),

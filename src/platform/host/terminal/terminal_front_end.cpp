@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/line_front_end.h"
 #include "platform/host/terminal/terminal_charset.h"
 #include "platform/host/terminal/terminal_control.h"
 #include "platform/host/terminal/terminal_probe.h"
@@ -271,6 +272,7 @@ private:
 std::unique_ptr<FrontEnd> makeTerminalFrontEnd() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
     std::unique_ptr<TerminalCharset> charset = openLocaleCharset();
+    if (lineModeFor(getenv("TERM"))) return makeLineFrontEnd(std::move(charset));
     if (!takeTerminal(true)) return nullptr;
     const char* colorterm = getenv("COLORTERM");
     const ColourDepth depth = colourDepthFor(colorterm, getenv("TERM"));
