@@ -12,7 +12,8 @@ web_packages="cmake make emscripten nodejs"
 test_packages="$build_packages googletest libgtest-dev libgmock-dev libbenchmark-dev tmux
   libgif-dev libstb-dev imagemagick python3 python3-pil python3-numpy clang libclang-rt-dev xvfb xdotool xclip strace
   g++-aarch64-linux-gnu libx11-dev libxtst-dev x11-xkb-utils $web_packages chromium dosbox
-  lintian desktop-file-utils dbus-x11 file openbox xterm openssh-server openssh-client chafa locales xorriso binaryen"
+  lintian desktop-file-utils dbus-x11 file openbox xterm openssh-server openssh-client chafa locales xorriso binaryen
+  emacs-nox"
 # The benchmark's photograph comes from a package that no test needs, and so
 # does the emulator that counts the DOS program's instructions.
 bench_packages="$test_packages plasma-workspace-wallpapers python3-unicorn"

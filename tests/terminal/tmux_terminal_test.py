@@ -845,6 +845,73 @@ def case_line_mode(program):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+EMACS_SHELL_DRIVER = r"""
+;;; -*- lexical-binding: t -*-
+(require 'cl-lib)
+(require 'shell)
+;; M-x shell with /bin/sh, the program started from its prompt, and lines
+;; typed as a user types them: each once the program's "> " for it is there.
+(let* ((raw "")
+       (explicit-shell-file-name "/bin/sh")
+       (buffer (shell "*chatterlode*"))
+       (process (get-buffer-process buffer)))
+  (with-current-buffer buffer
+    (add-hook 'comint-preoutput-filter-functions (lambda (s) (setq raw (concat raw s)) s) nil t))
+  (cl-flet ((wait-for (text count)
+              (let ((deadline (+ (float-time) 15)))
+                (while (and (< (float-time) deadline) (< (length (split-string raw (regexp-quote text))) (1+ count)))
+                  (accept-process-output process 0.1))))
+            (type (line)
+              (with-current-buffer buffer
+                (goto-char (point-max))
+                (insert line)
+                (comint-send-input))))
+    (wait-for "ready$ " 1)
+    (type (concat "exec env -u DISPLAY -u WAYLAND_DISPLAY " (getenv "CHATTERLODE_PROGRAM")))
+    (wait-for "Tell him" 1)
+    (type "")
+    (let ((count 0))
+      (dolist (line '("hello there" "" "bye"))
+        (setq count (1+ count))
+        (wait-for "> " count)
+        (type line)))
+    (let ((deadline (+ (float-time) 15)))
+      (while (and (< (float-time) deadline) (process-live-p process))
+        (accept-process-output process 0.1)))
+    (with-temp-file (getenv "CHATTERLODE_RAW") (insert raw))
+    (with-temp-file (getenv "CHATTERLODE_BUFFER") (insert (with-current-buffer buffer (buffer-string))))
+    (princ (format "%s %s\n" (process-status process) (process-exit-status process)))))
+"""
+
+
+def case_emacs_shell(program):
+    """Debian's Emacs in batch mode, the program run from its M-x shell (TERM=dumb, the terminal's echo off):
+    a whole conversation in lines, not one escape byte, the count right."""
+    if not shutil.which("emacs"):
+        print("skipped: emacs is not installed (tools/install_deps.sh test installs emacs-nox)")
+        return
+    folder = tempfile.mkdtemp(prefix="chatterlode-emacs-")
+    try:
+        driver = os.path.join(folder, "drive.el")
+        with open(driver, "w") as f:
+            f.write(EMACS_SHELL_DRIVER)
+        env = dict(os.environ, HOME=folder, PS1=SHELL_PROMPT, CHATTERLODE_PROGRAM=program, CHATTERLODE_RAW=os.path.join(folder, "raw"),
+                   CHATTERLODE_BUFFER=os.path.join(folder, "buffer"))
+        result = subprocess.run(["emacs", "-Q", "--batch", "-l", driver], env=env, cwd=folder, capture_output=True,
+                                text=True, timeout=90)
+        expect(result.stdout.strip() == "exit 0", f"the program's end in Emacs: {result.stdout!r} {result.stderr[-300:]!r}")
+        with open(env["CHATTERLODE_RAW"], "rb") as f:
+            raw = f.read()
+        with open(env["CHATTERLODE_BUFFER"], encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        expect(b"\x1b" not in raw, f"an escape byte in what the program wrote: {raw[:300]!r}")
+        expect(lines.count(GREETING) == 1 and "> hello there" in lines and "> " + EMPTY_LINE_REPLY not in lines,
+               f"the conversation in lines: {lines}")
+        expect(count_line(3) in lines and GOODBYE_LINE in lines, f"the farewell and its count: {lines}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def case_random_input(program):
     """Any bytes at all from the terminal: no crash, no hang, and every Enter counted."""
     import random
@@ -910,6 +977,7 @@ CASES = {
     "ctrl_c_during_restore": (case_ctrl_c_during_restore, None, None, None),
     "stalled_reader": (case_stalled_reader, None, None, None),
     "line_mode": (case_line_mode, None, None, None),
+    "emacs_shell": (case_emacs_shell, None, None, None),
     "signals": (case_signals, 80, 25, {}),
     "fatal_message": (case_fatal_message, 80, 25, {}),
     "stop_and_continue": (case_stop_and_continue, 80, 25, {}),
