@@ -906,7 +906,8 @@ test('once visited, the page works offline; a rebuilt page replaces the kept fil
   const bytes = visit.reduce((sum, [, path]) => sum + (path.endsWith('.png') ? statSync(join(root, path)).size
     : gzipSync(readFileSync(join(root, path.endsWith('/') ? path + 'index.html' : path)), { level: 9 }).length), 0);
   console.log(`# the first visit fetched ${visit.length} files, ${bytes} bytes gzipped: ${visit.map(([, path]) => path).join(' ')}`);
-  assert.equal(new Set(visit.map(([, path]) => path)).size, visit.length, 'no file came twice');
+  const fetched = visit.map(([, path]) => path.replace(/\/$/, '/index.html'));
+  assert.equal(new Set(fetched).size, fetched.length, 'no file came twice');
 
   const cdp = await context.newCDPSession(page);
   await cdp.send('Network.enable');

@@ -21,18 +21,19 @@ if (!folder || (iconPixels && !(size > 0))) {
 }
 const at = (name) => path.join(folder, name);
 
-// A PNG of few colours: indexed, one byte a pixel, deflated.
+// A PNG of two colours: indexed, one bit a pixel, deflated.
 function png(rgba, widthPx, heightPx) {
-  const colours = [], index = new Map(), rows = Buffer.alloc(heightPx * (widthPx + 1));
+  const colours = [], index = new Map(), rowBytes = 1 + Math.ceil(widthPx / 8);
+  const rows = Buffer.alloc(heightPx * rowBytes);
   for (let y = 0; y < heightPx; ++y) {
     for (let x = 0; x < widthPx; ++x) {
       const key = rgba.readUInt32BE((y * widthPx + x) * 4);
       if (!index.has(key)) {
-        if (colours.length === 256) throw new Error('the icon has more than 256 colours');
+        if (colours.length === 2) throw new Error('the icon has more than two colours');
         index.set(key, colours.length);
         colours.push(key);
       }
-      rows[y * (widthPx + 1) + 1 + x] = index.get(key);
+      rows[y * rowBytes + 1 + (x >> 3)] |= index.get(key) << (7 - (x & 7));
     }
   }
   const crcTable = Array.from({ length: 256 }, (_, n) => {
@@ -54,7 +55,7 @@ function png(rgba, widthPx, heightPx) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(widthPx, 0);
   header.writeUInt32BE(heightPx, 4);
-  header.set([8, 3, 0, 0, 0], 8);  // 8 bits, indexed colour
+  header.set([1, 3, 0, 0, 0], 8);  // 1 bit, indexed colour
   const palette = Buffer.concat(colours.map((key) => Buffer.from([key >>> 24, (key >>> 16) & 255, (key >>> 8) & 255])));
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]), chunk('IHDR', header),
     chunk('PLTE', palette), chunk('IDAT', zlib.deflateSync(rows, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
@@ -75,9 +76,11 @@ if (iconPixels) {
   }) + '\n');
 }
 
-const kept = ['index.html', 'page.css', 'page.js', 'chatterlode.js', 'chatterlode.wasm', 'manifest.webmanifest', 'icon.png'];
+// The page under its folder's name, as a visit (and the manifest's start)
+// asks for it, so that keeping it fetches nothing the visit had.
+const kept = ['./', 'page.css', 'page.js', 'chatterlode.js', 'chatterlode.wasm', 'manifest.webmanifest', 'icon.png'];
 const hash = crypto.createHash('sha256');
-for (const name of kept) hash.update(name + '\0').update(fs.readFileSync(at(name)));
+for (const name of kept) hash.update(name + '\0').update(fs.readFileSync(at(name === './' ? 'index.html' : name)));
 const build = JSON.stringify({ version: hash.digest('hex').slice(0, 16), files: kept });
 const worker = fs.readFileSync(at('service-worker.js'), 'utf8');
 const pattern = /const build=\{[^;]*\};/;

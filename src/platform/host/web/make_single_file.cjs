@@ -27,7 +27,7 @@ const replace = (from, to) => {
 };
 const moduleBase64 = fs.readFileSync(path.join(folder, 'chatterlode.wasm')).toString('base64');
 // A page from a disk is no app a browser keeps: no manifest (nor worker).
-replace('<link rel="manifest" href="manifest.webmanifest">\n', '');
+replace('<link rel="manifest" href="manifest.webmanifest">', '');
 replace('<link rel="stylesheet" href="page.css">', '<style>\n' + inline(read('page.css'), 'style', 'page.css') + '</style>');
 replace('<script src="chatterlode.js"></script>',
   '<script>var chatterlodeModuleBase64 = "' + moduleBase64 + '";</script>\n' +

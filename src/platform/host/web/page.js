@@ -57,6 +57,8 @@
   // --- Screens ----------------------------------------------------------------
 
   const page = {
+    start(m) { module = m; },
+
     // Copies the changed rectangle into the canvas's image and sends that alone.
     showScreen(graphics, rgba, widthPx, heightPx, x, y, dirtyWidthPx, dirtyHeightPx) {
       if (!image || image.width !== widthPx || image.height !== heightPx) {
@@ -465,13 +467,12 @@
     status.state = 'loading';
     status.exitCode = null;
     status.runs += 1;
+    // The runtime would only wait on a module the engine refuses.
+    if (!WebAssembly.validate(bytes)) return Promise.reject(new Error('chatterlode.wasm is no WebAssembly module'));
     return createChatterlode({
-      wasmBinary: bytes,
+      wasm: bytes,
       page: page,
       programFile: { path: kProgramPath, bytes: bytes },
-      preRun: [(m) => { module = m; }],
-      print: (text) => console.log(text),
-      printErr: (text) => console.error(text),
     }).then(() => {
       statusLine.textContent = '';
       screenKeys.focus();

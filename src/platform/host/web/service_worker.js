@@ -22,11 +22,11 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
-// The kept file, else the network's; the page itself under its folder's name.
+// The kept file, else the network's; the page itself under any name.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) return;
-  const wanted = request.mode === 'navigate' ? new URL('index.html', self.registration.scope).href : request;
+  const wanted = request.mode === 'navigate' ? self.registration.scope : request;
   event.respondWith(caches.open(kept)
     .then((cache) => cache.match(wanted, { ignoreSearch: true }))
     .then((found) => found || fetch(request)));

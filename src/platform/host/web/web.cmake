@@ -9,6 +9,10 @@ set(CHATTERLODE_WEB_OUTPUT ${PROJECT_BINARY_DIR}/web CACHE PATH "Where the page'
 # No exceptions or run-time types: a run ends suspended (web_run.cpp), so
 # nothing throws, and the standard library's own failures abort.
 add_compile_options(-Oz -fno-exceptions -fno-rtti)
+# Linked as one: what no caller across files reaches goes, and the rest is
+# inlined and folded over the whole program.
+add_compile_options(-flto)
+add_link_options(-flto)
 
 add_subdirectory(src/platform)
 add_subdirectory(src/replies)

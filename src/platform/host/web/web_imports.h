@@ -5,6 +5,9 @@
 
 extern "C" {
 
+// The program starts: the page may call the module's functions from now on.
+void pageStart();
+
 // Draws a screen into the canvas: `rgba` holds widthPx x heightPx pixels, of
 // which the rectangle at dirtyX, dirtyY (dirtyW x dirtyH) changed.
 void pageShowScreen(int graphics, const uint8_t* rgba, int widthPx, int heightPx, int dirtyX, int dirtyY,

@@ -10,6 +10,11 @@ mergeInto(LibraryManager.library, {
     Module['page']['showIcon'](HEAPU32.subarray(pixels >> 2, (pixels >> 2) + widthPx * heightPx), widthPx, heightPx);
   },
 
+  // The program starts: the page takes the module's functions (web_exports.js).
+  pageStart: function () {
+    Module['page']['start'](Module);
+  },
+
   pageSay: function (kind, text, newScreen) {
     Module['page']['say'](kind, UTF8ToString(text), newScreen !== 0);
   },
@@ -33,6 +38,14 @@ mergeInto(LibraryManager.library, {
   pageFinished: function (code) {
     Module['page']['finished'](code);
   },
+
+  // The C library's time zone settings, which nothing here reads: the local
+  // time comes whole from the browser (the toolchain's _localtime_js). So
+  // they stay unset, and the zone names that the toolchain's version writes
+  // (with their text functions) are not carried.
+  _tzset_js__deps: [],
+  _tzset_js__sig: 'viii',
+  _tzset_js: function () {},
 
   // The module's files: the one file the program reads, its own, read-only,
   // from `Module.programFile` ({ path, bytes }); no file system is linked.

@@ -26,6 +26,7 @@
 #include "platform/host/present/key_map.h"
 #include "platform/host/web/module_sections.h"
 #include "platform/host/web/web_front_end.h"
+#include "platform/host/web/web_imports.h"
 #include "platform/host/web/web_keys.h"
 
 namespace {
@@ -116,6 +117,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t webCursorBlinkForMs() { return host::kCursorBlinkF
 }  // extern "C"
 
 int main() {
+    pageStart();
     machine = std::make_unique<host::Machine>();
     machine->exePath = kProgramPath;
     machine->pictureOffset = pictureOffsetOf(kProgramPath);
