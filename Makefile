@@ -44,7 +44,7 @@ bench: deps-bench
 	python3 tests/bench/dos_cycles.py dosbox $(BUILD)/dos/CHATTER.COM $(BUILD)/dos/KEYFEED.COM
 	$(DEBIAN_PYTHON) tests/bench/dos_instructions.py $(BUILD)/dos/CHATTER.COM $(BUILD)/dos/CHATTER.ELF assets/tovik.gif
 	python3 tests/terminal/bytes_per_key_bench.py $(BUILD)/chatterlode
-	python3 tests/terminal/colour_256_bench.py $(BUILD)/chatterlode
+	$(DEBIAN_PYTHON) tests/terminal/colour_bench.py $(BUILD)/chatterlode $(BUILD)/colour_bench
 	cmake --build $(BUILD) --target startup_measure
 
 # The page in the browser: build/web/ (index.html, its script and module) and

@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     itimerval watchdog{};
     watchdog.it_value.tv_sec = kWatchdogSeconds;
     setitimer(ITIMER_PROF, &watchdog, nullptr);
-    host::composeTerminalScreen(pc, columns, rows, look, screen);
+    host::ColourMatcher colours;
+    host::composeTerminalScreen(pc, columns, rows, look, colours, screen);
     watchdog.it_value.tv_sec = 0;
     setitimer(ITIMER_PROF, &watchdog, nullptr);
 

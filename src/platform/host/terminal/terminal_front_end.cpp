@@ -154,7 +154,7 @@ private:
         }
         if (traits_.paletteKnown == 0xFFFF && !paletteTaken_) {
             paletteTaken_ = true;
-            setBasicPalette(traits_.basic);
+            colours_.setBasicPalette(traits_.basic);
             redrawAll_ = true;
         }
         const CellShape now = cell();
@@ -169,7 +169,7 @@ private:
         if (!redrawAll_ && pc.screenVersion == shownVersion_) return;
         shownVersion_ = pc.screenVersion;
         shownCell_ = cell();
-        composeTerminalScreen(pc, columns_, rows_, TerminalLook{depth_, shownCell_, charset_->has(0x2580)}, screen_);
+        composeTerminalScreen(pc, columns_, rows_, TerminalLook{depth_, shownCell_, charset_->has(0x2580)}, colours_, screen_);
 
         std::string out;
         if (redrawAll_) {
@@ -246,6 +246,7 @@ private:
     }
 
     ColourDepth depth_;
+    ColourMatcher colours_;
     bool askColour_;
     std::unique_ptr<TerminalCharset> charset_;
     bool probed_ = false;

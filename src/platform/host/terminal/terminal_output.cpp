@@ -39,10 +39,8 @@ void appendColour(std::string& out, TerminalColour colour, bool background, Colo
         appendNumber(out, colour);
         break;
     case ColourDepth::Basic16: {
-        // The VGA numbers blue as bit 0 and red as bit 2; the terminal the other way round.
-        unsigned ansi = ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2);
         unsigned base = (colour & 8) ? (background ? 100 : 90) : (background ? 40 : 30);
-        appendNumber(out, base + ansi);
+        appendNumber(out, base + (ansiColourNumber(static_cast<uint8_t>(colour)) & 7));
         break;
     }
     }

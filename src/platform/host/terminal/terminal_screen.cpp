@@ -139,13 +139,11 @@ Rgb averagePixels(const PictureSource& source, uint16_t x, uint16_t h) {
 // --- Half blocks -------------------------------------------------------------------------
 // Two output pixels a cell: the upper as the foreground of an upper half
 // block, the lower as the background; a cell of one colour is a blank.
-void drawHalfBlocks(const PictureSource& source, bool halfBlocks, TerminalScreen& screen) {
+void drawHalfBlocks(const PictureSource& source, bool halfBlocks, ColourMatcher& colours, TerminalScreen& screen) {
     const ColourDepth depth = screen.depth;
     const PictureLayout& layout = source.layout;
-    auto pictureColour = [&](Rgb c, uint16_t x, uint16_t h) -> TerminalColour {
-        return depth == ColourDepth::Basic16 ? dithered16(c, x, h) : terminalColour(c, depth);
-    };
     const uint16_t pictureRows = static_cast<uint16_t>((layout.heightHalfRows + 1) / 2);
+    colours.beginPicture(layout.widthCells, halfBlocks ? layout.heightHalfRows : pictureRows, depth);
     for (uint16_t y = 0; y < pictureRows; ++y) {
         uint16_t h = static_cast<uint16_t>(2 * y);
         for (uint16_t x = 0; x < layout.widthCells; ++x) {
@@ -154,13 +152,14 @@ void drawHalfBlocks(const PictureSource& source, bool halfBlocks, TerminalScreen
                 Rgb a = averagePixels(source, x, h);
                 Rgb b = h + 1 < layout.heightHalfRows ? averagePixels(source, x, h + 1) : Rgb{0, 0, 0};
                 Rgb mean{uint8_t((a.r + b.r + 1) / 2), uint8_t((a.g + b.g + 1) / 2), uint8_t((a.b + b.b + 1) / 2)};
-                TerminalColour colour = pictureColour(mean, x, y);
+                TerminalColour colour = colours.pictureColour(mean, x, y);
                 screen.at(layout.left + x, layout.top + y) = TerminalCell{' ', colour, colour};
                 continue;
             }
-            TerminalColour upper = pictureColour(averagePixels(source, x, h), x, h);
-            TerminalColour lower = h + 1 < layout.heightHalfRows ? pictureColour(averagePixels(source, x, h + 1), x, h + 1)
-                                                                 : terminalColour(Rgb{0, 0, 0}, depth);
+            TerminalColour upper = colours.pictureColour(averagePixels(source, x, h), x, h);
+            TerminalColour lower = h + 1 < layout.heightHalfRows
+                                       ? colours.pictureColour(averagePixels(source, x, h + 1), x, h + 1)
+                                       : colours.colour(Rgb{0, 0, 0}, depth);
             TerminalCell& out = screen.at(layout.left + x, layout.top + y);
             out = upper == lower ? TerminalCell{' ', lower, lower} : TerminalCell{kUpperHalfBlock, upper, lower};
         }
@@ -189,11 +188,11 @@ Rgb readableForeground(Rgb wanted, Rgb background, uint8_t index) {
 // band's middle, packed one terminal column a character from the left edge of
 // each run's first cell, and the rest of the band under its cells shows the
 // background whole, not half blocks of picture above it.
-void drawTextBands(const PictureSource& source, TerminalScreen& screen) {
+void drawTextBands(const PictureSource& source, const ColourMatcher& colours, TerminalScreen& screen) {
     const ColourDepth depth = screen.depth;
     const PictureLayout& layout = source.layout;
     const uint16_t pictureRows = static_cast<uint16_t>((layout.heightHalfRows + 1) / 2);
-    const TerminalColour background = terminalColour(source.palette[0], depth);
+    const TerminalColour background = colours.colour(source.palette[0], depth);
     auto blankUnder = [&](uint8_t r, uint16_t y) {
         for (uint8_t c = 0; c < kGraphicsColumns; ++c) {
             if (!source.text[r][c]) continue;
@@ -226,15 +225,15 @@ void drawTextBands(const PictureSource& source, TerminalScreen& screen) {
             Rgb foreground = readableForeground(source.palette[cell.colour], source.palette[0], cell.colour);
             uint32_t codepoint = cell.colour != 0 ? shownCodepoint(cell.character) : ' ';
             TerminalCell& out = screen.at(static_cast<uint16_t>(layout.left + x++), layout.top + static_cast<uint16_t>(y));
-            out = TerminalCell{codepoint, codepoint == ' ' ? background : terminalColour(foreground, depth), background};
+            out = TerminalCell{codepoint, codepoint == ' ' ? background : colours.colour(foreground, depth), background};
         }
     }
 }
 
-void composeGraphics(const Machine& pc, const TerminalLook& look, TerminalScreen& screen) {
+void composeGraphics(const Machine& pc, const TerminalLook& look, ColourMatcher& colours, TerminalScreen& screen) {
     const PictureSource source(pc, pictureLayout(screen.columns, screen.rows, look.cell));
-    drawHalfBlocks(source, look.halfBlocks, screen);
-    drawTextBands(source, screen);
+    drawHalfBlocks(source, look.halfBlocks, colours, screen);
+    drawTextBands(source, colours, screen);
 }
 }  // namespace
 
@@ -292,7 +291,7 @@ void blankScreen(uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScr
 }
 
 void composeTerminalScreen(const Machine& pc, uint16_t columns, uint16_t rows, const TerminalLook& look,
-                           TerminalScreen& screen) {
+                           ColourMatcher& colours, TerminalScreen& screen) {
     blankScreen(columns, rows, look.depth, screen);
     // Every cell has the VGA's colours, the border and the bars the black
     // that the monitor showed there: nothing is left to the terminal's own
@@ -302,7 +301,7 @@ void composeTerminalScreen(const Machine& pc, uint16_t columns, uint16_t rows, c
     if (columns < kMinTerminalColumns || rows < kMinTerminalRows)
         composeTooSmall(columns, rows, screen);
     else if (pc.mode == kModeGraphics)
-        composeGraphics(pc, look, screen);
+        composeGraphics(pc, look, colours, screen);
     else
         composeText(pc, screen);
 }

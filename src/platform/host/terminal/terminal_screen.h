@@ -81,9 +81,10 @@ struct TerminalLook {
     CellShape cell;
     bool halfBlocks = true;  // its character set has the upper half block; else one colour a picture cell
 };
-// Fills `screen` with what a terminal of `columns` x `rows` shows of `pc`.
+// Fills `screen` with what a terminal of `columns` x `rows` shows of `pc`,
+// its colours matched by `colours`.
 void composeTerminalScreen(const Machine& pc, uint16_t columns, uint16_t rows, const TerminalLook& look,
-                           TerminalScreen& screen);
+                           ColourMatcher& colours, TerminalScreen& screen);
 
 // A screen of blanks in the terminal's own colours: what a cleared terminal shows.
 void blankScreen(uint16_t columns, uint16_t rows, ColourDepth depth, TerminalScreen& screen);

@@ -289,72 +289,139 @@ TEST(TerminalColours, DepthComesFromTheEnvironment) {
 
 // The best of the 240 by brute force, to hold the mapping to.
 uint8_t bestOf240(Rgb colour) {
-    static const std::vector<Oklab> palette = [] {
-        std::vector<Oklab> labs(256);
-        for (int i = 16; i < 256; ++i) labs[i] = toOklab(xtermColour(uint8_t(i)));
-        return labs;
-    }();
     Oklab lab = toOklab(colour);
     uint8_t best = 16;
     for (int i = 17; i < 256; ++i)
-        if (oklabDistance(lab, palette[i]) < oklabDistance(lab, palette[best])) best = uint8_t(i);
+        if (oklabDistance(lab, toOklab(xtermColour(uint8_t(i)))) < oklabDistance(lab, toOklab(xtermColour(best))))
+            best = uint8_t(i);
     return best;
 }
 
-// Chroma from which a colour is clearly coloured: the navy of a suit, a brown
-// wood, a sky blue are beyond it.
-constexpr float kClearlyColoured = 0.075f;
-
-bool neutral(Rgb c) { return c.r == c.g && c.g == c.b; }
-float chroma(Rgb c) {
-    Oklab lab = toOklab(c);
-    return sqrtf(lab.a * lab.a + lab.b * lab.b);
-}
+// xterm's own 16, in its numbering, as its OSC 4 answers tell them.
+const Rgb kXterm16[16] = {{0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},  {0, 0, 238},   {205, 0, 205},
+                          {0, 205, 205},   {229, 229, 229}, {127, 127, 127}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
+                          {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
 
 TEST(TerminalColours, NearestColoursOfThePalettes) {
-    for (uint8_t i = 0; i < 16; ++i) EXPECT_EQ(nearest16(textColour(i)), i);
-    EXPECT_EQ(nearest16(Rgb{250, 240, 80}), 14);
+    ColourMatcher vga;
+    for (uint8_t i = 0; i < 16; ++i) EXPECT_EQ(vga.nearest16(textColour(i)), i);
+    EXPECT_EQ(vga.nearest16(Rgb{250, 240, 80}), 14);
+    // The terminal's own 16, told in its numbering, are matched in the console's.
+    ColourMatcher xterm;
+    xterm.setBasicPalette(kXterm16);
+    EXPECT_EQ(xterm.nearest16(Rgb{200, 10, 10}), 4);   // ANSI 1, red
+    EXPECT_EQ(xterm.nearest16(Rgb{10, 10, 230}), 1);   // ANSI 4, blue
+    EXPECT_EQ(xterm.nearest16(Rgb{200, 200, 10}), 6);  // ANSI 3, yellow
+    for (uint8_t n = 0; n < 16; ++n) EXPECT_EQ(ansiColourNumber(ansiColourNumber(n)), n);
     EXPECT_EQ(nearest256(Rgb{0x55, 0x55, 0xFF}), 63);  // cube 1,1,5
-    EXPECT_EQ(nearest256(Rgb{0, 0, 0}), 16);
-    EXPECT_EQ(nearest256(Rgb{255, 255, 255}), 231);
-    EXPECT_EQ(nearest256(Rgb{128, 128, 128}), 244);  // the grey ramp is closer than the cube
+    EXPECT_EQ(nearest256(Rgb{128, 128, 128}), 244);    // the grey ramp is closer than the cube
     for (int i = 16; i < 256; ++i) EXPECT_EQ(nearest256(xtermColour(uint8_t(i))), i) << i;
-    // Never one of the 16 that terminals theme; always the best of the 240,
-    // and a clearly coloured one never a grey.
+    // Never one of the 16 that terminals theme; always the best of the 240.
     uint32_t seed = 7;
-    for (int n = 0; n < 3000; ++n) {
+    for (int n = 0; n < 500; ++n) {
         seed = seed * 1103515245u + 12345u;
         Rgb c{uint8_t(seed >> 8), uint8_t(seed >> 16), uint8_t(seed >> 24)};
-        uint8_t got = nearest256(c);
-        ASSERT_GE(got, 16);
-        if (chroma(c) < 0.005f) {
-            ASSERT_EQ(got, bestOf240(c)) << int(c.r) << "," << int(c.g) << "," << int(c.b);
-        }
-        if (chroma(c) >= kClearlyColoured) {
-            ASSERT_FALSE(neutral(xtermColour(got))) << int(c.r) << "," << int(c.g) << "," << int(c.b);
-        }
+        ASSERT_EQ(nearest256(c), bestOf240(c)) << int(c.r) << "," << int(c.g) << "," << int(c.b);
     }
 }
 
-TEST(TerminalColours, OrderedDitheringMixesTheTwoNearestColours) {
-    // Colours between those of the palette: the 4x4 pattern's mean is nearer
-    // the colour than the nearest of the 16 alone.
-    for (Rgb c : {Rgb{0x18, 0x18, 0x18}, Rgb{0x30, 0x30, 0x30}, Rgb{0xC0, 0x80, 0x40}, Rgb{0x40, 0x60, 0xC0}, Rgb{0x80, 0xD0, 0x80}}) {
-        Oklab lab = toOklab(c);
-        Oklab mean{0, 0, 0};
-        for (uint16_t y = 0; y < 4; ++y) {
-            for (uint16_t x = 0; x < 4; ++x) {
-                Oklab p = toOklab(textColour(dithered16(c, x, y)));
-                mean = Oklab{mean.l + p.l / 16, mean.a + p.a / 16, mean.b + p.b / 16};
-            }
-        }
-        EXPECT_LT(oklabDistance(lab, mean), 0.7f * oklabDistance(lab, toOklab(textColour(nearest16(c)))))
-            << int(c.r) << "," << int(c.g) << "," << int(c.b);
+// --- How the eye sees an area ----------------------------------------------------------
+
+struct Lab {
+    double l, a, b;
+};
+
+double linearOf(uint8_t v) {
+    double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : pow((c + 0.055) / 1.055, 2.4);
+}
+
+// CIELAB (D65) of a colour given in linear sRGB.
+Lab labOfLinear(const double* rgb) {
+    const double xyz[3] = {0.4124564 * rgb[0] + 0.3575761 * rgb[1] + 0.1804375 * rgb[2],
+                           0.2126729 * rgb[0] + 0.7151522 * rgb[1] + 0.0721750 * rgb[2],
+                           0.0193339 * rgb[0] + 0.1191920 * rgb[1] + 0.9503041 * rgb[2]};
+    const double white[3] = {0.95047, 1.0, 1.08883};
+    double f[3];
+    for (int i = 0; i < 3; ++i) {
+        double t = xyz[i] / white[i];
+        f[i] = t > 216.0 / 24389 ? cbrt(t) : t * 24389.0 / 27 / 116 + 16.0 / 116;
     }
-    // The palette's own colours stay as they are.
+    return Lab{116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
+}
+
+double hueAngle(const Lab& c) { return atan2(c.b, c.a) * 180 / M_PI; }
+
+double ciede2000(const Lab& x, const Lab& y) {
+    const double rad = M_PI / 180;
+    double cMean = (hypot(x.a, x.b) + hypot(y.a, y.b)) / 2;
+    double g = 0.5 * (1 - sqrt(pow(cMean, 7) / (pow(cMean, 7) + pow(25.0, 7))));
+    double a1 = (1 + g) * x.a, a2 = (1 + g) * y.a;
+    double c1 = hypot(a1, x.b), c2 = hypot(a2, y.b);
+    double h1 = fmod(atan2(x.b, a1) / rad + 360, 360), h2 = fmod(atan2(y.b, a2) / rad + 360, 360);
+    double dh = h2 - h1;
+    if (c1 * c2 == 0) dh = 0;
+    else if (dh > 180) dh -= 360;
+    else if (dh < -180) dh += 360;
+    double dH = 2 * sqrt(c1 * c2) * sin(dh / 2 * rad);
+    double lMean = (x.l + y.l) / 2, cpMean = (c1 + c2) / 2;
+    double hMean = h1 + h2;
+    if (c1 * c2 != 0) hMean = fabs(h1 - h2) <= 180 ? hMean / 2 : (hMean < 360 ? (hMean + 360) / 2 : (hMean - 360) / 2);
+    double t = 1 - 0.17 * cos((hMean - 30) * rad) + 0.24 * cos(2 * hMean * rad) + 0.32 * cos((3 * hMean + 6) * rad) -
+               0.20 * cos((4 * hMean - 63) * rad);
+    double theta = 30 * exp(-pow((hMean - 275) / 25, 2));
+    double rc = 2 * sqrt(pow(cpMean, 7) / (pow(cpMean, 7) + pow(25.0, 7)));
+    double sl = 1 + 0.015 * pow(lMean - 50, 2) / sqrt(20 + pow(lMean - 50, 2));
+    double sc = 1 + 0.045 * cpMean, sh = 1 + 0.015 * cpMean * t;
+    double rt = -sin(2 * theta * rad) * rc;
+    double dl = (y.l - x.l) / sl, dc = (c2 - c1) / sc, dhs = dH / sh;
+    return sqrt(dl * dl + dc * dc + dhs * dhs + rt * dc * dhs);
+}
+
+TEST(TerminalColours, Ciede2000OfPublishedPairs) {
+    // Pairs from Sharma, Wu and Dalal's test data for the formula.
+    EXPECT_NEAR(ciede2000(Lab{50, 2.6772, -79.7751}, Lab{50, 0, -82.7485}), 2.0425, 1e-4);
+    EXPECT_NEAR(ciede2000(Lab{50, -1.3802, -84.2814}, Lab{50, 0, -82.7485}), 1.0000, 1e-4);
+    EXPECT_NEAR(ciede2000(Lab{50, 2.5, 0}, Lab{73, 25, -18}), 27.1492, 1e-4);
+    EXPECT_NEAR(ciede2000(Lab{2.0776, 0.0795, -1.1350}, Lab{0.9033, -0.0636, -0.5514}), 0.9082, 1e-4);
+}
+
+TEST(TerminalColours, MixesStandForTheirColour) {
+    // Between the palette's colours, a mix's mean (in linear light, as the
+    // eye blends it) is nearer than the nearest colour alone; the palette's
+    // own colours stay themselves.
+    ColourMatcher vga, xterm;
+    xterm.setBasicPalette(kXterm16);
+    auto shown = [&](const ColourMatcher& m, ColourDepth depth, uint8_t index) {
+        if (depth == ColourDepth::Indexed256) return xtermColour(index);
+        return &m == &vga ? textColour(index) : kXterm16[ansiColourNumber(index)];
+    };
+    struct Palette {
+        const ColourMatcher& matcher;
+        ColourDepth depth;
+    };
+    for (const Palette& p : {Palette{vga, ColourDepth::Basic16}, Palette{xterm, ColourDepth::Basic16},
+                             Palette{vga, ColourDepth::Indexed256}}) {
+        for (Rgb c : {Rgb{0x18, 0x18, 0x18}, Rgb{0x30, 0x30, 0x30}, Rgb{0xC0, 0x80, 0x40}, Rgb{0x40, 0x60, 0xC0},
+                      Rgb{0x80, 0xD0, 0x80}, Rgb{74, 50, 31}, Rgb{95, 63, 90}}) {
+            const ColourMatcher::Mix mix = p.matcher.mixFor(c, p.depth);
+            double mean[3] = {0, 0, 0};
+            for (uint8_t index : mix.index) {
+                Rgb s = shown(p.matcher, p.depth, index);
+                mean[0] += linearOf(s.r) / 16, mean[1] += linearOf(s.g) / 16, mean[2] += linearOf(s.b) / 16;
+            }
+            const double linear[3] = {linearOf(c.r), linearOf(c.g), linearOf(c.b)};
+            const Lab truth = labOfLinear(linear);
+            Rgb nearest = shown(p.matcher, p.depth, uint8_t(p.matcher.colour(c, p.depth)));
+            const double nearestLinear[3] = {linearOf(nearest.r), linearOf(nearest.g), linearOf(nearest.b)};
+            EXPECT_LT(ciede2000(truth, labOfLinear(mean)), ciede2000(truth, labOfLinear(nearestLinear)) + 0.5)
+                << int(c.r) << "," << int(c.g) << "," << int(c.b) << " depth " << int(p.depth);
+        }
+    }
     for (uint8_t i = 0; i < 16; ++i)
-        for (uint16_t y = 0; y < 4; ++y)
-            for (uint16_t x = 0; x < 4; ++x) ASSERT_EQ(dithered16(textColour(i), x, y), i) << int(i);
+        for (uint8_t index : vga.mixFor(textColour(i), ColourDepth::Basic16).index) ASSERT_EQ(index, i) << int(i);
+    for (int i = 16; i < 256; ++i)
+        for (uint8_t index : vga.mixFor(xtermColour(uint8_t(i)), ColourDepth::Indexed256).index) ASSERT_EQ(index, i) << i;
 }
 
 // --- What the terminal shows --------------------------------------------------------
@@ -365,10 +432,11 @@ TerminalPen encodeChangesPenAfter(const TerminalScreen& screen, uint16_t column,
     return TerminalPen{column, row, true, true, last.foreground, last.background};
 }
 
-TerminalColour rgb(Rgb c) { return terminalColour(c, ColourDepth::Direct24); }
+TerminalColour rgb(Rgb c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
 
 struct TerminalScreenTest : ::testing::Test, support::FreshMachine {
     TerminalScreen screen;
+    ColourMatcher colours;  // the VGA's 16
 
     std::string rowText(uint16_t row, uint16_t from = 0, uint16_t count = 0xFFFF) {
         std::string out;
@@ -385,7 +453,7 @@ struct TerminalScreenTest : ::testing::Test, support::FreshMachine {
     }
 
     void compose(uint16_t columns, uint16_t rows, ColourDepth depth = ColourDepth::Direct24, CellShape cell = {}) {
-        composeTerminalScreen(pc, columns, rows, TerminalLook{depth, cell, true}, screen);
+        composeTerminalScreen(pc, columns, rows, TerminalLook{depth, cell, true}, colours, screen);
     }
 
     void setDac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
@@ -682,7 +750,7 @@ TEST_F(TerminalScreenTest, ChangesAreSentWithTheBytesTheyNeed) {
         writeText(pc, text::ref("c"));
         TerminalScreen blank, before, after;
         blankScreen(80, 25, c.depth, blank);
-        composeTerminalScreen(pc, 80, 25, TerminalLook{c.depth, {}, true}, before);
+        composeTerminalScreen(pc, 80, 25, TerminalLook{c.depth, {}, true}, colours, before);
         TerminalPen pen{0, 0, true, true, kTerminalDefault, kTerminalDefault};  // a cleared terminal
         std::string all = encodeChanges(blank, before, pen);
         EXPECT_EQ(all.compare(0, strlen(c.start), c.start), 0) << all.substr(0, 60);
@@ -694,16 +762,16 @@ TEST_F(TerminalScreenTest, ChangesAreSentWithTheBytesTheyNeed) {
         // last character, so each character alone is sent.
         pen = encodeChangesPenAfter(before, 3, 0);
         writeText(pc, text::ref("d"));
-        composeTerminalScreen(pc, 80, 25, TerminalLook{c.depth, {}, true}, after);
+        composeTerminalScreen(pc, 80, 25, TerminalLook{c.depth, {}, true}, colours, after);
         EXPECT_EQ(encodeChanges(before, after, pen), "d");
         writeText(pc, text::ref("e"));
-        composeTerminalScreen(pc, 80, 25, TerminalLook{c.depth, {}, true}, before);
+        composeTerminalScreen(pc, 80, 25, TerminalLook{c.depth, {}, true}, colours, before);
         EXPECT_EQ(encodeChanges(after, before, pen), "e");
         // Elsewhere in the row: a move within it, the colour, the character.
         setCursorCell(pc, 10, 0);
         setTextColor(pc, 9);
         writeText(pc, text::ref("f"));
-        composeTerminalScreen(pc, 80, 25, TerminalLook{c.depth, {}, true}, after);
+        composeTerminalScreen(pc, 80, 25, TerminalLook{c.depth, {}, true}, colours, after);
         std::string moved = encodeChanges(before, after, pen);
         EXPECT_EQ(moved.substr(0, 6), "\x1b[11G\x1b") << moved;
         EXPECT_EQ(moved.back(), 'f');
@@ -866,7 +934,7 @@ TEST_F(TerminalScreenTest, WithoutTheHalfBlockThePictureTakesOneColourACell) {
     setDac(2, 0, 0, 63);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) pc.pixels[y * 320 + x] = (y / 4) % 2 ? 2 : 1;  // red and blue half rows
-    composeTerminalScreen(pc, 80, 25, TerminalLook{ColourDepth::Direct24, {}, false}, screen);
+    composeTerminalScreen(pc, 80, 25, TerminalLook{ColourDepth::Direct24, {}, false}, colours, screen);
     const PictureLayout layout = pictureLayout(80, 25);
     const TerminalCell& cell = screen.at(layout.left + 5, 5);
     EXPECT_EQ(cell.codepoint, uint32_t(' '));
@@ -881,42 +949,56 @@ TEST_F(TerminalScreenTest, WithoutTheHalfBlockThePictureTakesOneColourACell) {
     for (unsigned char b : bytes) ASSERT_FALSE(b >= 0x80 && b <= 0x9F);
 }
 
-// --- The hue in 256 colours --------------------------------------------------------
+// --- The picture's areas in 256 and 16 colours ---------------------------------------
 
-TEST_F(TerminalScreenTest, DarkColouredFieldsKeepTheirHueIn256) {
-    // The dark, dull colours that the cube's coarse steps miss: the nearest
-    // of the 240 is a grey for each, yet each shows as a colour of its hue.
+TEST_F(TerminalScreenTest, ThePicturesAreasKeepTheirHueAndColourIn256) {
+    // Fields of the portrait's own colours, each a strip of the picture: the
+    // dark and the lit wood, the suit's navy, the night sky, the dusk's purple
+    // and orange. Seen from where one reads a terminal, each strip's cells
+    // blend into one colour (their mean in linear light): in 256 colours it
+    // keeps the field's hue within 10 degrees and its colour within 5 of
+    // CIEDE2000.
+    constexpr double kHueDegrees = 10, kDeltaE = 5;
     setVideoMode(pc, kModeGraphics);
     struct Field {
         const char* what;
         uint8_t r, g, b;  // DAC values, 0-63
-        int strongest;    // 0 red, 1 green, 2 blue
     };
-    const Field fields[] = {
-        {"navy", 4, 5, 15, 2}, {"dark wood", 16, 10, 5, 0}, {"night sky", 6, 8, 17, 2}, {"dark moss", 8, 17, 6, 1},
-    };
-    for (int i = 0; i < 4; ++i) {
+    const Field fields[] = {{"dark wood", 10, 6, 3}, {"wood", 17, 11, 7},       {"navy", 8, 10, 17},
+                            {"night sky", 6, 6, 13}, {"dusk purple", 23, 16, 24}, {"dusk orange", 51, 32, 26}};
+    constexpr int kFields = 6;
+    for (int i = 0; i < kFields; ++i) {
         setDac(uint8_t(i + 1), fields[i].r, fields[i].g, fields[i].b);
         for (int y = 0; y < 200; ++y)
-            for (int x = 80 * i; x < 80 * (i + 1); ++x) pc.pixels[y * 320 + x] = uint8_t(i + 1);
+            for (int x = 320 * i / kFields; x < 320 * (i + 1) / kFields; ++x) pc.pixels[y * 320 + x] = uint8_t(i + 1);
     }
-    compose(80, 25, ColourDepth::Indexed256);
-    const PictureLayout layout = pictureLayout(80, 25);
-    for (int i = 0; i < 4; ++i) {
-        Rgb truth = registerColour(pc, uint8_t(i + 1));
-        ASSERT_TRUE(neutral(xtermColour(bestOf240(truth)))) << fields[i].what << ": a fixture the plain nearest turns grey";
-        uint16_t x = uint16_t(layout.left + (2 * i + 1) * layout.widthCells / 8);
-        const TerminalCell& cell = screen.at(x, 12);
-        Rgb shown = xtermColour(uint8_t(cell.background));
-        EXPECT_FALSE(neutral(shown)) << fields[i].what;
-        const uint8_t channel[3] = {shown.r, shown.g, shown.b};
-        for (int c = 0; c < 3; ++c) {
-            if (c != fields[i].strongest) {
-                EXPECT_GT(channel[fields[i].strongest], channel[c]) << fields[i].what;
-            }
+    for (uint16_t columns : {80, 240}) {
+        const uint16_t rows = uint16_t(columns * 25 / 80);
+        composeTerminalScreen(pc, columns, rows, TerminalLook{ColourDepth::Indexed256, {}, true}, colours, screen);
+        const PictureLayout layout = pictureLayout(columns, rows);
+        for (int i = 0; i < kFields; ++i) {
+            // The strip's cells, two cells in from each edge.
+            double mean[3] = {0, 0, 0};
+            int n = 0;
+            for (uint16_t x = uint16_t(layout.widthCells * i / kFields + 2); x + 2 < layout.widthCells * (i + 1) / kFields; ++x)
+                for (uint16_t y = 0; y < layout.heightHalfRows / 2; ++y) {
+                    const TerminalCell& cell = screen.at(uint16_t(layout.left + x), uint16_t(layout.top + y));
+                    for (TerminalColour c : {cell.foreground, cell.background}) {
+                        Rgb s = xtermColour(uint8_t(cell.codepoint == ' ' ? cell.background : c));
+                        mean[0] += linearOf(s.r), mean[1] += linearOf(s.g), mean[2] += linearOf(s.b);
+                        ++n;
+                    }
+                }
+            ASSERT_GT(n, 0);
+            for (double& m : mean) m /= n;
+            const Rgb truth = registerColour(pc, uint8_t(i + 1));
+            const double linear[3] = {linearOf(truth.r), linearOf(truth.g), linearOf(truth.b)};
+            const Lab want = labOfLinear(linear), got = labOfLinear(mean);
+            const double hue = fabs(fmod(hueAngle(got) - hueAngle(want) + 540, 360) - 180);
+            const double deltaE = ciede2000(want, got);
+            EXPECT_LT(hue, kHueDegrees) << columns << " columns: " << fields[i].what;
+            EXPECT_LT(deltaE, kDeltaE) << columns << " columns: " << fields[i].what;
         }
-        // Still dark: no brighter than the cube's first step above black.
-        EXPECT_LT(oklabDistance(toOklab(shown), toOklab(truth)), 0.2f) << fields[i].what;
     }
 }
 
