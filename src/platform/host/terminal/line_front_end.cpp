@@ -81,7 +81,7 @@ private:
             charset_->decode(reinterpret_cast<const uint8_t*>(bytes), size_t(n), utf8);
             if (bytes[n - 1] == '\n') break;
         }
-        utf8.pop_back();
+        if (!utf8.empty() && utf8.back() == '\n') utf8.pop_back();
         KeyDecoder decoder;
         auto take = [&](const KeyDecoder::Keys& keys) {
             for (int i = 0; i < keys.count && i < KeyDecoder::Keys::kCapacity; ++i) pending_.push_back(keys.keys[i]);
