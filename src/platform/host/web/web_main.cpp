@@ -14,7 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <memory>
+#include <new>
 #include <vector>
 
 #include "app/program.h"
@@ -33,8 +33,12 @@ namespace {
 
 constexpr char kProgramPath[] = "/chatterlode.wasm";
 
-// The page's one machine and its front end, for the exported functions.
-std::unique_ptr<host::Machine> machine;
+// The page's one machine and its front end, for the exported functions. The
+// machine is made in storage of its own and never destroyed (a run ends
+// suspended, and a new run is a new instance of the module), so no code to
+// destroy it is carried.
+alignas(host::Machine) unsigned char machineStorage[sizeof(host::Machine)];
+host::Machine* machine = nullptr;
 host::web::WebFrontEnd frontEnd;
 
 void entry(host::Machine& pc) { app::programEntry(pc); }
@@ -118,7 +122,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t webCursorBlinkForMs() { return host::kCursorBlinkF
 
 int main() {
     pageStart();
-    machine = std::make_unique<host::Machine>();
+    machine = new (machineStorage) host::Machine();
     machine->exePath = kProgramPath;
     machine->pictureOffset = pictureOffsetOf(kProgramPath);
     return host::runProgramOn(*machine, frontEnd, entry);
