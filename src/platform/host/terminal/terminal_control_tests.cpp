@@ -63,9 +63,19 @@ struct Event {
     int value = 0;
 };
 
+// The shell's `fg`, on SIGUSR1: the job's group in the foreground, continued.
+int gShellTty = -1;
+pid_t gShellJob = -1;
+void onForeground(int) {
+    tcsetpgrp(gShellTty, gShellJob);
+    kill(gShellJob, SIGCONT);
+}
+
 class PtySession {
 public:
-    explicit PtySession(bool screen = true) {
+    // `foreground`: the job starts as the terminal's foreground, as a command
+    // does; else in the background, as `command &` does.
+    explicit PtySession(bool screen = true, bool foreground = true) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
         const std::string slaveName = ptsname(master_);
@@ -84,15 +94,24 @@ public:
             pid_t job = fork();
             if (job == 0) {
                 setpgid(0, 0);
-                signal(SIGTTOU, SIG_IGN);
-                tcsetpgrp(tty, getpid());
-                signal(SIGTTOU, SIG_DFL);
+                if (foreground) {
+                    signal(SIGTTOU, SIG_IGN);
+                    tcsetpgrp(tty, getpid());
+                    signal(SIGTTOU, SIG_DFL);
+                }
                 dup2(tty, STDIN_FILENO);
                 dup2(tty, STDOUT_FILENO);
                 close(tty);
                 child(screen);
             }
             setpgid(job, job);
+            gShellTty = tty;
+            gShellJob = job;
+            struct sigaction fg {};
+            fg.sa_handler = onForeground;
+            fg.sa_flags = SA_RESTART;
+            sigemptyset(&fg.sa_mask);
+            sigaction(SIGUSR1, &fg, nullptr);
             if (write(pids[1], &job, sizeof job) != sizeof job) _exit(92);
             for (;;) {
                 int status = 0;
@@ -124,6 +143,7 @@ public:
     }
 
     bool started() const { return job_ > 0; }
+    void bringToForeground() { kill(shell_, SIGUSR1); }
     pid_t job() const { return job_; }
 
     termios settings() const {
@@ -174,11 +194,11 @@ public:
 
     Event nextEvent() {
         Event event;
-        waitUntil([&] {
+        const bool came = waitUntil([&] {
             pollfd fd{events_, POLLIN, 0};
             return poll(&fd, 1, 0) == 1;
         });
-        if (read(events_, &event, sizeof event) != sizeof event) event = Event{};
+        if (!came || read(events_, &event, sizeof event) != sizeof event) event = Event{};
         return event;
     }
 
@@ -264,6 +284,22 @@ TEST(TerminalControl, AStopGivesItBackAndTheContinueTakesItAgain) {
     ASSERT_TRUE(pty.waitUntil([&] { return pty.raw() && pty.count(kEnter) == 2; })) << pty.received();
     pty.type("w");  // the continue asks for a redraw
     EXPECT_TRUE(pty.waitUntil([&] { return pty.received().find("woken") != std::string::npos; }));
+    pty.type("q");
+    EXPECT_TRUE(pty.waitUntil([&] { return pty.original(); }));
+}
+
+TEST(TerminalControl, StartedInTheBackgroundItIsTakenOnlyInTheForeground) {
+    PtySession pty(true, false);
+    ASSERT_TRUE(pty.started());
+    // Its first read of the terminal stops it, as any program's would,
+    // with the terminal untouched.
+    const Event stop = pty.nextEvent();
+    EXPECT_EQ(stop.kind, 'S');
+    EXPECT_EQ(stop.value, SIGTTIN);
+    EXPECT_TRUE(pty.original());
+    EXPECT_EQ(pty.received(), "");
+    pty.bringToForeground();
+    ASSERT_TRUE(pty.waitUntil([&] { return pty.raw() && pty.count(kEnter) == 1; })) << pty.received();
     pty.type("q");
     EXPECT_TRUE(pty.waitUntil([&] { return pty.original(); }));
 }
