@@ -775,6 +775,7 @@ test('a paste beyond what the page keeps types nothing and says so', async () =>
   await paste(page, 'still here\r');
   await untilTyped(page, 1);
   assert.deepEqual(await typedLines(page), ['still here']);
+  assert.equal(await page.textContent('#status'), '', 'a paste that types clears the word');
   await target.context.close();
 });
 

@@ -236,13 +236,15 @@
     feedTimer = 0;
   }
 
-  // A paste types its text, all of it or, past what the page keeps, none.
+  // A paste types its text, all of it or, past what the page keeps, none,
+  // which the status line says until a paste types.
+  const kPasteRefused = 'Nothing was typed of that paste: ';
   function paste(text) {
     if (!takesKeys()) return;
-    if (keysWaiting() + text.length > kWaitingLimit) {
-      statusLine.textContent = `Nothing was typed of that paste: it holds ${text.length} characters, and the page types at most ${kWaitingLimit} at a time.`;
-      return;
-    }
+    const refused = keysWaiting() + text.length > kWaitingLimit;
+    if (refused || statusLine.textContent.startsWith(kPasteRefused))
+      statusLine.textContent = refused ? `${kPasteRefused}it holds ${text.length} characters, and the page types at most ${kWaitingLimit} at a time.` : '';
+    if (refused) return;
     queueText(text, false);
     feed();
   }
