@@ -151,6 +151,7 @@ async function readCanvas(page) {
 // --- Driving the page ------------------------------------------------------------
 
 let server, browser, root;
+const flags = [];  // the browser's, for every launch
 
 // The server's answers so far, [status, path, bytes] each.
 const served = [];
@@ -177,9 +178,9 @@ before(async () => {
   root = join(scratch, 'site');
   cpSync(args.page, join(root, 'page'), { recursive: true });
   server = await startServer(root);
-  const flags = ['--disable-background-networking', '--disable-component-update', '--disable-default-apps',
+  flags.push('--disable-background-networking', '--disable-component-update', '--disable-default-apps',
     '--disable-extensions', '--disable-sync', '--no-first-run', '--no-default-browser-check', '--mute-audio',
-    '--disable-features=Translate,MediaRouter,OptimizationHints'];
+    '--disable-features=Translate,MediaRouter,OptimizationHints');
   if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');  // Chromium's sandbox refuses root
   browser = await chromium.launch({ executablePath: args.chromium, headless: true, args: flags });
 });
@@ -883,59 +884,69 @@ test('the conversation is a live region named "Conversation" that says each line
 // A visit, then one without the network: the worker serves the kept files.
 // Then a rebuild: the next visit with the network brings the new build's
 // worker, which keeps the new files and drops the old ones.
-test('once visited, the page works offline; a rebuilt page replaces the kept files', async () => {
+// A profile of its own (not the private one of a new context), where the
+// browser would offer to install the page.
+test('once visited, the page works offline and can be installed; a rebuilt page replaces the kept files', async () => {
   const folder = join(root, 'app');
   cpSync(args.page, folder, { recursive: true });
-  const context = await browser.newContext({ timezoneId: 'UTC' });
+  const context = await chromium.launchPersistentContext(join(scratch, 'profile'),
+    { executablePath: args.chromium, headless: true, args: flags, timezoneId: 'UTC' });
   await context.clock.setFixedTime(kFixedTime);
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  const from = served.length;
-  await page.goto(server.url + 'app/');
-  await page.waitForFunction(() => window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
-  const kept = () => page.evaluate(async () => {
-    await navigator.serviceWorker.ready;
-    const names = await caches.keys();
-    return { names, files: names.length ? (await (await caches.open(names[0])).keys()).map((r) => new URL(r.url).pathname) : [] };
-  });
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: kWaitMs });
-  const first = await kept();
-  assert.equal(first.names.length, 1);
-  await page.evaluate(() => fetch('manifest.webmanifest').then((r) => r.json()).then((m) => fetch(m.icons[0].src)));
-  const visit = served.slice(from).filter(([code]) => code === 200);
-  const bytes = visit.reduce((sum, [, path]) => sum + (path.endsWith('.png') ? statSync(join(root, path)).size
-    : gzipSync(readFileSync(join(root, path.endsWith('/') ? path + 'index.html' : path)), { level: 9 }).length), 0);
-  console.log(`# the first visit fetched ${visit.length} files, ${bytes} bytes gzipped: ${visit.map(([, path]) => path).join(' ')}`);
-  const fetched = visit.map(([, path]) => path.replace(/\/$/, '/index.html'));
-  assert.equal(new Set(fetched).size, fetched.length, 'no file came twice');
+  try {
+    const page = context.pages()[0] || await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    const from = served.length;
+    await page.goto(server.url + 'app/');
+    await page.waitForFunction(() => window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
+    const kept = () => page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      const names = await caches.keys();
+      return { names, files: names.length ? (await (await caches.open(names[0])).keys()).map((r) => new URL(r.url).pathname) : [] };
+    });
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: kWaitMs });
+    const first = await kept();
+    assert.equal(first.names.length, 1);
+    assert.deepEqual(first.files.sort(), ['/app/', '/app/chatterlode.js', '/app/chatterlode.wasm', '/app/icon.png',
+      '/app/manifest.webmanifest', '/app/page.css', '/app/page.js']);
+    await page.evaluate(() => fetch('manifest.webmanifest').then((r) => r.json()).then((m) => fetch(m.icons[0].src)));
+    const visit = served.slice(from).filter(([code]) => code === 200);
+    const bytes = visit.reduce((sum, [, path]) => sum + (path.endsWith('.png') ? statSync(join(root, path)).size
+      : gzipSync(readFileSync(join(root, path.endsWith('/') ? path + 'index.html' : path)), { level: 9 }).length), 0);
+    console.log(`# the first visit fetched ${visit.length} files, ${bytes} bytes gzipped: ${visit.map(([, path]) => path).join(' ')}`);
+    const fetched = visit.map(([, path]) => path.replace(/\/$/, '/index.html'));
+    assert.equal(new Set(fetched).size, fetched.length, 'no file came twice');
 
-  const cdp = await context.newCDPSession(page);
-  await cdp.send('Network.enable');
-  const offline = (yes) => cdp.send('Network.emulateNetworkConditions', { offline: yes, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
-  await offline(true);
-  await page.reload();
-  await page.waitForFunction(() => window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
-  const keys = ' hi\rbye\r';
-  await typeAndCompare({ page, cdp }, keys, nativeScreens(keys));
-  assert.equal((await status(page)).state, 'finished');
+    const cdp = await context.newCDPSession(page);
+    assert.deepEqual((await cdp.send('Page.getAppManifest')).errors, []);
+    assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    await cdp.send('Network.enable');
+    const offline = (yes) => cdp.send('Network.emulateNetworkConditions', { offline: yes, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await offline(true);
+    await page.reload();
+    await page.waitForFunction(() => window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
+    const keys = ' hi\rbye\r';
+    await typeAndCompare({ page, cdp }, keys, nativeScreens(keys));
+    assert.equal((await status(page)).state, 'finished');
 
-  // A rebuild: a file changes, and the worker's version with it.
-  const css = join(folder, 'page.css');
-  writeFileSync(css, readFileSync(css, 'utf8') + '#status{color:#bbb}\n');
-  spawnSync(process.execPath, [join(here, '..', '..', 'src', 'platform', 'host', 'web', 'make_app_files.cjs'), folder], { stdio: 'inherit' });
-  await offline(false);
-  await page.reload();
-  const until = Date.now() + kWaitMs;
-  let names;
-  while ((names = await page.evaluate(() => caches.keys())).includes(first.names[0]) || names.length !== 1) {
-    assert.ok(Date.now() < until, `the kept files after the rebuild: ${names}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    // A rebuild: a file changes, and the worker's version with it.
+    const css = join(folder, 'page.css');
+    writeFileSync(css, readFileSync(css, 'utf8') + '#status{color:#bbb}\n');
+    spawnSync(process.execPath, [join(here, '..', '..', 'src', 'platform', 'host', 'web', 'make_app_files.cjs'), folder], { stdio: 'inherit' });
+    await offline(false);
+    await page.reload();
+    const until = Date.now() + kWaitMs;
+    let names;
+    while ((names = await page.evaluate(() => caches.keys())).includes(first.names[0]) || names.length !== 1) {
+      assert.ok(Date.now() < until, `the kept files after the rebuild: ${names}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    await offline(true);
+    await page.reload();
+    await page.waitForFunction(() => window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
+    assert.match(await page.evaluate(() => fetch('page.css').then((r) => r.text())), /#status\{color:#bbb\}/);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();  // a browser of its own: it must not outlive the test
   }
-  await offline(true);
-  await page.reload();
-  await page.waitForFunction(() => window.chatterlode.state === 'waiting', null, { timeout: kWaitMs });
-  assert.match(await page.evaluate(() => fetch('page.css').then((r) => r.text())), /#status\{color:#bbb\}/);
-  assert.deepEqual(errors, []);
-  await context.close();
 });
