@@ -19,8 +19,9 @@ channel its own sum of Gaussians; an 8x16-pixel cell at 96 dpi seen from
 60 cm, so a half cell spans 0.2 degrees), then compared in CIELAB:
 
 - dE00: the mean CIEDE2000 between the two blurred pictures;
-- hue: the mean hue angle error over the source's chromatic areas (blurred
-  chroma C* of 8 or more), and the share of them off by more than 30 degrees.
+- hue: the hue angle error of the picture's areas (squares of a degree, each
+  its blurred colours' mean) where the source's area is chromatic (C* of 8 or
+  more): the mean, and the share off by more than 30 degrees.
 
 The text over the picture is left out: the areas of its cells show the source
 in every output. The renders (source, ours, chafa's best; above as shown,
@@ -208,9 +209,13 @@ def blurred_lab(lin):
         for weight, spread in parts:
             filtered[..., c] += weight * gaussian_filter(opponent[..., c], spread * samples_per_degree)
     xyz = filtered @ np.linalg.inv(XYZ_TO_OPPONENT).T
+    return lab_of_xyz(xyz), xyz
+
+
+def lab_of_xyz(xyz):
     t = xyz / WHITE
     f = np.where(t > (6 / 29) ** 3, np.cbrt(np.maximum(t, 0)), t / (3 * (6 / 29) ** 2) + 4 / 29)
-    return np.stack([116 * f[..., 1] - 16, 500 * (f[..., 0] - f[..., 1]), 200 * (f[..., 1] - f[..., 2])], -1), xyz
+    return np.stack([116 * f[..., 1] - 16, 500 * (f[..., 0] - f[..., 1]), 200 * (f[..., 1] - f[..., 2])], -1)
 
 
 def ciede2000(lab1, lab2):
@@ -260,11 +265,21 @@ class Reference:
 
     def measure(self, cells, text):
         lin, masked = self.shown(cells, text)
-        lab, _ = blurred_lab(lin)
+        lab, xyz = blurred_lab(lin)
         keep = ~masked
         de = ciede2000(self.lab, lab)[keep].mean()
-        chromatic = keep & (self.chroma >= CHROMATIC)
-        hue = np.degrees(np.arctan2(lab[..., 2], lab[..., 1]) - np.arctan2(self.lab[..., 2], self.lab[..., 1]))
+        # An area's hue is its mean colour's: over squares of a degree, the
+        # blurred colours' mean (XYZ) of each, where the text leaves most of it.
+        side = int(round(SAMPLES / HALF_CELL_DEGREES))
+        h, w = (self.height // side) * side, (self.width // side) * side
+
+        def squares(a):
+            return a[:h, :w].reshape(h // side, side, w // side, side, *a.shape[2:]).mean(axis=(1, 3))
+        shown_lab, source_lab = lab_of_xyz(squares(xyz)), lab_of_xyz(squares(self.xyz))
+        whole = squares(keep.astype(float)) > 0.5
+        chromatic = whole & (np.hypot(source_lab[..., 1], source_lab[..., 2]) >= CHROMATIC)
+        hue = np.degrees(np.arctan2(shown_lab[..., 2], shown_lab[..., 1]) -
+                         np.arctan2(source_lab[..., 2], source_lab[..., 1]))
         hue = np.abs((hue + 180) % 360 - 180)[chromatic]
         return {"de": de, "hue": hue.mean(), "off": 100 * (hue > HUE_OFF).mean(), "linear": lin, "lab": lab}
 
@@ -321,7 +336,8 @@ def main():
         image = os.path.join(folder, "picture.png")
         Image.fromarray(source.astype(np.uint8)).save(image)
         print("The picture as the eye sees it (S-CIELAB blur, half cell 0.2 deg): mean CIEDE2000, and the hue "
-              f"error over its chromatic areas (C* >= {CHROMATIC:g}): mean, share off by more than {HUE_OFF:g} deg")
+              f"error of its chromatic areas (1-degree squares, C* >= {CHROMATIC:g}): mean, share off by more than "
+              f"{HUE_OFF:g} deg")
         print(f"  {'colours':9} {'size':7} {'program':8} {'dE00':>5} {'hue':>6} {'off':>6}  settings")
         for columns, rows in SIZES:
             left, top, width, height = picture_layout(columns, rows)

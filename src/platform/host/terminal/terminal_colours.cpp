@@ -73,12 +73,17 @@ uint8_t nearestOf(Oklab lab, int first, int end, SwatchOf swatch) {
 // blue-yellow (S-CIELAB's), lightness little and the colours much. So each
 // pixel of a mix is seen as its own lightness and, in the two colour
 // channels, partly its own colour and partly the mix's; the mix is the one
-// whose pixels so seen are nearest the colour it stands for, in OKLab.
-constexpr float kOwnLightness = 0.9f;
-constexpr float kOwnColour = 0.5f;
-// And the mix's own colour is held to the target's (the hue and how much of
-// it), beside its pixels: the eye's blur is wider than the pattern's step.
-constexpr float kMixColour = 1.0f;
+// whose pixels so seen are nearest the colour it stands for, in OKLab, its
+// mean's colour (the hue and how much of it) held to the colour's besides.
+struct Seeing {
+    float ownLightness, ownColour;  // each pixel's own share, against the mix's
+    float mixColour;                // the weight of the mean's colour
+};
+// The 256 colours lie close together: each pixel counts mostly as itself.
+constexpr Seeing kSeeing256{0.9f, 0.5f, 1.0f};
+// The 16 lie far apart and mostly far brighter than the picture's dark
+// areas: a mix stands for its area by its mean, its hue first.
+constexpr Seeing kSeeing16{0.4f, 0.5f, 3.0f};
 constexpr int kMixSize = 16;
 // Of the 240, the candidates for a mix: the nearest few, among which are
 // those on each side of the colour.
@@ -158,10 +163,10 @@ Oklab oklabOfOpponent(const float* seen) {
 }
 
 // How far pixel `own` of a mix whose mean is `mix` is seen from `target`.
-float seenError(const Opponent& own, const Opponent& mix, const Oklab& target) {
-    const float seen[3] = {kOwnLightness * own.o[0] + (1 - kOwnLightness) * mix.o[0],
-                           kOwnColour * own.o[1] + (1 - kOwnColour) * mix.o[1],
-                           kOwnColour * own.o[2] + (1 - kOwnColour) * mix.o[2]};
+float seenError(const Opponent& own, const Opponent& mix, const Oklab& target, const Seeing& seeing) {
+    const float l = seeing.ownLightness, c = seeing.ownColour;
+    const float seen[3] = {l * own.o[0] + (1 - l) * mix.o[0], c * own.o[1] + (1 - c) * mix.o[1],
+                           c * own.o[2] + (1 - c) * mix.o[2]};
     return oklabDistance(oklabOfOpponent(seen), target);
 }
 
@@ -180,8 +185,8 @@ struct Candidate {
 // Whether a palette colour may be part of the mix for `target`: a grey
 // always, a colour only where its hue is near the target's, so that no pixel
 // of an area shows a hue the area does not have.
-constexpr float kGreyChroma = 0.03f;
-constexpr float kHueWindow = 0.5f;  // the cosine of the widest angle between hues: 60 degrees
+constexpr float kGreyChroma = 0.01f;
+constexpr float kHueWindow = 0.3f;  // the cosine of the widest angle between hues: 72 degrees
 bool mayMix(const Oklab& colour, const Oklab& target) {
     const float c = sqrtf(colour.a * colour.a + colour.b * colour.b);
     const float t = sqrtf(target.a * target.a + target.b * target.b);
@@ -193,7 +198,7 @@ bool mayMix(const Oklab& colour, const Oklab& target) {
 // The greedy build of the mix (after Yliluoma): each of its pixels in turn
 // the candidate that keeps the error of the mix so far least; then lightest
 // last, so that the pattern spreads the lightness evenly.
-void buildMix(const Swatch& target, const Candidate* candidates, int count, uint8_t* mix) {
+void buildMix(const Swatch& target, const Candidate* candidates, int count, const Seeing& seeing, uint8_t* mix) {
     Opponent opponent[16];
     for (int c = 0; c < count; ++c) opponent[c] = opponentOf(*candidates[c].swatch);
     int chosen[kMixSize];
@@ -206,9 +211,10 @@ void buildMix(const Swatch& target, const Candidate* candidates, int count, uint
         for (int c = 0; c < count; ++c) {
             const Opponent m{{(sum[0] + opponent[c].o[0]) * share, (sum[1] + opponent[c].o[1]) * share,
                               (sum[2] + opponent[c].o[2]) * share}};
-            float cost = seenError(opponent[c], m, target.lab) + kMixColour * static_cast<float>(k + 1) * colourError(m, target.lab);
+            float cost = seenError(opponent[c], m, target.lab, seeing) +
+                         seeing.mixColour * static_cast<float>(k + 1) * colourError(m, target.lab);
             for (int j = 0; j < kinds && cost < bestCost; ++j)
-                cost += static_cast<float>(times[j]) * seenError(opponent[distinct[j]], m, target.lab);
+                cost += static_cast<float>(times[j]) * seenError(opponent[distinct[j]], m, target.lab, seeing);
             if (cost < bestCost) {
                 bestCost = cost;
                 best = c;
@@ -353,7 +359,7 @@ ColourMatcher::Mix ColourMatcher::mixFor(Rgb colour, ColourDepth depth) const {
     } else {
         return mix;
     }
-    buildMix(target, candidates, count, mix.index);
+    buildMix(target, candidates, count, depth == ColourDepth::Basic16 ? kSeeing16 : kSeeing256, mix.index);
     return mix;
 }
 

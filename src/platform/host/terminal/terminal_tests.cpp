@@ -951,14 +951,15 @@ TEST_F(TerminalScreenTest, WithoutTheHalfBlockThePictureTakesOneColourACell) {
 
 // --- The picture's areas in 256 and 16 colours ---------------------------------------
 
-TEST_F(TerminalScreenTest, ThePicturesAreasKeepTheirHueAndColourIn256) {
+TEST_F(TerminalScreenTest, ThePicturesAreasKeepTheirHueAndColour) {
     // Fields of the portrait's own colours, each a strip of the picture: the
     // dark and the lit wood, the suit's navy, the night sky, the dusk's purple
     // and orange. Seen from where one reads a terminal, each strip's cells
-    // blend into one colour (their mean in linear light): in 256 colours it
-    // keeps the field's hue within 10 degrees and its colour within 5 of
-    // CIEDE2000.
-    constexpr double kHueDegrees = 10, kDeltaE = 5;
+    // blend into one colour (their mean in linear light), which keeps the
+    // field's hue and colour within each palette's bounds: in 256 within 10
+    // degrees and 5 of CIEDE2000; in the VGA's 16, which has a brown, within
+    // 12 degrees; in xterm's 16, which has none, the woods mixed of its red
+    // and yellow within 40; the 16 within 13 of CIEDE2000.
     setVideoMode(pc, kModeGraphics);
     struct Field {
         const char* what;
@@ -972,32 +973,47 @@ TEST_F(TerminalScreenTest, ThePicturesAreasKeepTheirHueAndColourIn256) {
         for (int y = 0; y < 200; ++y)
             for (int x = 320 * i / kFields; x < 320 * (i + 1) / kFields; ++x) pc.pixels[y * 320 + x] = uint8_t(i + 1);
     }
-    for (uint16_t columns : {80, 240}) {
-        const uint16_t rows = uint16_t(columns * 25 / 80);
-        composeTerminalScreen(pc, columns, rows, TerminalLook{ColourDepth::Indexed256, {}, true}, colours, screen);
-        const PictureLayout layout = pictureLayout(columns, rows);
-        for (int i = 0; i < kFields; ++i) {
-            // The strip's cells, two cells in from each edge.
-            double mean[3] = {0, 0, 0};
-            int n = 0;
-            for (uint16_t x = uint16_t(layout.widthCells * i / kFields + 2); x + 2 < layout.widthCells * (i + 1) / kFields; ++x)
-                for (uint16_t y = 0; y < layout.heightHalfRows / 2; ++y) {
-                    const TerminalCell& cell = screen.at(uint16_t(layout.left + x), uint16_t(layout.top + y));
-                    for (TerminalColour c : {cell.foreground, cell.background}) {
-                        Rgb s = xtermColour(uint8_t(cell.codepoint == ' ' ? cell.background : c));
-                        mean[0] += linearOf(s.r), mean[1] += linearOf(s.g), mean[2] += linearOf(s.b);
-                        ++n;
+    ColourMatcher xterm;
+    xterm.setBasicPalette(kXterm16);
+    struct Palette {
+        const char* what;
+        ColourMatcher& matcher;
+        ColourDepth depth;
+        double hueDegrees, deltaE;
+    };
+    for (const Palette& p : {Palette{"256", colours, ColourDepth::Indexed256, 10, 5},
+                             Palette{"16 VGA", colours, ColourDepth::Basic16, 12, 13},
+                             Palette{"16 xterm", xterm, ColourDepth::Basic16, 40, 13}}) {
+        auto shown = [&](TerminalColour c) {
+            if (p.depth == ColourDepth::Indexed256) return xtermColour(uint8_t(c));
+            return &p.matcher == &xterm ? kXterm16[ansiColourNumber(uint8_t(c))] : textColour(uint8_t(c));
+        };
+        for (uint16_t columns : {80, 240}) {
+            const uint16_t rows = uint16_t(columns * 25 / 80);
+            composeTerminalScreen(pc, columns, rows, TerminalLook{p.depth, {}, true}, p.matcher, screen);
+            const PictureLayout layout = pictureLayout(columns, rows);
+            for (int i = 0; i < kFields; ++i) {
+                // The strip's cells, two cells in from each edge.
+                double mean[3] = {0, 0, 0};
+                int n = 0;
+                for (uint16_t x = uint16_t(layout.widthCells * i / kFields + 2); x + 2 < layout.widthCells * (i + 1) / kFields; ++x)
+                    for (uint16_t y = 0; y < layout.heightHalfRows / 2; ++y) {
+                        const TerminalCell& cell = screen.at(uint16_t(layout.left + x), uint16_t(layout.top + y));
+                        for (TerminalColour c : {cell.foreground, cell.background}) {
+                            Rgb s = shown(cell.codepoint == ' ' ? cell.background : c);
+                            mean[0] += linearOf(s.r), mean[1] += linearOf(s.g), mean[2] += linearOf(s.b);
+                            ++n;
+                        }
                     }
-                }
-            ASSERT_GT(n, 0);
-            for (double& m : mean) m /= n;
-            const Rgb truth = registerColour(pc, uint8_t(i + 1));
-            const double linear[3] = {linearOf(truth.r), linearOf(truth.g), linearOf(truth.b)};
-            const Lab want = labOfLinear(linear), got = labOfLinear(mean);
-            const double hue = fabs(fmod(hueAngle(got) - hueAngle(want) + 540, 360) - 180);
-            const double deltaE = ciede2000(want, got);
-            EXPECT_LT(hue, kHueDegrees) << columns << " columns: " << fields[i].what;
-            EXPECT_LT(deltaE, kDeltaE) << columns << " columns: " << fields[i].what;
+                ASSERT_GT(n, 0);
+                for (double& m : mean) m /= n;
+                const Rgb truth = registerColour(pc, uint8_t(i + 1));
+                const double linear[3] = {linearOf(truth.r), linearOf(truth.g), linearOf(truth.b)};
+                const Lab want = labOfLinear(linear), got = labOfLinear(mean);
+                const double hue = fabs(fmod(hueAngle(got) - hueAngle(want) + 540, 360) - 180);
+                EXPECT_LT(hue, p.hueDegrees) << p.what << ", " << columns << " columns: " << fields[i].what;
+                EXPECT_LT(ciede2000(want, got), p.deltaE) << p.what << ", " << columns << " columns: " << fields[i].what;
+            }
         }
     }
 }
