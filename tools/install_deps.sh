@@ -8,7 +8,7 @@
 set -eu
 
 build_packages="cmake make g++ libsdl2-dev libx11-dev libxext-dev"
-web_packages="cmake make emscripten nodejs"
+web_packages="cmake make emscripten nodejs zopfli"
 test_packages="$build_packages googletest libgtest-dev libgmock-dev libbenchmark-dev tmux
   libgif-dev libstb-dev imagemagick python3 python3-pil python3-numpy clang libclang-rt-dev xvfb xdotool xclip strace
   g++-aarch64-linux-gnu libx11-dev libxtst-dev x11-xkb-utils $web_packages chromium dosbox

@@ -3,7 +3,9 @@
 // "sent STATUS PATH BYTES" for each answer, so a test can count what a visit
 // fetched. It serves files only, GET and HEAD, and nothing outside FOLDER;
 // as most servers do, it names each file's version (an ETag) and answers a
-// request for the version the browser has with "not modified".
+// request for the version the browser has with "not modified"; and as
+// servers of static files may, it sends a file's precompressed NAME.gz, where
+// there is one, to a browser that takes gzip.
 //
 // usage: node serve.mjs FOLDER
 import { createHash } from 'node:crypto';
@@ -30,14 +32,17 @@ const server = createServer(async (request, response) => {
   if (request.method !== 'GET' && request.method !== 'HEAD') return answer(405, {});
   const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
   if (file !== root && !file.startsWith(root + sep)) return answer(403, {});
-  let body;
+  const gzip = /\bgzip\b/.test(request.headers['accept-encoding'] || '');
+  let body, encoding;
   try {
     body = await readFile(file);
+    if (gzip) [body, encoding] = [await readFile(file + '.gz'), 'gzip'];
   } catch {
-    return answer(404, {});
+    if (!body) return answer(404, {});
   }
   const tag = '"' + createHash('sha256').update(body).digest('base64url').slice(0, 22) + '"';
-  const headers = { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache', ETag: tag };
+  const headers = { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache', ETag: tag,
+                    Vary: 'Accept-Encoding', ...(encoding ? { 'Content-Encoding': encoding } : {}) };
   if (request.headers['if-none-match'] === tag) return answer(304, headers);
   answer(200, { ...headers, 'Content-Length': body.length }, body);
 });

@@ -309,6 +309,7 @@ test('a damaged picture gives the native program\'s message', async () => {
     const module = readFileSync(join(folder, 'chatterlode.wasm'));
     damage(module, module.lastIndexOf(blockSignature));
     writeFileSync(join(folder, 'chatterlode.wasm'), module);
+    rmSync(join(folder, 'chatterlode.wasm.gz'));  // the undamaged module, precompressed
     const program = readFileSync(args.program);
     damage(program, program.lastIndexOf(blockSignature));
     const nativeCopy = join(scratch, 'chatterlode-' + name);
@@ -911,9 +912,8 @@ test('once visited, the page works offline and can be installed; a rebuilt page 
       '/app/manifest.webmanifest', '/app/page.css', '/app/page.js']);
     await page.evaluate(() => fetch('manifest.webmanifest').then((r) => r.json()).then((m) => fetch(m.icons[0].src)));
     const visit = served.slice(from).filter(([code]) => code === 200);
-    const bytes = visit.reduce((sum, [, path]) => sum + (path.endsWith('.png') ? statSync(join(root, path)).size
-      : gzipSync(readFileSync(join(root, path.endsWith('/') ? path + 'index.html' : path)), { level: 9 }).length), 0);
-    console.log(`# the first visit fetched ${visit.length} files, ${bytes} bytes gzipped: ${visit.map(([, path]) => path).join(' ')}`);
+    const bytes = visit.reduce((sum, [, , sent]) => sum + sent, 0);
+    console.log(`# the first visit fetched ${visit.length} files, ${bytes} bytes as sent (the build's NAME.gz): ${visit.map(([, path]) => path).join(' ')}`);
     const fetched = visit.map(([, path]) => path.replace(/\/$/, '/index.html'));
     assert.equal(new Set(fetched).size, fetched.length, 'no file came twice');
 

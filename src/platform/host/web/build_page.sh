@@ -10,25 +10,30 @@ mkdir -p "$1"
 build=$(cd "$1" && pwd)
 # Debian's emscripten finds its node modules only through NODE_PATH.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
-if ! command -v emcmake >/dev/null 2>&1; then
-  echo "emcmake not found: install Debian's emscripten (tools/install_deps.sh web)" >&2
-  exit 1
-fi
+for tool in emcmake zopfli; do
+  if ! command -v $tool >/dev/null 2>&1; then
+    echo "$tool not found: install Debian's emscripten and zopfli (tools/install_deps.sh web)" >&2
+    exit 1
+  fi
+done
 if [ ! -f "$build/web-cmake/CMakeCache.txt" ]; then
   emcmake cmake -S "$source" -B "$build/web-cmake" -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_WEB_OUTPUT="$build/web"
 fi
 cmake --build "$build/web-cmake" -j "${2:-2}"
-# What the page loads on a first visit, raw and as a server's gzip sends it
-# (its manifest, app icon and service worker too); and the total.
+# What the page loads on a first visit (its manifest, app icon and service
+# worker too): raw, as a server gzips it as it sends it, and as the build's
+# precompressed NAME.gz that a server may send instead; and the totals.
 total=0
+precompressed=0
 for name in index.html page.css page.js chatterlode.js chatterlode.wasm manifest.webmanifest icon.png service-worker.js; do
   raw=$(wc -c < "$build/web/$name")
   case $name in
-    *.png) packed=$raw ;;  # sent as it is: a PNG is deflated already
-    *) packed=$(gzip -9c "$build/web/$name" | wc -c) ;;
+    *.png) packed=$raw kept=$raw ;;  # sent as it is: a PNG is deflated already
+    *) packed=$(gzip -9c "$build/web/$name" | wc -c) kept=$(wc -c < "$build/web/$name.gz") ;;
   esac
   total=$((total + packed))
-  printf '%-20s %7d bytes, %6d gzipped\n' "$name" "$raw" "$packed"
+  precompressed=$((precompressed + kept))
+  printf '%-20s %7d bytes, %6d gzipped, %6d as NAME.gz\n' "$name" "$raw" "$packed" "$kept"
 done
-printf '%-20s %7s        %6d gzipped, all that the first visit loads\n' "together" "" "$total"
+printf '%-20s %7s        %6d gzipped, %6d as NAME.gz: all that the first visit loads\n' "together" "" "$total" "$precompressed"
 printf '%-18s %7d bytes (the page in one file, for a disk)\n' "chatterlode-single.html" "$(wc -c < "$build/web/chatterlode-single.html")"

@@ -4,10 +4,14 @@
 // version is made from the contents of every file the worker keeps, so a
 // build that changes any of them gives a new worker. Without the icon's
 // pixels it keeps the folder's icon and manifest and makes the worker again,
-// for a folder whose files changed.
+// for a folder whose files changed. Last, each file a visit fetches but the
+// PNG (deflated already) is written precompressed beside it as NAME.gz, by
+// zopfli (gzip's format, packed tighter), for the servers that send such
+// files to a browser that takes gzip.
 //
 // usage: node make_app_files.cjs PAGE-FOLDER [ICON.rgba ICON-SIZE]
 'use strict';
+const { execFileSync } = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
@@ -86,3 +90,6 @@ const worker = fs.readFileSync(at('service-worker.js'), 'utf8');
 const pattern = /const build=\{[^;]*\};/;
 if (!pattern.test(worker)) throw new Error('service-worker.js lacks its "const build={...};"');
 fs.writeFileSync(at('service-worker.js'), worker.replace(pattern, () => `const build=${build};`));
+
+for (const name of ['index.html', ...kept.slice(1), 'service-worker.js'].filter((name) => !name.endsWith('.png')))
+  fs.writeFileSync(at(name + '.gz'), execFileSync('zopfli', ['-c', at(name)], { maxBuffer: 1 << 26 }));
