@@ -26,8 +26,10 @@ const replace = (from, to) => {
   page = page.replace(from, () => to);
 };
 const moduleBase64 = fs.readFileSync(path.join(folder, 'chatterlode.wasm')).toString('base64');
-// A page from a disk is no app a browser keeps: no manifest (nor worker).
+// A page from a disk is no app a browser keeps: no manifest, app icon (nor
+// worker).
 replace('<link rel="manifest" href="manifest.webmanifest">', '');
+replace('<link rel="apple-touch-icon" href="icon.png">', '');
 replace('<link rel="stylesheet" href="page.css">', '<style>\n' + inline(read('page.css'), 'style', 'page.css') + '</style>');
 replace('<script src="chatterlode.js"></script>',
   '<script>var chatterlodeModuleBase64 = "' + moduleBase64 + '";</script>\n' +
