@@ -464,18 +464,23 @@ def job_pid(pane):
     return int(children[0])
 
 
-def gone(pid):
+def state(pid):
+    """The process's state letter (R, S, T, Z...), or None once it is reaped."""
     try:
         with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+            return stat.read().rsplit(")", 1)[1].split()[0]
     except OSError:
-        return True
+        return None
+
+
+def gone(pid):
+    return state(pid) in ("Z", None)
 
 
 def case_kill_stopped(pane):
     """In an interactive shell: a stopped or background run ends on `kill %1` and leaves the terminal to the shell."""
     run = f"env -u DISPLAY -u WAYLAND_DISPLAY {pane.program}"
-    # Started in the background: it waits without touching the terminal.
+    # Started in the background: it stops without touching the terminal.
     pane.shell(f"{run} &")
     pane.wait_for(lambda: os.path.exists(f"/proc/{job_pid(pane)}"), "the background job")
     pid = job_pid(pane)
@@ -485,26 +490,32 @@ def case_kill_stopped(pane):
     pane.wait_for(lambda: gone(pid), "the background run to end")
     pane.shell("wait; clear")
 
-    for then in ("kill", "bg", "fg"):
-        pane.shell(run)
-        wait_for_title(pane)
-        pid = job_pid(pane)
-        os.kill(pid, signal.SIGTSTP)
-        pane.wait_for(lambda: "Stopped" in pane.text() and pane.flag("alternate_on") == "0", "the shell's job stopped")
-        if then == "bg":
-            pane.shell("bg")
-            time.sleep(0.3)
-            expect(pane.flag("alternate_on") == "0", "continued in the background, it leaves the screen alone")
-        if then == "fg":
-            pane.shell("fg")
-            pane.wait_for(lambda: pane.flag("alternate_on") == "1", "the alternate screen in the foreground again")
+    # How the run was sent away (stopped, or started with &), then what the
+    # shell does with it; fg of a job that runs sends no SIGCONT.
+    for start, then in (("stop", ("kill",)), ("stop", ("bg", "kill")), ("stop", ("fg",)), ("stop", ("bg", "fg")),
+                        ("&", ("fg",))):
+        pane.shell(run + (" &" if start == "&" else ""))
+        if start == "stop":
             wait_for_title(pane)
-            pane.type(" bye")
-            pane.keys("Enter")
-            pane.wait_for(lambda: gone(pid), "the run to end after fg and bye")
-        else:
-            pane.shell("kill %1")
-            pane.wait_for(lambda: gone(pid), f"the {then} run to end on kill %1")
+            os.kill(job_pid(pane), signal.SIGTSTP)
+        pane.wait_for(lambda: os.path.exists(f"/proc/{job_pid(pane)}"), "the job")
+        pid = job_pid(pane)
+        pane.wait_for(lambda: state(pid) == "T" and pane.flag("alternate_on") == "0", "the shell's job stopped")
+        for step in then:
+            if step == "bg":
+                pane.shell("bg")
+                time.sleep(0.3)
+                expect(pane.flag("alternate_on") == "0", "continued in the background, it leaves the screen alone")
+            if step == "fg":
+                pane.shell("fg")
+                pane.wait_for(lambda: pane.flag("alternate_on") == "1", "the alternate screen in the foreground again")
+                wait_for_title(pane)
+                pane.type(" bye")
+                pane.keys("Enter")
+                pane.wait_for(lambda: gone(pid), "the run to end after fg and bye")
+            if step == "kill":
+                pane.shell("kill %1")
+                pane.wait_for(lambda: gone(pid), f"the {start}, {then} run to end on kill %1")
         pane.shell("wait")
         pane.check_restored()
         pane.shell("clear")

@@ -109,10 +109,24 @@ bool inForeground() {
     return group == getpgrp();
 }
 
-// Async-signal-safe. In the background it does nothing: the terminal is the
-// shell's, and touching it would stop the process (SIGTTOU).
+// A signal ignored from the start (nohup, a shell's background job) stays
+// ignored, as it would be without us.
+bool ignoredFromTheStart(int signal) {
+    struct sigaction previous {};
+    return sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN;
+}
+
+// Async-signal-safe. In the background the terminal is the shell's: the job
+// stops itself as the kernel stops one that touches it (SIGTTOU), so that
+// the shell's fg continues it. A job already running gets no SIGCONT from fg
+// and would never learn that the terminal became its own. Continued in the
+// foreground, the SIGCONT handler takes the terminal.
 bool enterTerminal() {
-    if (!gTerminal.wanted || !inForeground()) return false;
+    if (!gTerminal.wanted) return false;
+    if (!inForeground()) {
+        if (!ignoredFromTheStart(SIGTTOU)) kill(0, SIGTTOU);
+        return false;
+    }
     gTerminal.changed = 1;  // first, so a signal from here on restores
     tcsetattr(gTerminal.inputFd, TCSANOW, &gTerminal.raw);
     if (gTerminal.screen) writeAll(gTerminal.outputFd, kEnterSequence, sizeof kEnterSequence - 1);
@@ -239,13 +253,6 @@ void onContinue(int) {
         catchKeySignals();
     }
     errno = savedErrno;
-}
-
-// A signal ignored from the start (nohup, a shell's background job) stays
-// ignored, as it would be without us.
-bool ignoredFromTheStart(int signal) {
-    struct sigaction previous {};
-    return sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN;
 }
 
 }  // namespace

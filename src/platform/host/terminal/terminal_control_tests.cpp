@@ -291,11 +291,11 @@ TEST(TerminalControl, AStopGivesItBackAndTheContinueTakesItAgain) {
 TEST(TerminalControl, StartedInTheBackgroundItIsTakenOnlyInTheForeground) {
     PtySession pty(true, false);
     ASSERT_TRUE(pty.started());
-    // Its first read of the terminal stops it, as any program's would,
-    // with the terminal untouched.
+    // Taking the terminal stops it at once, as the kernel stops a job that
+    // touches it, with the terminal untouched: the shell knows to continue it.
     const Event stop = pty.nextEvent();
     EXPECT_EQ(stop.kind, 'S');
-    EXPECT_EQ(stop.value, SIGTTIN);
+    EXPECT_EQ(stop.value, SIGTTOU);
     EXPECT_TRUE(pty.original());
     EXPECT_EQ(pty.received(), "");
     pty.bringToForeground();
