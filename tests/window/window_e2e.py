@@ -13,7 +13,8 @@ it, types with xdotool and reads the window back from the server:
                  screen, and the end after it
   paste          the middle button types the primary selection, Ctrl+Shift+V
                  the clipboard, through the same CP852 table, line breaks as
-                 Enter
+                 Enter; a paste of 10^4 lines types every one, as the copy
+                 then shows
   copy_wm        Ctrl+Shift+C under openbox: the conversation so far on the
                  clipboard (xclip reads it), the lines typed just before it
                  included, a note in the title for a moment; at the farewell
@@ -463,6 +464,28 @@ def case_paste(args):
         reply = 'Does it mean "hi" in Polish? Hello!'
         program.settle(lambda im: cells_text(im, picture, glyphs, to_cp852, 1, 3, reply, 8),
                        what="the reply to the pasted Polish greeting")
+
+        # 10^4 lines, many times the PC's queue, with CR LF line ends and a
+        # control character that types nothing: every line is typed, once
+        # and in order, and the copy then holds them as UTF-8.
+        owner.kill()
+        owner.wait()
+        lines = [f"wiersz {i:05d} \u017c\u00f3\u0142w" for i in range(10000)]
+        owner = subprocess.Popen(["xclip", "-i", "-quiet", "-selection", "clipboard"], env=desktop.env,
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 preexec_fn=die_with_parent)
+        owner.stdin.write("".join(line + "\x07\r\n" for line in lines).encode())
+        owner.stdin.close()
+        deadline = time.time() + 10
+        while not clipboard_holds(desktop, lines[-1]):
+            check(time.time() < deadline, "xclip does not hand out the long paste")
+            time.sleep(0.1)
+        program.key("ctrl+shift+v", "ctrl+shift+c")
+        wait_for_title(program, TITLE + " (conversation copied)", "the copy after the long paste", timeout=60)
+        copied = clipboard(desktop).split("\n")
+        typed = copied[3:-1:2]
+        check(typed == lines, f"of the 10^4 pasted lines the copy holds {len(typed)}, the first wrong: "
+              f"{next((t for t, want in zip(typed, lines) if t != want), typed[-1:])!r}")
     finally:
         if program:
             program.kill()
@@ -479,6 +502,12 @@ def wait_for_title(program, title, what, timeout=10):
             return
         check(time.time() < deadline, f"the title is {shown!r}, not {title!r} ({what})")
         time.sleep(0.05)
+
+
+def clipboard_holds(desktop, text):
+    read = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=desktop.env, capture_output=True,
+                          timeout=10)
+    return read.returncode == 0 and text.encode() in read.stdout
 
 
 def clipboard(desktop):

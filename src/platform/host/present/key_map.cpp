@@ -23,6 +23,23 @@ bool plain(uint8_t code, Key& key) {
     return true;
 }
 
+// Each key of UTF-8 text, in order, handed to `take`.
+template <typename Take>
+void keysOfText(const char* utf8, Take take) {
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8);
+    size_t left = strlen(utf8);
+    while (left > 0) {
+        size_t used = 0;
+        const int32_t c = decodeUtf8(s, left, used);
+        s += used;
+        left -= used;
+        if (c < 0) continue;
+        if (c == '\r' && left > 0 && *s == '\n') ++s, --left;
+        Key key;
+        if (keyForCharacter(static_cast<uint32_t>(c), key)) take(key);
+    }
+}
+
 }  // namespace
 
 bool keyForPress(const KeyStroke& press, Key& key) {
@@ -59,19 +76,29 @@ bool keyForCharacter(uint32_t codepoint, Key& key) {
 
 size_t typeText(const char* utf8, KeyQueue& queue) {
     size_t typed = 0;
-    const auto* s = reinterpret_cast<const uint8_t*>(utf8);
-    size_t left = strlen(utf8);
-    while (left > 0) {
-        size_t used = 0;
-        const int32_t c = decodeUtf8(s, left, used);
-        s += used;
-        left -= used;
-        if (c < 0) continue;
-        if (c == '\r' && left > 0 && *s == '\n') ++s, --left;
-        Key key;
-        if (keyForCharacter(static_cast<uint32_t>(c), key) && pushKey(queue, key)) ++typed;
-    }
+    keysOfText(utf8, [&](Key key) { typed += pushKey(queue, key); });
     return typed;
+}
+
+bool WaitingKeys::addText(const char* utf8) {
+    size_t count = 0;
+    keysOfText(utf8, [&](Key) { ++count; });
+    if (count > kLimit - keys_.size()) return false;
+    keysOfText(utf8, [&](Key key) { keys_.push_back(key); });
+    return true;
+}
+
+bool WaitingKeys::add(Key key) {
+    if (keys_.size() >= kLimit) return false;
+    keys_.push_back(key);
+    return true;
+}
+
+void WaitingKeys::feed(KeyQueue& queue) {
+    while (!keys_.empty() && queue.count < kKeyQueueDepth) {
+        pushKey(queue, keys_.front());
+        keys_.pop_front();
+    }
 }
 
 }  // namespace host::present

@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <deque>
+
 #include "platform/host/pc/key_codes.h"
 #include "platform/host/pc/machine.h"
 
@@ -51,5 +53,28 @@ bool keyForCharacter(uint32_t codepoint, Key& key);
 // character the code page lacks gives no key, and so does a broken sequence;
 // CR LF is one Enter. Gives the count of keys queued.
 size_t typeText(const char* utf8, KeyQueue& queue);
+
+// Keys on their way to the PC's queue, for a front end whose keys can come
+// faster than the program takes them (a paste longer than the queue): they
+// wait here in order and go in as the queue has room, so a paste of any
+// length types all of it, and keys typed meanwhile come after it.
+class WaitingKeys {
+public:
+    // A long paste, not a book: at most this many keys wait.
+    static constexpr size_t kLimit = 1000000;
+
+    // The text's keys (as typeText makes them) behind those waiting; false,
+    // and none of them kept, where they would pass the limit.
+    bool addText(const char* utf8);
+    // One key behind those waiting; false (not kept) at the limit.
+    bool add(Key key);
+    // As many keys as the queue has room for, in order.
+    void feed(KeyQueue& queue);
+    bool empty() const { return keys_.empty(); }
+    void clear() { keys_.clear(); }
+
+private:
+    std::deque<Key> keys_;
+};
 
 }  // namespace host::present

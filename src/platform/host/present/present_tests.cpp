@@ -140,5 +140,42 @@ TEST(PresentKeys, APasteLongerThanTheQueueStopsAtItsDepth) {
     EXPECT_EQ(pc->keys.dropped, 10u);
 }
 
+// What the program takes of a paste that waits for room, and of keys typed
+// behind it, as the queue drains a key at a time.
+std::string takenThroughWaiting(WaitingKeys& waiting, platform::Machine& pc) {
+    std::string taken;
+    Key key;
+    for (waiting.feed(pc.keys); popKey(pc.keys, key); waiting.feed(pc.keys))
+        taken += static_cast<char>(key.code == 13 ? '\n' : key.code);
+    return taken;
+}
+
+TEST(PresentKeys, AWaitingPasteTypesAllOfItInOrderWithTheKeysTypedAfterIt) {
+    auto pc = freshMachine();
+    std::string lines;
+    for (int i = 0; i < 10000; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    WaitingKeys waiting;
+    ASSERT_TRUE(waiting.addText(lines.c_str()));
+    ASSERT_TRUE(waiting.add(Key{'!', 0}));
+    std::string want;
+    for (int i = 0; i < 10000; ++i) want += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(takenThroughWaiting(waiting, *pc), want + "!");
+    EXPECT_TRUE(waiting.empty());
+    EXPECT_EQ(pc->keys.dropped, 0u);
+}
+
+TEST(PresentKeys, APastePastTheWaitingLimitTypesNothing) {
+    auto pc = freshMachine();
+    WaitingKeys waiting;
+    const std::string most(WaitingKeys::kLimit - 1, 'x');
+    ASSERT_TRUE(waiting.addText(most.c_str()));
+    EXPECT_FALSE(waiting.addText("yz"));  // one key past it: none of them
+    EXPECT_TRUE(waiting.addText("\xE2\x82\xAC" "y"));  // the euro sign gives no key, so this fits
+    EXPECT_FALSE(waiting.add(Key{'z', 0}));
+    const std::string taken = takenThroughWaiting(waiting, *pc);
+    EXPECT_EQ(taken.size(), WaitingKeys::kLimit);
+    EXPECT_EQ(taken.back(), 'y');
+}
+
 }  // namespace
 }  // namespace host::present

@@ -61,7 +61,8 @@ constexpr char kLastScreenTitle[] = "The Chatterlode ][ (press a key to close)";
 constexpr char kCopiedTitle[] = "The Chatterlode ][ (conversation copied)";
 constexpr char kNothingToCopyTitle[] = "The Chatterlode ][ (nothing to copy yet)";
 constexpr char kCopyFailedTitle[] = "The Chatterlode ][ (could not copy)";
-constexpr Uint32 kCopyNoteMs = 2000;
+constexpr char kPasteTooLongTitle[] = "The Chatterlode ][ (paste too long: nothing typed)";
+constexpr Uint32 kNoteMs = 2000;
 // Screen changes made while keys are queued are shown at most once a frame.
 constexpr Uint32 kFrameMs = 16;
 constexpr int kIconPx = 64;
@@ -141,7 +142,9 @@ public:
 private:
     void handle(const Machine& pc, const SDL_Event& event);
     void handleKey(const Machine& pc, const SDL_KeyboardEvent& key);
-    void paste(const Machine& pc, bool primarySelection);
+    void paste(bool primarySelection);
+    // Typed keys go behind those still waiting for room in the PC's queue.
+    void type(const Machine& pc, Key key);
     // Once the program has taken every key typed before the copy's.
     void copyWhenCaughtUp(const Machine& pc, bool ended);
     void noteInTitle(const char* note);
@@ -186,6 +189,7 @@ private:
     Uint32 titleEvent_ = 0;       // a note's moment is over
     SDL_TimerID titleTimer_ = 0;
     bool copyWanted_ = false;     // Ctrl+Shift+C, not yet done
+    present::WaitingKeys waiting_;  // keys the PC's queue has no room for yet
     bool cursorOn_ = true;
     // The cursor blinks while the window has the keyboard, as a terminal's
     // does; without it, it stands still and the window costs nothing.
@@ -429,19 +433,28 @@ void WindowFrontEnd::drawInto(uint8_t* origin, int pitchBytes, Uint32 format, co
                       pitchBytes);
 }
 
-void WindowFrontEnd::paste(const Machine& pc, bool primarySelection) {
+// A paste types all its text, however long, or past what may wait none of
+// it, which the title says.
+void WindowFrontEnd::paste(bool primarySelection) {
     char* text = nullptr;
     if (primarySelection && SDL_HasPrimarySelectionText()) text = SDL_GetPrimarySelectionText();
     if (!text && SDL_HasClipboardText()) text = SDL_GetClipboardText();
     if (!text) return;
-    present::typeText(text, pc.keys);
+    if (!waiting_.addText(text)) noteInTitle(kPasteTooLongTitle);
     SDL_free(text);
+}
+
+void WindowFrontEnd::type(const Machine& pc, Key key) {
+    if (waiting_.empty() && pc.keys.count < kKeyQueueDepth)
+        pushKey(pc.keys, key);
+    else
+        waiting_.add(key);
 }
 
 // The conversation so far onto the clipboard, for the user to take anywhere:
 // with the lines typed before it, so after the program took their keys.
 void WindowFrontEnd::copyWhenCaughtUp(const Machine& pc, bool ended) {
-    if (!copyWanted_ || (pc.keys.count > 0 && !ended)) return;
+    if (!copyWanted_ || ((pc.keys.count > 0 || !waiting_.empty()) && !ended)) return;
     copyWanted_ = false;
     const std::string text = pc.transcript.conversation();
     if (text.empty())
@@ -453,7 +466,7 @@ void WindowFrontEnd::copyWhenCaughtUp(const Machine& pc, bool ended) {
 void WindowFrontEnd::noteInTitle(const char* note) {
     SDL_SetWindowTitle(window_, note);
     if (titleTimer_) SDL_RemoveTimer(titleTimer_);
-    titleTimer_ = SDL_AddTimer(kCopyNoteMs, pushOnce, eventParam(titleEvent_));
+    titleTimer_ = SDL_AddTimer(kNoteMs, pushOnce, eventParam(titleEvent_));
 }
 
 // As switching the machine off: the key wait ends the run (exit 0), and
@@ -486,13 +499,13 @@ void WindowFrontEnd::handleKey(const Machine& pc, const SDL_KeyboardEvent& event
                                    sym == SDLK_RCTRL || sym == SDLK_LALT || sym == SDLK_RALT ||
                                    sym == SDLK_LGUI || sym == SDLK_RGUI || sym == SDLK_MODE);
     if (sym == SDLK_v && (mod & KMOD_CTRL) && (mod & KMOD_SHIFT)) {
-        paste(pc, false);
+        paste(false);
         return;
     }
     // The Mac's Option key types characters; there Alt is left to the text.
     const Uint16 keyMod = altTypes_ ? static_cast<Uint16>(mod & ~KMOD_ALT) : mod;
     Key key;
-    if (window::keyForPress(sym, keyMod, key)) pushKey(pc.keys, key);
+    if (window::keyForPress(sym, keyMod, key)) type(pc, key);
     swallowText_ = window::altSwallowsText(sym, keyMod);
 }
 
@@ -517,11 +530,11 @@ void WindowFrontEnd::handle(const Machine& pc, const SDL_Event& event) {
         handleKey(pc, event.key);
         return;
     case SDL_TEXTINPUT:
-        if (!swallowText_) present::typeText(event.text.text, pc.keys);
+        if (!swallowText_) waiting_.addText(event.text.text);
         swallowText_ = false;
         return;
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button == SDL_BUTTON_MIDDLE) paste(pc, true);
+        if (event.button.button == SDL_BUTTON_MIDDLE) paste(true);
         return;
     case SDL_SYSWMEVENT:
         if (event.syswm.msg->subsystem == SDL_SYSWM_X11) {
@@ -562,6 +575,7 @@ KeyWait WindowFrontEnd::awaitKey(const Machine& pc) {
     for (;;) {
         while (!gone() && SDL_PollEvent(&event)) handle(pc, event);
         if (gone()) return KeyWait::Closed;
+        waiting_.feed(pc.keys);
         copyWhenCaughtUp(pc, false);
         const bool changed = redraw_ || pc.screenVersion != shownVersion_;
         if (pc.keys.count > 0) {
