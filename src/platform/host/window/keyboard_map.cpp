@@ -76,6 +76,14 @@ bool keyForPress(SDL_Keycode sym, uint16_t modifiers, Key& key) {
     return present::keyForPress(press, key);
 }
 
+Shortcut shortcutOf(SDL_Keycode sym, SDL_Scancode place, uint16_t modifiers) {
+    if (!(modifiers & KMOD_CTRL) || !(modifiers & KMOD_SHIFT)) return Shortcut::Neither;
+    const bool latin = sym >= SDLK_a && sym <= SDLK_z;
+    if (latin ? sym == SDLK_c : place == SDL_SCANCODE_C) return Shortcut::Copy;
+    if (latin ? sym == SDLK_v : place == SDL_SCANCODE_V) return Shortcut::Paste;
+    return Shortcut::Neither;
+}
+
 bool altSwallowsText(SDL_Keycode sym, uint16_t modifiers) {
     return (modifiers & KMOD_LALT) && !(modifiers & (KMOD_RALT | KMOD_MODE | KMOD_CTRL)) &&
            ((sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9));

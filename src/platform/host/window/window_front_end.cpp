@@ -491,14 +491,15 @@ void WindowFrontEnd::handleKey(const Machine& pc, const SDL_KeyboardEvent& event
     }
     // So is the copy of the conversation, as terminals have it: the program
     // never gets its Ctrl-C, and the last screen stays.
-    if (sym == SDLK_c && (mod & KMOD_CTRL) && (mod & KMOD_SHIFT)) {
+    const window::Shortcut shortcut = window::shortcutOf(sym, event.keysym.scancode, mod);
+    if (shortcut == window::Shortcut::Copy) {
         copyWanted_ = copyWanted_ || !event.repeat;
         return;
     }
     keyPressed_ = keyPressed_ || !(sym == SDLK_LSHIFT || sym == SDLK_RSHIFT || sym == SDLK_LCTRL ||
                                    sym == SDLK_RCTRL || sym == SDLK_LALT || sym == SDLK_RALT ||
                                    sym == SDLK_LGUI || sym == SDLK_RGUI || sym == SDLK_MODE);
-    if (sym == SDLK_v && (mod & KMOD_CTRL) && (mod & KMOD_SHIFT)) {
+    if (shortcut == window::Shortcut::Paste) {
         paste(false);
         return;
     }

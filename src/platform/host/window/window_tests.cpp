@@ -232,5 +232,28 @@ TEST(WindowKeys, PressesGiveControlCodesAndExtendedKeysWithBiosScanCodes) {
     }
 }
 
+TEST(WindowKeys, CopyAndPasteAreCtrlShiftWithTheLayoutsLetterOrElseItsPlace) {
+    constexpr SDL_Keycode kCyrillicEs = 0x441, kCyrillicEm = 0x43C;  // on the C and V keys of a Russian layout
+    struct Case {
+        SDL_Keycode sym;
+        SDL_Scancode place;
+        uint16_t mod;
+        Shortcut is;
+    };
+    const Case cases[] = {
+        {SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL | KMOD_LSHIFT, Shortcut::Copy},
+        {SDLK_v, SDL_SCANCODE_V, KMOD_RCTRL | KMOD_RSHIFT | KMOD_CAPS, Shortcut::Paste},
+        {kCyrillicEs, SDL_SCANCODE_C, KMOD_LCTRL | KMOD_LSHIFT, Shortcut::Copy},
+        {kCyrillicEm, SDL_SCANCODE_V, KMOD_LCTRL | KMOD_LSHIFT, Shortcut::Paste},
+        {SDLK_c, SDL_SCANCODE_I, KMOD_LCTRL | KMOD_LSHIFT, Shortcut::Copy},   // Dvorak: by the letter
+        {SDLK_j, SDL_SCANCODE_C, KMOD_LCTRL | KMOD_LSHIFT, Shortcut::Neither},   // not by the place
+        {SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL, Shortcut::Neither},                 // Ctrl-C: the program's
+        {kCyrillicEs, SDL_SCANCODE_C, KMOD_LSHIFT, Shortcut::Neither},
+        {SDLK_x, SDL_SCANCODE_X, KMOD_LCTRL | KMOD_LSHIFT, Shortcut::Neither},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shortcutOf(c.sym, c.place, c.mod), c.is) << int(c.sym) << " at " << int(c.place);
+}
+
 }  // namespace
 }  // namespace host::window
