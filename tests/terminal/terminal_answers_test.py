@@ -528,6 +528,44 @@ def case_xterm(program):
         expect(count_line(2).encode() in logged(folder), "the farewell with its count")
 
 
+def line_then_bye(display, folder, text):
+    """Types `text` and Enter, then bye, in the xterm; once the farewell has come, gives what was
+    written to the normal screen after the alternate one was left."""
+    xdotool(display, "type", "--delay", "20", text)
+    xdotool(display, "key", "Return")
+    xdotool(display, "type", "--delay", "20", "bye")
+    xdotool(display, "key", "Return")
+    wait_log(folder, lambda data: count_line(2).encode() in data, "the farewell with its count")
+    data = logged(folder)
+    return data[data.rindex(b"\x1b[?1049l") + len(b"\x1b[?1049l"):]
+
+
+def case_xterm_reports_left_on(program):
+    """xterm with mouse and focus reports left on (as a program that died leaves them): clicks, focus
+    changes and moves during the conversation type nothing; the line holds the keys alone."""
+    if xterm_missing():
+        return
+    folder = tempfile.mkdtemp(prefix="chatterlode-reports-")
+    try:
+        launcher = os.path.join(folder, "launch")
+        with open(launcher, "w") as f:
+            f.write(f"#!/bin/sh\nprintf '\\033[?1000h\\033[?1003h\\033[?1004h'\nexec '{program}'\n")
+        os.chmod(launcher, 0o755)
+        with xterm_session(launcher, "-geometry", "80x25") as (display, terminal, window, log_folder):
+            xdotool(display, "type", "--delay", "20", " ")
+            wait_log(log_folder, lambda data: b"Tovik!" in data, "the greeting")
+            xdotool(display, "type", "--delay", "20", "ab")
+            for x, y in ((60, 60), (200, 150), (300, 250)):
+                xdotool(display, "mousemove", "--window", window, str(x), str(y))
+                xdotool(display, "click", "1")
+            xdotool(display, "type", "--delay", "20", "cd")
+            # The typed line itself, in the conversation above the farewell.
+            normal = line_then_bye(display, log_folder, "").split(b"\r\n")
+            expect(b"abcd" in normal, f"the line of the keys alone: {normal[:4]!r}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def screenshot(display, window):
     """The window's pixels: (width, height, rows of (r, g, b))."""
     data = subprocess.run(["import", "-display", display, "-window", window, "-depth", "8", "ppm:-"],
@@ -563,13 +601,7 @@ def case_light_xterm(program):
         bar = [pixels[y][int(width / columns * (left // 2 + 0.5))] for y in range(4, height - 4)]
         expect(all(luminance(p) < 16 for p in bar), f"the bars black: {sorted(set(bar))[-3:]}")
 
-        xdotool(display, "type", "--delay", "20", "hello")
-        xdotool(display, "key", "Return")
-        xdotool(display, "type", "--delay", "20", "bye")
-        xdotool(display, "key", "Return")
-        wait_log(folder, lambda data: count_line(2).encode() in data, "the farewell with its count")
-        data = logged(folder)
-        normal = data[data.rindex(b"\x1b[?1049l") + len(b"\x1b[?1049l"):]
+        normal = line_then_bye(display, folder, "hello")
         expect(b"\x1b" not in normal, f"no escape sequence on the normal screen: {normal[:200]!r}")
         time.sleep(0.5)
         width, height, pixels = screenshot(display, window)
@@ -598,6 +630,7 @@ CASES = {
     "tmux_256_type_ahead": (case_tmux_256_type_ahead, {"TERM": "tmux-256color", "COLORTERM": None}),
     "xterm": (case_xterm, None),
     "light_xterm": (case_light_xterm, None),
+    "xterm_reports_left_on": (case_xterm_reports_left_on, None),
 }
 
 

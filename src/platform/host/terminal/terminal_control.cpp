@@ -38,8 +38,11 @@ TerminalState gTerminal;
 int gWakePipe[2] = {-1, -1};  // a byte here: redraw everything (resize, continue)
 
 // The alternate screen, no auto-wrap (the bottom right cell must not scroll),
-// cursor hidden, colours reset, cleared.
-constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+// cursor hidden, colours reset, cleared; and no mouse or focus reports, which
+// a program that died may have left on: a click's report would be typed.
+constexpr char kEnterSequence[] =
+    "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J"
+    "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1004l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
 // CAN first: it ends any sequence that an interrupted frame left half written.
 constexpr char kLeaveSequence[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
