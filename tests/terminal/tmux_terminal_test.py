@@ -592,6 +592,40 @@ def case_stalled_reader(program):
             run.close()
 
 
+def case_slow_reader(program):
+    """A terminal that takes the last writes slowly but steadily (20 KB/s, as a slow link), for longer
+    than the leaving deadline: all of the scrollback and the farewell reach it, the run ends with 0."""
+    import select
+
+    with tempfile.TemporaryFile() as errors:
+        run = PtyProgram(program, stderr=errors)
+        try:
+            run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
+            run.write(b" ")
+            run.read_until(lambda data: b"Tovik!" in data, "the greeting")
+            lines = 3000
+            run.write(b"".join(b"line number %05d of the paste\r" % i for i in range(lines)))
+            run.read_until(lambda data: run.input_taken(), "the lines taken", quiet_seconds=1.0)
+            run.received.clear()
+            os.write(run.master, b"bye\r")
+            start = time.monotonic()
+            while run.child.poll() is None and time.monotonic() - start < 4 * LEAVING_DEADLINE_SECONDS:
+                if select.select([run.master], [], [], 0.1)[0]:
+                    run.received.extend(os.read(run.master, 2048))
+                time.sleep(0.1)
+            elapsed = time.monotonic() - start
+            run.pump(1)
+            data = bytes(run.received)
+            errors.seek(0)
+            expect(run.child.poll() == 0, f"exit status {run.child.poll()} after {elapsed:.1f} s, "
+                                          f"{len(data)} bytes; standard error: {errors.read()!r}")
+            expect(elapsed > LEAVING_DEADLINE_SECONDS, f"the leaving took {elapsed:.1f} s: too little to tell")
+            expect(b"line number 00000" in data and count_line(lines + 1).encode() in data,
+                   "the scrollback from its first line and the farewell with its count")
+        finally:
+            run.close()
+
+
 def case_signals(pane):
     """Killed by a signal, on the title screen or over the picture, the program gives the terminal back."""
     table = [("TERM", 143, False), ("HUP", 129, True), ("INT", 130, True), ("QUIT", 131, False)]
@@ -987,6 +1021,7 @@ CASES = {
     "kill_stopped": (case_kill_stopped, 80, 25, {"shell": ("bash", "--norc", "--noprofile", "-i")}),
     "ctrl_c_during_restore": (case_ctrl_c_during_restore, None, None, None),
     "stalled_reader": (case_stalled_reader, None, None, None),
+    "slow_reader": (case_slow_reader, None, None, None),
     "line_mode": (case_line_mode, None, None, None),
     "emacs_shell": (case_emacs_shell, None, None, None),
     "signals": (case_signals, 80, 25, {}),

@@ -52,23 +52,39 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIG
 // The signals that the terminal's keys raise once the original settings are back.
 constexpr int kKeySignals[] = {SIGINT, SIGQUIT};
 
-// The last writes and the drain, each way out, must be done by then; past
-// it the settings go back anyway and whatever did not go out is lost.
-constexpr int kLeavingDeadlineMs = 5000;
+// The last writes and the drain, each way out, go on while the terminal
+// takes them: once it has taken nothing for kLeavingStallMs (a stalled link),
+// or at the latest after kLeavingMostMs (a trickle), the settings go back
+// anyway and whatever did not go out is lost. A slow link that keeps taking
+// gets the whole scrollback.
+constexpr int kLeavingStallMs = 5000;
+constexpr int kLeavingMostMs = 60000;
+
+// Async-signal-safe.
+struct LeavingDeadline {
+    int64_t start = nowMs();
+    int64_t lastTaken = start;
+    void taken() { lastTaken = nowMs(); }
+    int64_t leftMs() const {
+        const int64_t stall = lastTaken + kLeavingStallMs, most = start + kLeavingMostMs;
+        return (stall < most ? stall : most) - nowMs();
+    }
+};
 
 // Async-signal-safe: as much of `data` as the terminal takes on `fd` (non-blocking)
-// by `deadline`; false when some is left.
-bool writeBy(int fd, const char* data, size_t size, int64_t deadline) {
+// by the deadline; false when some is left.
+bool writeBy(int fd, const char* data, size_t size, LeavingDeadline& deadline) {
     while (size > 0) {
         ssize_t n = write(fd, data, size);
         if (n > 0) {
             data += n;
             size -= static_cast<size_t>(n);
+            deadline.taken();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n == 0 || errno != EAGAIN) return false;  // the terminal has gone away
-        const int64_t left = deadline - nowMs();
+        const int64_t left = deadline.leftMs();
         if (left <= 0) return false;
         pollfd out{fd, POLLOUT, 0};
         poll(&out, 1, int(left));
@@ -78,18 +94,20 @@ bool writeBy(int fd, const char* data, size_t size, int64_t deadline) {
 
 // Async-signal-safe: until the terminal has sent all that was written to it,
 // or the deadline. A line that cannot tell is taken as drained.
-bool drainedBy(int fd, int64_t deadline) {
-    for (;;) {
+bool drainedBy(int fd, LeavingDeadline& deadline) {
+    for (int before = -1;;) {
         int queued = 0;
         if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued == 0) return true;
-        if (nowMs() >= deadline) return false;
+        if (before >= 0 && queued < before) deadline.taken();
+        before = queued;
+        if (deadline.leftMs() <= 0) return false;
         poll(nullptr, 0, 10);
     }
 }
 
 // Async-signal-safe: the leave sequence and `after` out by the deadline,
 // without ever blocking on a terminal that takes no more.
-bool writeLeaving(const char* after, size_t size, int64_t deadline) {
+bool writeLeaving(const char* after, size_t size, LeavingDeadline& deadline) {
     int fd = gTerminal.leavingFd;
     int flags = -1;
     if (fd < 0) {
@@ -147,7 +165,7 @@ bool restoreTerminal(const char* after = nullptr, size_t size = 0) {
     if (!gTerminal.changed) return true;
     bool out = true;
     if (inForeground()) {
-        const int64_t deadline = nowMs() + kLeavingDeadlineMs;
+        LeavingDeadline deadline;
         if (gTerminal.screen) {
             // Sent before the settings change, so that no flush of the line
             // discipline can throw the leave sequence away.

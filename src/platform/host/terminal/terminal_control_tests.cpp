@@ -22,7 +22,7 @@ namespace host {
 namespace {
 
 constexpr int kWaitMs = 10000;
-constexpr int kLeavingDeadlineMs = 5000;  // the control's
+constexpr int kLeavingStallMs = 5000;  // the control's, for a terminal that takes nothing
 constexpr char kEnter[] = "\x1b[?1049h";
 constexpr char kLeave[] = "\x1b[?1049l";
 
@@ -265,8 +265,8 @@ TEST(TerminalControl, AStalledTerminalGetsItsSettingsBackByTheDeadline) {
     const int64_t took = nowMs() - start;
     EXPECT_EQ(end.kind, 'K');
     EXPECT_EQ(end.value, SIGTERM);
-    EXPECT_GE(took, kLeavingDeadlineMs - 500);
-    EXPECT_LT(took, kLeavingDeadlineMs + 2000);
+    EXPECT_GE(took, kLeavingStallMs - 500);
+    EXPECT_LT(took, kLeavingStallMs + 2000);
     EXPECT_TRUE(pty.original());
 }
 
