@@ -18,7 +18,9 @@ it, types with xdotool and reads the window back from the server:
   copy_wm        Ctrl+Shift+C under openbox: the conversation so far on the
                  clipboard (xclip reads it), the lines typed just before it
                  included, a note in the title for a moment; at the farewell
-                 screen too, which stays
+                 screen too, which stays, and there with the C key of a
+                 Russian and a Greek layout; Ctrl+Shift+V of an empty
+                 clipboard says so
   close          closing the window ends the program at once with code 0
   destroyed      a window destroyed by another client (XDestroyWindow, as
                  `xdotool windowclose` does) at the title, conversation and
@@ -524,6 +526,8 @@ def case_copy_wm(args):
     try:
         program.settle(prompt_shown, what="the title screen")
         desktop.run("xdotool", "windowactivate", "--sync", program.window)
+        program.key("ctrl+shift+v")
+        wait_for_title(program, TITLE + " (nothing to paste)", "a paste of an empty clipboard")
         program.key("ctrl+shift+c")
         wait_for_title(program, TITLE + " (nothing to copy yet)", "a copy before the conversation")
         wait_for_title(program, TITLE, "the note's moment over")
@@ -549,6 +553,19 @@ def case_copy_wm(args):
               f"the conversation copied at the farewell: {after!r}")
         check(program.process.poll() is None, "the farewell screen should stay after the copy")
         wait_for_title(program, TITLE + " (press a key to close)", "the last screen's title back")
+
+        # On a layout without Latin letters the copy is the key where C
+        # stands, and it leaves the last screen open as before.
+        for layout, key in (("ru", "Cyrillic_es"), ("gr", "Greek_psi")):
+            desktop.run("setxkbmap", layout)
+            # Unchecked: were it a key of the program's, the window would go.
+            subprocess.run(["xdotool", "key", "--window", program.window, "ctrl+shift+" + key], env=desktop.env,
+                           capture_output=True, timeout=30)
+            time.sleep(0.3)
+            check(program.process.poll() is None, f"the copy on the {layout} layout closed the last screen")
+            wait_for_title(program, TITLE + " (conversation copied)", f"the copy on the {layout} layout")
+            wait_for_title(program, TITLE + " (press a key to close)", "the last screen's title back")
+        desktop.run("setxkbmap", "us")
         program.end_with_key()
     finally:
         program.kill()

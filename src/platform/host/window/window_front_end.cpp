@@ -61,6 +61,7 @@ constexpr char kLastScreenTitle[] = "The Chatterlode ][ (press a key to close)";
 constexpr char kCopiedTitle[] = "The Chatterlode ][ (conversation copied)";
 constexpr char kNothingToCopyTitle[] = "The Chatterlode ][ (nothing to copy yet)";
 constexpr char kCopyFailedTitle[] = "The Chatterlode ][ (could not copy)";
+constexpr char kNothingToPasteTitle[] = "The Chatterlode ][ (nothing to paste)";
 constexpr char kPasteTooLongTitle[] = "The Chatterlode ][ (paste too long: nothing typed)";
 constexpr Uint32 kNoteMs = 2000;
 // Screen changes made while keys are queued are shown at most once a frame.
@@ -434,12 +435,17 @@ void WindowFrontEnd::drawInto(uint8_t* origin, int pitchBytes, Uint32 format, co
 }
 
 // A paste types all its text, however long, or past what may wait none of
-// it, which the title says.
+// it, which the title says; so it does of a paste that brings no text (an
+// empty clipboard, or one SDL cannot read: its X11 clipboard takes no text
+// that the owner hands over in parts, past about a megabyte).
 void WindowFrontEnd::paste(bool primarySelection) {
     char* text = nullptr;
     if (primarySelection && SDL_HasPrimarySelectionText()) text = SDL_GetPrimarySelectionText();
     if (!text && SDL_HasClipboardText()) text = SDL_GetClipboardText();
-    if (!text) return;
+    if (!text) {
+        noteInTitle(kNothingToPasteTitle);
+        return;
+    }
     if (!waiting_.addText(text)) noteInTitle(kPasteTooLongTitle);
     SDL_free(text);
 }
