@@ -415,6 +415,39 @@ def case_tmux_256_type_ahead(pane):
     pane.check_restored()
 
 
+def case_nonblocking_terminal(program):
+    """A terminal whose description a program that shared it left non-blocking, so that writes and reads
+    may answer EAGAIN: the same screens as on a blocking one (a large one in 24 bits, more than the pty
+    holds at once), and in the line mode the same lines, to the farewell with its count."""
+    columns, rows = 200, 60
+    for term in ("xterm-256color", "dumb"):
+        shown = []
+        for nonblocking in (False, True):
+            run = PtyProgram(program, columns, rows, settings={"TERM": term, "COLORTERM": "truecolor"},
+                             nonblocking=nonblocking)
+            try:
+                run.read_until(lambda data: PROMPT_LINE.encode() in data, f"{term}: the title screen")
+                run.write(b" \n" if term == "dumb" else b" ")
+                run.read_until(lambda data: b"Tovik!" in data, f"{term}, non-blocking {nonblocking}: the greeting",
+                               quiet_seconds=0.5)
+                # The line mode's lines up to its first prompt; the screen with a line typed (the
+                # replies are drawn by chance).
+                if term == "dumb":
+                    shown.append(bytes(run.received))
+                    run.write(b"hello\n")
+                else:
+                    run.write(b"hello")
+                    run.read_until(lambda data: b"hello" in data, f"{term}: the echo", quiet_seconds=0.5)
+                    shown.append(model_of(run, columns, rows))
+                    run.write(b"\r")
+                run.write(b"bye\r" if term != "dumb" else b"bye\n")
+                expect(run.wait() == 0, f"{term}: the program ends with 0")
+                expect(count_line(2).encode() in bytes(run.received), f"{term}: the farewell with its count")
+            finally:
+                run.close()
+        expect(shown[0] == shown[1], f"{term}: the same screen as on a blocking terminal")
+
+
 # --- a real xterm ------------------------------------------------------------------------
 
 
@@ -628,6 +661,7 @@ CASES = {
     "iso_8859_2": (case_iso_8859_2, None),
     "locales_typed_byte_by_byte": (case_locales_typed_byte_by_byte, None),
     "tmux_256_type_ahead": (case_tmux_256_type_ahead, {"TERM": "tmux-256color", "COLORTERM": None}),
+    "nonblocking_terminal": (case_nonblocking_terminal, None),
     "xterm": (case_xterm, None),
     "light_xterm": (case_light_xterm, None),
     "xterm_reports_left_on": (case_xterm_reports_left_on, None),

@@ -710,7 +710,7 @@ class PtyProgram:
     writes; the output is drained while input is written, so neither side blocks."""
 
     def __init__(self, program, columns=80, rows=25, controlling=False, settings=None, cell_pixels=(0, 0),
-                 stderr=None):
+                 stderr=None, nonblocking=False):
         import fcntl
         import pty
         import struct
@@ -719,6 +719,8 @@ class PtyProgram:
         self.master, slave = pty.openpty()
         self.tty = os.ttyname(slave)
         self.settings_before = termios.tcgetattr(slave)
+        if nonblocking:  # the terminal's description non-blocking, as a program that shared it may leave it
+            os.set_blocking(slave, False)
         fcntl.ioctl(slave, termios.TIOCSWINSZ,
                     struct.pack("HHHH", rows, columns, columns * cell_pixels[0], rows * cell_pixels[1]))
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM")}

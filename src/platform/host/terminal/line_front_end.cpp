@@ -2,6 +2,7 @@
 #include "platform/host/terminal/line_front_end.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -77,6 +78,11 @@ private:
             char bytes[4096];
             const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) {  // a description left non-blocking: wait as a blocking read would
+                pollfd in{STDIN_FILENO, POLLIN, 0};
+                poll(&in, 1, -1);
+                continue;
+            }
             if (n <= 0) return false;  // Ctrl-D, or the terminal gone
             charset_->decode(reinterpret_cast<const uint8_t*>(bytes), size_t(n), utf8);
             if (bytes[n - 1] == '\n') break;

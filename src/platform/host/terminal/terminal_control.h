@@ -52,7 +52,8 @@ void drainWakeUps();
 // The monotonic clock in milliseconds; async-signal-safe.
 int64_t nowMs();
 
-// write() until done; false on an error (a terminal that has gone away).
+// write() until done, waiting where the description is non-blocking; false
+// on an error (a terminal that has gone away).
 bool writeAll(int fd, const char* data, size_t size);
 
 }  // namespace host
