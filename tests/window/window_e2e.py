@@ -14,7 +14,7 @@ it, types with xdotool and reads the window back from the server:
   paste          the middle button types the primary selection, Ctrl+Shift+V
                  the clipboard, through the same CP852 table, line breaks as
                  Enter; a paste of 10^4 lines types every one, as the copy
-                 then shows
+                 then shows, though it is long enough to come in parts
   copy_wm        Ctrl+Shift+C under openbox: the conversation so far on the
                  clipboard (xclip reads it), the lines typed just before it
                  included, a note in the title for a moment; at the farewell
@@ -468,11 +468,12 @@ def case_paste(args):
                        what="the reply to the pasted Polish greeting")
 
         # 10^4 lines, many times the PC's queue, with CR LF line ends and a
-        # control character that types nothing: every line is typed, once
-        # and in order, and the copy then holds them as UTF-8.
+        # control character that types nothing, more than a megabyte that
+        # xclip hands over in parts: every line is typed, once and in order,
+        # and the copy then holds them as UTF-8.
         owner.kill()
         owner.wait()
-        lines = [f"wiersz {i:05d} \u017c\u00f3\u0142w" for i in range(10000)]
+        lines = [f"wiersz {i:05d}" + " \u017c\u00f3\u0142w" * 14 for i in range(10000)]
         owner = subprocess.Popen(["xclip", "-i", "-quiet", "-selection", "clipboard"], env=desktop.env,
                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                  preexec_fn=die_with_parent)

@@ -45,6 +45,7 @@
 #include "platform/host/present/key_map.h"
 #include "platform/host/window/screen_image.h"
 #include "platform/host/window/x11_canvas.h"
+#include "platform/host/window/x11_selection.h"
 
 namespace host {
 
@@ -52,6 +53,7 @@ namespace {
 
 using window::Image;
 using window::Layout;
+using window::SelectionRead;
 using window::Span;
 
 constexpr char kTitle[] = "The Chatterlode ][";
@@ -64,6 +66,8 @@ constexpr char kCopyFailedTitle[] = "The Chatterlode ][ (could not copy)";
 constexpr char kNothingToPasteTitle[] = "The Chatterlode ][ (nothing to paste)";
 constexpr char kPasteTooLongTitle[] = "The Chatterlode ][ (paste too long: nothing typed)";
 constexpr Uint32 kNoteMs = 2000;
+// A selection's owner that says nothing for this long has stopped sending.
+constexpr int kSelectionQuietMs = 2000;
 // Screen changes made while keys are queued are shown at most once a frame.
 constexpr Uint32 kFrameMs = 16;
 constexpr int kIconPx = 64;
@@ -144,6 +148,9 @@ private:
     void handle(const Machine& pc, const SDL_Event& event);
     void handleKey(const Machine& pc, const SDL_KeyboardEvent& key);
     void paste(bool primarySelection);
+    window::SelectionRead readSelection(bool primary, std::string& text);
+    Window clipboardOwner() const;
+    bool ownsClipboard() const;
     // Typed keys go behind those still waiting for room in the PC's queue.
     void type(const Machine& pc, Key key);
     // Once the program has taken every key typed before the copy's.
@@ -191,6 +198,8 @@ private:
     SDL_TimerID titleTimer_ = 0;
     bool copyWanted_ = false;     // Ctrl+Shift+C, not yet done
     present::WaitingKeys waiting_;  // keys the PC's queue has no room for yet
+    Display* xDisplay_ = nullptr;   // SDL's connection, on X11
+    Window copiedBy_ = 0;           // SDL's window that took the clipboard for the copy
     bool cursorOn_ = true;
     // The cursor blinks while the window has the keyboard, as a terminal's
     // does; without it, it stands still and the window costs nothing.
@@ -270,6 +279,7 @@ bool WindowFrontEnd::open() {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
         xWindow = info.info.x11.window;
+        xDisplay_ = info.info.x11.display;
         // Its destruction by another client comes as the window's own X event.
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         ownPixels_ = canvas_.open(info.info.x11.display, info.info.x11.window);
@@ -434,20 +444,39 @@ void WindowFrontEnd::drawInto(uint8_t* origin, int pitchBytes, Uint32 format, co
                       pitchBytes);
 }
 
-// A paste types all its text, however long, or past what may wait none of
-// it, which the title says; so it does of a paste that brings no text (an
-// empty clipboard, or one SDL cannot read: its X11 clipboard takes no text
-// that the owner hands over in parts, past about a megabyte).
-void WindowFrontEnd::paste(bool primarySelection) {
-    char* text = nullptr;
-    if (primarySelection && SDL_HasPrimarySelectionText()) text = SDL_GetPrimarySelectionText();
-    if (!text && SDL_HasClipboardText()) text = SDL_GetClipboardText();
-    if (!text) {
-        noteInTitle(kNothingToPasteTitle);
-        return;
+// A selection's text. On X11 it is read here (x11_selection.h): SDL's
+// clipboard takes no text handed over in parts, and an owner that began such
+// a handover to SDL then answers no one for a while. The window's own copy is
+// SDL's to give.
+SelectionRead WindowFrontEnd::readSelection(bool primary, std::string& text) {
+    constexpr size_t kMostBytes = present::WaitingKeys::kLimit * 4;  // UTF-8's longest character
+    const char* name = primary ? "PRIMARY" : "CLIPBOARD";
+    SelectionRead read = SelectionRead::Nothing;
+    if (xDisplay_ && (primary || !ownsClipboard())) {
+        read = window::readX11Selection(name, kMostBytes, kSelectionQuietMs, text);
+    } else if (primary ? SDL_HasPrimarySelectionText() : SDL_HasClipboardText()) {
+        char* got = primary ? SDL_GetPrimarySelectionText() : SDL_GetClipboardText();
+        if (got) text = got;
+        SDL_free(got);
+        read = text.size() <= kMostBytes ? SelectionRead::Text : SelectionRead::TooLong;
     }
-    if (!waiting_.addText(text)) noteInTitle(kPasteTooLongTitle);
-    SDL_free(text);
+    return read == SelectionRead::Text && text.empty() ? SelectionRead::Nothing : read;
+}
+
+Window WindowFrontEnd::clipboardOwner() const {
+    return XGetSelectionOwner(xDisplay_, XInternAtom(xDisplay_, "CLIPBOARD", False));
+}
+
+bool WindowFrontEnd::ownsClipboard() const { return copiedBy_ && clipboardOwner() == copiedBy_; }
+
+// A paste types all its text, however long, or past what may wait none of
+// it, which the title says; so it does of a paste that brings no text.
+void WindowFrontEnd::paste(bool primarySelection) {
+    std::string text;
+    SelectionRead read = primarySelection ? readSelection(true, text) : SelectionRead::Nothing;
+    if (read == SelectionRead::Nothing) read = readSelection(false, text);
+    if (read == SelectionRead::Text && waiting_.addText(text.c_str())) return;
+    noteInTitle(read == SelectionRead::Nothing ? kNothingToPasteTitle : kPasteTooLongTitle);
 }
 
 void WindowFrontEnd::type(const Machine& pc, Key key) {
@@ -463,10 +492,14 @@ void WindowFrontEnd::copyWhenCaughtUp(const Machine& pc, bool ended) {
     if (!copyWanted_ || ((pc.keys.count > 0 || !waiting_.empty()) && !ended)) return;
     copyWanted_ = false;
     const std::string text = pc.transcript.conversation();
-    if (text.empty())
+    if (text.empty()) {
         noteInTitle(kNothingToCopyTitle);
-    else
-        noteInTitle(SDL_SetClipboardText(text.c_str()) == 0 ? kCopiedTitle : kCopyFailedTitle);
+    } else if (SDL_SetClipboardText(text.c_str()) != 0) {
+        noteInTitle(kCopyFailedTitle);
+    } else {
+        noteInTitle(kCopiedTitle);
+        if (xDisplay_) copiedBy_ = clipboardOwner();
+    }
 }
 
 void WindowFrontEnd::noteInTitle(const char* note) {
