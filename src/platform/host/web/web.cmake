@@ -8,7 +8,11 @@ set(CHATTERLODE_WEB_OUTPUT ${PROJECT_BINARY_DIR}/web CACHE PATH "Where the page'
 # Small rather than fast, for the download: the page spends its time waiting.
 # No exceptions or run-time types: a run ends suspended (web_run.cpp), so
 # nothing throws, and the standard library's own failures abort.
-add_compile_options(-Oz -fno-exceptions -fno-rtti)
+# The toolchain's -Oz also marks every function not to be inlined (leaving
+# inlining to its module optimiser, which takes only the tiniest and those
+# called once); the compiler's own size-minded inlining, allowed again, takes
+# accessors and small helpers into their callers, which is smaller still.
+add_compile_options(-Oz -sINLINING_LIMIT=0 -fno-exceptions -fno-rtti)
 # Linked as one: what no caller across files reaches goes, and the rest is
 # inlined and folded over the whole program.
 add_compile_options(-flto)
@@ -19,6 +23,4 @@ add_subdirectory(src/replies)
 add_subdirectory(src/hw)
 add_subdirectory(src/picture)
 add_subdirectory(src/app)
-add_subdirectory(src/platform/host)  # the PC alone, then web/
-# The desktop's end of a run throws; the page links web_run.cpp in its place.
-set_source_files_properties(src/platform/host/pc/run.cpp TARGET_DIRECTORY host_pc PROPERTIES COMPILE_OPTIONS -fexceptions)
+add_subdirectory(src/platform/host)  # the PC alone (without run.cpp), then web/
