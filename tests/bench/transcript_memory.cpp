@@ -1,9 +1,9 @@
 // What the conversation's transcript costs in memory at its bound: whole runs
 // of the program with enough lines pasted to fill it (each typed line and its
 // reply are two of its lines), measured as the allocator's bytes in use after
-// the run against before it. Once with lines of 40 characters, once with the
-// longest a line can be (126). Prints the lines kept, the bytes and the bytes
-// per line.
+// the run against before it (its heap's and the large blocks it maps apart).
+// Once with lines of 40 characters, once with the longest a line can be
+// (126). Prints the lines kept, the bytes and the bytes per line.
 #include <malloc.h>
 #include <stdio.h>
 
@@ -15,6 +15,11 @@
 #include "support/picture_fixtures.h"
 
 namespace {
+
+size_t bytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 void measure(size_t typedLength) {
     support::TemporaryExecutable exe{picture::fixtures::onePixelPicture(), 1000};
@@ -30,9 +35,9 @@ void measure(size_t typedLength) {
     paste += "bye\r";
     keys.add(paste);
     paste = std::string();
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = bytesInUse();
     host::runProgramOn(*pc, keys, [](host::Machine& m) { app::programEntry(m); });
-    const size_t after = mallinfo2().uordblks;
+    const size_t after = bytesInUse();
     const host::Transcript& transcript = pc->transcript;
     const size_t kept = transcript.end() - transcript.begin();
     const size_t bytes = after > before ? after - before : 0;

@@ -1,5 +1,7 @@
 #include "platform/host/pc/transcript.h"
 
+#include <string.h>
+
 #include "platform/host/pc/cp852.h"
 #include "platform/host/pc/machine.h"
 
@@ -32,19 +34,55 @@ bool alreadyShown(const Machine& pc, const uint8_t* chars, uint8_t length, uint8
 
 }  // namespace
 
+uint8_t* ByteQueue::room(size_t count) {
+    if (capacity_ - end_ >= count) return data_ + end_;
+    const size_t kept = size();
+    uint8_t* data = data_;
+    if ((kept + count) * 3 > capacity_ * 2) {
+        capacity_ = (kept + count) * 3 / 2;
+        data = new uint8_t[capacity_];
+    }
+    if (kept > 0) memmove(data, data_ + first_, kept);
+    if (data != data_) delete[] data_;
+    data_ = data;
+    first_ = 0;
+    end_ = kept;
+    return data_ + end_;
+}
+
+Transcript::Entry Transcript::entry(size_t index) const {
+    Entry line;
+    memcpy(&line, lines_.at((index - forgotten_) * sizeof line), sizeof line);
+    return line;
+}
+
+SaidLine Transcript::at(size_t index) const {
+    const Entry line = entry(index);
+    const auto* text = reinterpret_cast<const char*>(text_.at(static_cast<uint32_t>(line.start - forgottenText_)));
+    return SaidLine{line.kind, line.newScreen, std::string_view(text, line.length)};
+}
+
 void Transcript::say(Said kind, const uint8_t* chars, size_t length, bool trim) {
     if (trim) {
         while (length > 0 && chars[length - 1] == ' ') --length;
         while (length > 0 && chars[0] == ' ') ++chars, --length;
     }
-    const bool newScreen = kind == Said::ScreenLine && !lines_.empty() && lines_.back().kind != Said::ScreenLine;
-    if (lines_.size() == kKeptLines) {
-        lines_.pop_front();
+    const bool newScreen = kind == Said::ScreenLine && end() > begin() && entry(end() - 1).kind != Said::ScreenLine;
+    if (end() - begin() == kKeptLines) {  // the oldest line's text is the first kept
+        const uint32_t bytes = entry(begin()).length + 1u;
+        text_.drop(bytes);
+        forgottenText_ += bytes;
+        lines_.drop(sizeof(Entry));
         ++forgotten_;
     }
-    SaidLine& line = lines_.emplace_back(SaidLine{kind, newScreen, std::string()});
-    char utf8[4];
-    for (size_t i = 0; i < length; ++i) line.text.append(utf8, static_cast<size_t>(cp852ToUtf8(chars[i], utf8)));
+    auto* out = reinterpret_cast<char*>(text_.room(length * 4 + 1));
+    size_t used = 0;
+    for (size_t i = 0; i < length; ++i) used += static_cast<size_t>(cp852ToUtf8(chars[i], out + used));
+    out[used] = 0;
+    const Entry line{static_cast<uint32_t>(forgottenText_ + text_.size()), static_cast<uint16_t>(used), kind, newScreen};
+    text_.extend(used + 1);
+    memcpy(lines_.room(sizeof line), &line, sizeof line);
+    lines_.extend(sizeof line);
 }
 
 void Transcript::wrote(const Machine& pc, const uint8_t* chars, uint8_t length, uint8_t colour) {
@@ -103,7 +141,8 @@ void Transcript::ended() { endScreenLine(); }
 
 std::string Transcript::conversation() const {
     std::string text;
-    for (const SaidLine& line : lines_) {
+    for (size_t i = begin(); i < end(); ++i) {
+        const SaidLine line = at(i);
         if (line.kind == Said::ScreenLine) continue;
         text += line.text;
         text += '\n';

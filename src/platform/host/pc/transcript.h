@@ -18,8 +18,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <deque>
 #include <string>
+#include <string_view>
 
 namespace platform {
 struct Machine;
@@ -40,8 +40,32 @@ struct SaidLine {
     // It begins a text screen that follows the picture (the farewell's).
     bool newScreen;
     // UTF-8, without a screen's layout spaces around it; a typed line as it
-    // was typed (empty for an empty line).
-    std::string text;
+    // was typed (empty for an empty line). A 0 byte follows it, so data() is
+    // also a C string; it stays valid until the line is forgotten.
+    std::string_view text;
+};
+
+// Bytes added at the end and dropped from the start, in one block: when the
+// end reaches the block's, what is kept moves down, or to a block half as
+// large again as it if it would fill more than two thirds: a third of a
+// block is free after each move, so a byte is moved a few times on average.
+class ByteQueue {
+public:
+    ByteQueue() = default;
+    ByteQueue(const ByteQueue&) = delete;
+    ByteQueue& operator=(const ByteQueue&) = delete;
+    ~ByteQueue() { delete[] data_; }
+
+    size_t size() const { return end_ - first_; }
+    uint8_t* at(size_t offset) const { return data_ + first_ + offset; }
+    // Room for `count` more bytes at the end, which extend() then takes.
+    uint8_t* room(size_t count);
+    void extend(size_t count) { end_ += count; }
+    void drop(size_t count) { first_ += count; }
+
+private:
+    uint8_t* data_ = nullptr;
+    size_t first_ = 0, end_ = 0, capacity_ = 0;
 };
 
 class Transcript {
@@ -55,9 +79,9 @@ public:
     // The index of the oldest line kept, and the index the next line said
     // will get (the count of lines said so far).
     size_t begin() const { return forgotten_; }
-    size_t end() const { return forgotten_ + lines_.size(); }
+    size_t end() const { return forgotten_ + lines_.size() / sizeof(Entry); }
     // A line kept: begin() <= index < end().
-    const SaidLine& at(size_t index) const { return lines_[index - forgotten_]; }
+    SaidLine at(size_t index) const;
     // The conversation so far as text: the greeting, each typed line and each
     // reply kept, in order, each ended by a line break (UTF-8).
     std::string conversation() const;
@@ -86,8 +110,20 @@ private:
     // The echo's cells from its start to the cursor.
     size_t typedLength(const Machine& pc) const;
 
-    std::deque<SaidLine> lines_;
+    // A line kept: where its text starts among all the text said (modulo
+    // 2^32, as only differences count), its length and what it is.
+    struct Entry {
+        uint32_t start;
+        uint16_t length;
+        Said kind;
+        bool newScreen;
+    };
+    Entry entry(size_t index) const;
+
+    ByteQueue lines_;                 // an Entry a line kept
+    ByteQueue text_;                  // their texts, each with its 0 byte
     size_t forgotten_ = 0;            // lines said and no longer kept
+    uint32_t forgottenText_ = 0;      // and their texts' bytes, modulo 2^32
     uint8_t screenLine_[kLineLimit];  // the text screen's line being written
     size_t screenLength_ = 0;
     bool echoing_ = false;            // a line is being typed over the picture

@@ -36,6 +36,13 @@ private:
     size_t next_ = 0;
 };
 
+// A line said, copied out of the transcript, which goes with its machine.
+struct Line {
+    Said kind;
+    bool newScreen;
+    std::string text;
+};
+
 struct TranscriptTest : ::testing::Test {
     support::TemporaryExecutable exe{picture::fixtures::onePixelPicture(), 1000};
     platform::ClockReading clock{};
@@ -43,15 +50,18 @@ struct TranscriptTest : ::testing::Test {
 
     // The whole run with these bursts of keys on a new machine; gives what
     // its transcript holds.
-    std::vector<SaidLine> run(std::vector<std::string> bursts) {
+    std::vector<Line> run(std::vector<std::string> bursts) {
         std::unique_ptr<Machine> pc = support::freshMachine();
         exe.attachTo(*pc);
         pc->clockFixed = clockFixed;
         pc->fixedClock = clock;
         BurstFrontEnd frontEnd(std::move(bursts));
         runProgramOn(*pc, frontEnd, [](Machine& m) { app::programEntry(m); });
-        std::vector<SaidLine> said;
-        for (size_t i = pc->transcript.begin(); i < pc->transcript.end(); ++i) said.push_back(pc->transcript.at(i));
+        std::vector<Line> said;
+        for (size_t i = pc->transcript.begin(); i < pc->transcript.end(); ++i) {
+            const SaidLine line = pc->transcript.at(i);
+            said.push_back(Line{line.kind, line.newScreen, std::string(line.text)});
+        }
         return said;
     }
 
@@ -66,9 +76,9 @@ struct TranscriptTest : ::testing::Test {
 };
 
 // What was said after the picture: each line as "> typed" or "drawn".
-std::vector<std::string> conversation(const std::vector<SaidLine>& said) {
+std::vector<std::string> conversation(const std::vector<Line>& said) {
     std::vector<std::string> out;
-    for (const SaidLine& line : said) {
+    for (const Line& line : said) {
         if (line.kind == Said::Typed) out.push_back("> " + line.text);
         if (line.kind == Said::Drawn) out.push_back(line.text);
     }
@@ -108,7 +118,7 @@ TEST_F(TranscriptTest, EveryLineAndEveryReplyOnceInOrderHoweverTheKeysCome) {
 TEST_F(TranscriptTest, ALongReplyIsOneLineAndEditedLinesAreWhatTheTurnGot) {
     const std::string reply = clockForReplyOf(41);
     const std::string longLine(130, 'x');  // the line input keeps 126
-    const std::vector<SaidLine> said =
+    const std::vector<Line> said =
         run({" ", "abc\b\bz\r", "\r", "gone\x1b  kept \r", "ab\r\x06\x06\r", longLine + "\r", "bye\r"});
     std::vector<std::string> lines = conversation(said);
     ASSERT_GT(lines.size(), 4u);
@@ -118,13 +128,13 @@ TEST_F(TranscriptTest, ALongReplyIsOneLineAndEditedLinesAreWhatTheTurnGot) {
 }
 
 TEST_F(TranscriptTest, ScreensAsTheirLinesTheFarewellOnANewScreen) {
-    const std::vector<SaidLine> said = run({" ", "hi\r", "bye\r"});
+    const std::vector<Line> said = run({" ", "hi\r", "bye\r"});
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.front().kind, Said::ScreenLine);
     EXPECT_FALSE(said.front().newScreen);
     std::vector<std::string> titleLines, farewellLines;
     bool farewell = false;
-    for (const SaidLine& line : said) {
+    for (const Line& line : said) {
         if (line.kind != Said::ScreenLine) continue;
         farewell = farewell || line.newScreen;
         (farewell ? farewellLines : titleLines).push_back(line.text);
@@ -142,16 +152,31 @@ TEST_F(TranscriptTest, ScreensAsTheirLinesTheFarewellOnANewScreen) {
 TEST(TranscriptBound, TheOldestLinesGoAndTheRestKeepTheirIndices) {
     std::unique_ptr<Machine> pc = support::freshMachine();
     platform::setVideoMode(*pc, kModeGraphics);
-    const size_t said = Transcript::kKeptLines + 3;
-    for (size_t i = 0; i < said; ++i) {
-        const std::string text = "line " + std::to_string(i);
-        pc->transcript.wrote(*pc, reinterpret_cast<const uint8_t*>(text.data()), uint8_t(text.size()), 15);
-    }
     const Transcript& transcript = pc->transcript;
+    auto sayUpTo = [&](size_t said) {
+        for (size_t i = transcript.end(); i < said; ++i) {
+            const std::string text = "line " + std::to_string(i);
+            pc->transcript.wrote(*pc, reinterpret_cast<const uint8_t*>(text.data()), uint8_t(text.size()), 15);
+        }
+    };
+    const size_t said = Transcript::kKeptLines + 3;
+    sayUpTo(said);
     EXPECT_EQ(transcript.begin(), 3u);
     EXPECT_EQ(transcript.end(), said);
     EXPECT_EQ(transcript.at(3).text, "line 3");
     EXPECT_EQ(transcript.at(said - 1).text, "line " + std::to_string(said - 1));
+    // Every line kept reads as said (and ends in its 0 byte), also once the
+    // store has moved what it keeps after forgetting as many again.
+    for (size_t upTo : {said, said + Transcript::kKeptLines}) {
+        sayUpTo(upTo);
+        size_t wrong = 0;
+        for (size_t i = transcript.begin(); i < transcript.end(); ++i) {
+            const std::string_view text = transcript.at(i).text;
+            if (text != "line " + std::to_string(i) || text.data()[text.size()] != 0) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u) << "after " << upTo << " lines";
+        EXPECT_EQ(transcript.end() - transcript.begin(), Transcript::kKeptLines);
+    }
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ void WebFrontEnd::sayNewLines(const Machine& pc) {
     if (said_ < transcript.begin()) said_ = transcript.begin();
     for (; said_ < transcript.end(); ++said_) {
         const SaidLine& line = transcript.at(said_);
-        pageSay(static_cast<int>(line.kind), line.text.c_str(), line.newScreen ? 1 : 0);
+        pageSay(static_cast<int>(line.kind), line.text.data(), line.newScreen ? 1 : 0);
     }
 }
 
