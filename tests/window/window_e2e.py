@@ -467,8 +467,8 @@ def case_paste(args):
         program.settle(lambda im: cells_text(im, picture, glyphs, to_cp852, 1, 3, reply, 8),
                        what="the reply to the pasted Polish greeting")
 
-        # 10^4 lines, many times the PC's queue, with CR LF line ends and a
-        # control character that types nothing, more than a megabyte that
+        # 10^4 lines, many times the PC's queue, with CR LF line ends, a
+        # control character and a NUL that type nothing, more than a megabyte that
         # xclip hands over in parts: every line is typed, once and in order,
         # and the copy then holds them as UTF-8.
         owner.kill()
@@ -477,7 +477,7 @@ def case_paste(args):
         owner = subprocess.Popen(["xclip", "-i", "-quiet", "-selection", "clipboard"], env=desktop.env,
                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                  preexec_fn=die_with_parent)
-        owner.stdin.write("".join(line + "\x07\r\n" for line in lines).encode())
+        owner.stdin.write("".join(line + "\x07\x00\r\n" for line in lines).encode())
         owner.stdin.close()
         deadline = time.time() + 10
         while not clipboard_holds(desktop, lines[-1]):

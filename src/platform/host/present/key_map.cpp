@@ -23,11 +23,10 @@ bool plain(uint8_t code, Key& key) {
     return true;
 }
 
-// Each key of UTF-8 text, in order, handed to `take`.
+// Each key of `left` bytes of UTF-8 text, in order, handed to `take`.
 template <typename Take>
-void keysOfText(const char* utf8, Take take) {
+void keysOfText(const char* utf8, size_t left, Take take) {
     const auto* s = reinterpret_cast<const uint8_t*>(utf8);
-    size_t left = strlen(utf8);
     while (left > 0) {
         size_t used = 0;
         const int32_t c = decodeUtf8(s, left, used);
@@ -76,15 +75,15 @@ bool keyForCharacter(uint32_t codepoint, Key& key) {
 
 size_t typeText(const char* utf8, KeyQueue& queue) {
     size_t typed = 0;
-    keysOfText(utf8, [&](Key key) { typed += pushKey(queue, key); });
+    keysOfText(utf8, strlen(utf8), [&](Key key) { typed += pushKey(queue, key); });
     return typed;
 }
 
-bool WaitingKeys::addText(const char* utf8) {
+bool WaitingKeys::addText(const char* utf8, size_t length) {
     size_t count = 0;
-    keysOfText(utf8, [&](Key) { ++count; });
+    keysOfText(utf8, length, [&](Key) { ++count; });
     if (count > kLimit - keys_.size()) return false;
-    keysOfText(utf8, [&](Key key) { keys_.push_back(key); });
+    keysOfText(utf8, length, [&](Key key) { keys_.push_back(key); });
     return true;
 }
 

@@ -63,9 +63,10 @@ public:
     // A long paste, not a book: at most this many keys wait.
     static constexpr size_t kLimit = 1000000;
 
-    // The text's keys (as typeText makes them) behind those waiting; false,
-    // and none of them kept, where they would pass the limit.
-    bool addText(const char* utf8);
+    // The keys of `length` bytes of text (as typeText makes them, a NUL
+    // giving none) behind those waiting; false, and none of them kept, where
+    // they would pass the limit.
+    bool addText(const char* utf8, size_t length);
     // One key behind those waiting; false (not kept) at the limit.
     bool add(Key key);
     // As many keys as the queue has room for, in order.

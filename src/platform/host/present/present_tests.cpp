@@ -153,9 +153,10 @@ std::string takenThroughWaiting(WaitingKeys& waiting, platform::Machine& pc) {
 TEST(PresentKeys, AWaitingPasteTypesAllOfItInOrderWithTheKeysTypedAfterIt) {
     auto pc = freshMachine();
     std::string lines;
-    for (int i = 0; i < 10000; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    // A NUL inside types nothing, and the text goes on after it.
+    for (int i = 0; i < 10000; ++i) lines += "line " + std::to_string(i) + std::string(1, '\0') + "\r\n";
     WaitingKeys waiting;
-    ASSERT_TRUE(waiting.addText(lines.c_str()));
+    ASSERT_TRUE(waiting.addText(lines.data(), lines.size()));
     ASSERT_TRUE(waiting.add(Key{'!', 0}));
     std::string want;
     for (int i = 0; i < 10000; ++i) want += "line " + std::to_string(i) + "\n";
@@ -168,9 +169,9 @@ TEST(PresentKeys, APastePastTheWaitingLimitTypesNothing) {
     auto pc = freshMachine();
     WaitingKeys waiting;
     const std::string most(WaitingKeys::kLimit - 1, 'x');
-    ASSERT_TRUE(waiting.addText(most.c_str()));
-    EXPECT_FALSE(waiting.addText("yz"));  // one key past it: none of them
-    EXPECT_TRUE(waiting.addText("\xE2\x82\xAC" "y"));  // the euro sign gives no key, so this fits
+    ASSERT_TRUE(waiting.addText(most.data(), most.size()));
+    EXPECT_FALSE(waiting.addText("yz", 2));  // one key past it: none of them
+    EXPECT_TRUE(waiting.addText("\xE2\x82\xAC" "y", 4));  // the euro sign gives no key, so this fits
     EXPECT_FALSE(waiting.add(Key{'z', 0}));
     const std::string taken = takenThroughWaiting(waiting, *pc);
     EXPECT_EQ(taken.size(), WaitingKeys::kLimit);

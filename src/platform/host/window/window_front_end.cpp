@@ -475,7 +475,7 @@ void WindowFrontEnd::paste(bool primarySelection) {
     std::string text;
     SelectionRead read = primarySelection ? readSelection(true, text) : SelectionRead::Nothing;
     if (read == SelectionRead::Nothing) read = readSelection(false, text);
-    if (read == SelectionRead::Text && waiting_.addText(text.c_str())) return;
+    if (read == SelectionRead::Text && waiting_.addText(text.data(), text.size())) return;
     noteInTitle(read == SelectionRead::Nothing ? kNothingToPasteTitle : kPasteTooLongTitle);
 }
 
@@ -570,7 +570,7 @@ void WindowFrontEnd::handle(const Machine& pc, const SDL_Event& event) {
         handleKey(pc, event.key);
         return;
     case SDL_TEXTINPUT:
-        if (!swallowText_) waiting_.addText(event.text.text);
+        if (!swallowText_) waiting_.addText(event.text.text, strlen(event.text.text));
         swallowText_ = false;
         return;
     case SDL_MOUSEBUTTONDOWN:
