@@ -28,9 +28,9 @@ constexpr uint16_t kTooManyOpenFiles = 4;
 [[noreturn]] void refuseMemory(Machine& pc, uint16_t size) {
     const platform::DecimalText digits = platform::decimal(size);
     const TextRef number = digits.text();
-    pc.exitReport = std::string(platform::kMemoryReportStart.chars, platform::kMemoryReportStart.length) +
-                    std::string(number.chars, number.length) +
-                    std::string(platform::kMemoryReportEnd.chars, platform::kMemoryReportEnd.length);
+    pc.exitReport.assign(platform::kMemoryReportStart.chars, platform::kMemoryReportStart.length)
+        .append(number.chars, number.length)
+        .append(platform::kMemoryReportEnd.chars, platform::kMemoryReportEnd.length);
     endRun(RunEnd{platform::kOutOfMemoryExitCode});
 }
 

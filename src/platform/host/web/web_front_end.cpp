@@ -12,15 +12,14 @@ namespace host::web {
 namespace {
 
 // The pixels as the bytes that the page's canvas takes.
-const uint8_t* bytes(const PageScreen& screen) { return reinterpret_cast<const uint8_t*>(screen.rgba.data()); }
+const uint8_t* bytes(const PageScreen& screen) { return reinterpret_cast<const uint8_t*>(screen.rgba); }
 
 }  // namespace
 
 void paintPageScreen(const Machine& pc, bool cursorOn, PageScreen& out) {
     out.widthPx = screenWidthPx(pc);
     out.heightPx = screenHeightPx(pc);
-    out.rgba.resize(static_cast<size_t>(out.widthPx) * out.heightPx);
-    paintScreen(pc, cursorOn, out.rgba.data(), toRgba);
+    paintScreen(pc, cursorOn, out.rgba, toRgba);
 }
 
 void WebFrontEnd::present(const Machine& pc, bool cursorOn) {
@@ -38,7 +37,7 @@ void WebFrontEnd::blink(const Machine& pc, bool cursorOn) {
         return;
     }
     if (pc.cursorColumn >= kTextColumns || pc.cursorRow >= kTextRows) return;  // no cell to show it in
-    paintTextCell(pc, pc.cursorColumn, pc.cursorRow, cursorOn, screen_.rgba.data(), toRgba);
+    paintTextCell(pc, pc.cursorColumn, pc.cursorRow, cursorOn, screen_.rgba, toRgba);
     pageShowScreen(false, bytes(screen_), screen_.widthPx, screen_.heightPx, pc.cursorColumn * kTextCellWidthPx, pc.cursorRow * kTextCellHeightPx, kTextCellWidthPx,
                    kTextCellHeightPx);
 }

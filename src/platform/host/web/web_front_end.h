@@ -11,9 +11,8 @@
 
 #include <stdint.h>
 
-#include <vector>
-
 #include "platform/host/pc/front_end.h"
+#include "platform/host/pc/raster.h"
 #include "platform/host/pc/vga.h"
 
 namespace host::web {
@@ -28,12 +27,14 @@ constexpr RgbaPixel toRgba(Rgb c) { return RgbaPixel{c.r, c.g, c.b, 0xFF}; }
 
 // What the page shows of one screen: the pixels as the VGA draws them
 // (720x400 in the text mode, 320x200 in the graphics mode; raster.h) for a
-// canvas.
+// canvas. Room for the larger screen, the text mode's: the page's one front
+// end lives in static storage, so the pixels cost the module nothing.
 struct PageScreen {
     int widthPx = 0;
     int heightPx = 0;
-    std::vector<RgbaPixel> rgba;
+    RgbaPixel rgba[kTextWidthPx * kTextHeightPx];
 };
+static_assert(kTextWidthPx * kTextHeightPx >= kScreenWidthPx * kScreenHeightPx, "the text mode's screen is the larger");
 
 // Composes the screen of the machine's current mode; the cursor only when
 // `cursorOn` (the visible half of its blink) and only in the text mode.

@@ -12,10 +12,10 @@
 // the page the cursor's blink timing.
 #include <emscripten.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <new>
-#include <vector>
 
 #include "app/program.h"
 #include "platform/host/pc/cp852.h"
@@ -49,18 +49,18 @@ void entry(host::Machine& pc) { app::programEntry(pc); }
 uint32_t pictureOffsetOf(const char* path) {
     const int file = open(path, O_RDONLY);
     if (file < 0) return 0;
-    const off_t size = lseek(file, 0, SEEK_END);
-    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    const off_t end = lseek(file, 0, SEEK_END);
+    const size_t size = end > 0 ? static_cast<size_t>(end) : 0;
+    auto* bytes = static_cast<uint8_t*>(malloc(size ? size : 1));
     size_t got = 0;
     lseek(file, 0, SEEK_SET);
-    for (ssize_t n; got < bytes.size() && (n = read(file, bytes.data() + got, bytes.size() - got)) > 0;)
-        got += static_cast<size_t>(n);
+    for (ssize_t n; bytes && got < size && (n = read(file, bytes + got, size - got)) > 0;) got += static_cast<size_t>(n);
     close(file);
-    if (got != bytes.size()) return 0;
     host::web::PictureSection section;
-    if (host::web::findPictureSection(bytes.data(), bytes.size(), section) != host::web::ModuleLayout::WithPicture)
-        return 0;
-    return static_cast<uint32_t>(section.blockAt);
+    const bool found = bytes && got == size &&
+                       host::web::findPictureSection(bytes, size, section) == host::web::ModuleLayout::WithPicture;
+    free(bytes);
+    return found ? static_cast<uint32_t>(section.blockAt) : 0;
 }
 
 constexpr size_t kKeyTextBytes = 128;
