@@ -12,21 +12,8 @@ Module['_webCursorBlinkMs'] = function () { return _webCursorBlinkMs(); };
 Module['_webCursorBlinkForMs'] = function () { return _webCursorBlinkForMs(); };
 Object.defineProperty(Module, 'HEAPU8', { get: function () { return HEAPU8; } });
 
-// The small runtime leaves out what the key wait's suspension (Asyncify)
-// asks of the full one: ABORT and assert, the module's own unwinding and
-// rewinding functions on Module, and the program's entry among the
-// instrumented exports (Module.asm), by which a suspended run is wound back
-// and its unwinding ends. Its run() is the place to give the entry.
-Module['_asyncify_start_unwind'] = function (data) { return _asyncify_start_unwind(data); };
-Module['_asyncify_stop_unwind'] = function () { return _asyncify_stop_unwind(); };
-Module['_asyncify_start_rewind'] = function (data) { return _asyncify_start_rewind(data); };
-Module['_asyncify_stop_rewind'] = function () { return _asyncify_stop_rewind(); };
-var ABORT = false;
-function assert(condition, text) {
-  if (!condition) throw new Error(text || 'assertion failed');
-}
-// (A name of its own for the entry: the toolchain renames Module.asm.main.)
+// The program's entry runs through the page's suspension (web_library.js),
+// which winds it back; the small runtime's run() is the place to start it.
 run = function () {
-  Module['asm'] = Asyncify.instrumentWasmExports({ 'programEntry': _main });
-  Module['asm']['programEntry']();
+  Asyncify.enter();
 };

@@ -19,6 +19,53 @@ mergeInto(LibraryManager.library, {
     Module['page']['say'](kind, UTF8ToString(text), newScreen !== 0);
   },
 
+  // The suspension of the program (Asyncify), in place of the toolchain's,
+  // which also serves what the page has none of (fibers, a main loop,
+  // promises, several suspending exports): the one export that suspends is
+  // the program's entry, which also winds a suspended run back. While it
+  // unwinds or is wound back, the stack it saves is a block of its own.
+  $Asyncify__deps: ['malloc', 'free'],
+  $Asyncify: {
+    state: 0,  // 0 running, 1 unwinding, 2 winding back
+    data: 0,
+    // The entry, or its winding back; an unwinding ends where it returns.
+    enter: function () {
+      _main();
+      if (Asyncify.state === 1) {
+        Asyncify.state = 0;
+        _asyncify_stop_unwind();
+      }
+    },
+    // Called by a suspending import: suspends the program until `startAsync`
+    // calls the function it is given (at once: no suspension); the import is
+    // called again as the run is wound back, and then returns.
+    handleSleep: function (startAsync) {
+      if (Asyncify.state === 2) {
+        Asyncify.state = 0;
+        _asyncify_stop_rewind();
+        _free(Asyncify.data);
+        Asyncify.data = 0;
+        return;
+      }
+      var suspended = false, woken = false;
+      startAsync(function () {
+        woken = true;
+        if (!suspended) return;
+        Asyncify.state = 2;
+        _asyncify_start_rewind(Asyncify.data);
+        Asyncify.enter();
+      });
+      if (woken) return;
+      suspended = true;
+      var data = Asyncify.data = _malloc({{{ C_STRUCTS.asyncify_data_s.__size__ }}} + {{{ ASYNCIFY_STACK_SIZE }}});
+      // Where the saved stack goes: from just past the header to the block's end.
+      HEAPU32[data >> 2] = data + {{{ C_STRUCTS.asyncify_data_s.__size__ }}};
+      HEAPU32[(data >> 2) + 1] = data + {{{ C_STRUCTS.asyncify_data_s.__size__ }}} + {{{ ASYNCIFY_STACK_SIZE }}};
+      Asyncify.state = 1;
+      _asyncify_start_unwind(data);
+    },
+  },
+
   // The program's key wait: the WebAssembly stack unwinds here and is wound
   // back when the page delivers a key, so nothing runs while it waits.
   pageWaitForKey__deps: ['$Asyncify'],
@@ -63,6 +110,7 @@ mergeInto(LibraryManager.library, {
     return fd;
   },
 
+  __syscall_fcntl64__deps: [],
   __syscall_fcntl64__sig: 'iiii',
   __syscall_fcntl64: function (fd, cmd, varargs) {
     return -{{{ cDefine('EINVAL') }}};
