@@ -19,7 +19,10 @@ done
 if [ ! -f "$build/web-cmake/CMakeCache.txt" ]; then
   emcmake cmake -S "$source" -B "$build/web-cmake" -DCMAKE_BUILD_TYPE=Release -DCHATTERLODE_WEB_OUTPUT="$build/web"
 fi
-cmake --build "$build/web-cmake" -j "${2:-2}"
+# Run from a make of its own (a CMake target of the tests' build), the page's
+# build is a make of another tree with its own job count: it takes none of the
+# outer make's job slots, which would have it warn and reset them.
+env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build "$build/web-cmake" -j "${2:-2}"
 # What the page loads on a first visit (its manifest, app icon and service
 # worker too): raw, as a server gzips it as it sends it, and as the build's
 # precompressed NAME.gz that a server may send instead; and the totals.
