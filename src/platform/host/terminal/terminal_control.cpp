@@ -71,21 +71,27 @@ struct LeavingDeadline {
     }
 };
 
-// Async-signal-safe: as much of `data` as the terminal takes on `fd` (non-blocking)
-// by the deadline; false when some is left.
-bool writeBy(int fd, const char* data, size_t size, LeavingDeadline& deadline) {
+// Async-signal-safe: write() until done, waiting for room where the
+// description is non-blocking (ours for the last writes, or one another
+// program left so): with a deadline only until it passes, without as a
+// blocking write would. False on an error (a terminal that has gone away)
+// or when some is left at the deadline.
+bool writeUntil(int fd, const char* data, size_t size, LeavingDeadline* deadline) {
     while (size > 0) {
         ssize_t n = write(fd, data, size);
         if (n > 0) {
             data += n;
             size -= static_cast<size_t>(n);
-            deadline.taken();
+            if (deadline) deadline->taken();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || errno != EAGAIN) return false;  // the terminal has gone away
-        const int64_t left = deadline.leftMs();
-        if (left <= 0) return false;
+        if (n == 0 || errno != EAGAIN) return false;
+        int64_t left = -1;  // no deadline: as long as it takes
+        if (deadline) {
+            left = deadline->leftMs();
+            if (left <= 0) return false;
+        }
         pollfd out{fd, POLLOUT, 0};
         poll(&out, 1, int(left));
     }
@@ -115,8 +121,8 @@ bool writeLeaving(const char* after, size_t size, LeavingDeadline& deadline) {
         flags = fcntl(fd, F_GETFL);
         if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     }
-    bool out = writeBy(fd, kLeaveSequence, sizeof kLeaveSequence - 1, deadline) &&
-               (!after || writeBy(fd, after, size, deadline));
+    bool out = writeUntil(fd, kLeaveSequence, sizeof kLeaveSequence - 1, &deadline) &&
+               (!after || writeUntil(fd, after, size, &deadline));
     if (flags >= 0) fcntl(fd, F_SETFL, flags);
     return out;
 }
@@ -284,22 +290,7 @@ int64_t nowMs() {
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            // A description that another program left non-blocking: wait as a blocking write would.
-            pollfd out{fd, POLLOUT, 0};
-            poll(&out, 1, -1);
-            continue;
-        }
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+bool writeAll(int fd, const char* data, size_t size) { return writeUntil(fd, data, size, nullptr); }
 
 bool takeTerminal(bool screen) {
     if (!isatty(STDIN_FILENO)) return false;
