@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/host/pc/cp852.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_control.h"
 #include "platform/host/terminal/terminfo.h"
@@ -58,13 +57,7 @@ private:
             const SaidLine& line = said.at(next_);
             if (line.kind == Said::Typed) continue;
             if (line.newScreen) out += '\n';  // the farewell apart from the conversation
-            const auto* bytes = reinterpret_cast<const uint8_t*>(line.text.data());
-            for (size_t at = 0, used = 1; at < line.text.size(); at += used) {
-                const int32_t c = decodeUtf8(bytes + at, line.text.size() - at, used);
-                if (used == 0) used = 1;
-                // No control character of any kind reaches the terminal.
-                if (c >= 0x20 && c != 0x7F) charset_->append(out, uint32_t(c));
-            }
+            charset_->appendText(out, line.text);  // no control character of any kind reaches the terminal
             out += '\n';
         }
         return out;

@@ -109,6 +109,17 @@ void TerminalCharset::append(std::string& out, uint32_t codepoint) const {
     }
 }
 
+void TerminalCharset::appendText(std::string& out, std::string_view utf8, const char* newline) const {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    for (size_t at = 0, used = 1; at < utf8.size(); at += used) {
+        const int32_t c = decodeUtf8(bytes + at, utf8.size() - at, used);
+        if (c == '\n')
+            out += newline;
+        else if (c >= 0x20 && c != 0x7F)
+            append(out, uint32_t(c));
+    }
+}
+
 void TerminalCharset::decode(const uint8_t* bytes, size_t count, std::string& utf8) {
     if (utf8_) {
         utf8.append(reinterpret_cast<const char*>(bytes), count);

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace host {
@@ -39,6 +40,10 @@ public:
     // Whether the character goes out as itself rather than as "?".
     bool has(uint32_t codepoint) const;
     void append(std::string& out, uint32_t codepoint) const;
+    // UTF-8 text (the PC's transcript), each character as append() gives it:
+    // each line break as `newline`, no other control character, nothing of
+    // bytes that make no character.
+    void appendText(std::string& out, std::string_view utf8, const char* newline = "\n") const;
 
     // The typed bytes as UTF-8, appended to `utf8`.
     void decode(const uint8_t* bytes, size_t count, std::string& utf8);

@@ -9,7 +9,6 @@
 // meanwhile stay keys. Characters go both ways in the locale's character set
 // (terminal_charset.h). On a normal end the conversation and the last text
 // screen are left on the normal screen.
-#include "platform/host/pc/cp852.h"
 #include "platform/host/pc/keyboard.h"
 #include "platform/host/terminal/terminal_front_end.h"
 
@@ -63,15 +62,7 @@ public:
         // terminal needs.
         std::string transcript;
         if (!inputEnded && !leave_ && pc.mode == kModeText) {
-            const std::string conversation = pc.transcript.conversation();
-            const auto* bytes = reinterpret_cast<const uint8_t*>(conversation.data());
-            for (size_t at = 0, used = 1; at < conversation.size(); at += used) {
-                used = 1;
-                if (bytes[at] == '\n')
-                    transcript += "\r\n";
-                else if (const int32_t c = decodeUtf8(bytes + at, conversation.size() - at, used); c >= 0)
-                    charset_->append(transcript, uint32_t(c));
-            }
+            charset_->appendText(transcript, pc.transcript.conversation(), "\r\n");
             transcript += textTranscript(pc, charset_.get());
         }
         if (!giveTerminalBack(transcript)) lost_ = true;

@@ -834,6 +834,20 @@ TEST(TerminalCharset, EightBitCodeSetsGetTheirOwnBytesAndNoC1) {
     EXPECT_NE(problem.find("NO-SUCH-SET"), std::string::npos);
 }
 
+TEST(TerminalCharset, TextGoesOutInTheCodeSetWithItsOwnLineEndsAndNoControls) {
+    TerminalCharset latin2;
+    ASSERT_TRUE(latin2.open("ISO-8859-2"));
+    // ś, a tab, » (not in the set), a broken byte, a line break, ESC, DEL.
+    const std::string text = "\xc5\x9b\t\xc2\xbb\xff\n\x1b[0m\x7f.";
+    std::string out = ">";
+    latin2.appendText(out, text, "\r\n");
+    EXPECT_EQ(out, ">\xb6?\r\n[0m.");
+    TerminalCharset utf8;
+    out.clear();
+    utf8.appendText(out, text);
+    EXPECT_EQ(out, "\xc5\x9b\xc2\xbb\n[0m.");
+}
+
 TEST(TerminalCharset, TypedBytesComeBackAsUtf8WithSequencesUntouched) {
     TerminalCharset latin2;
     ASSERT_TRUE(latin2.open("ISO-8859-2"));
