@@ -114,19 +114,15 @@ void KeyDecoder::escape(uint8_t byte, Keys& out) {
         state_ = State::String;
         introducer_ = byte;
         startAnswer(byte == 'P' ? TerminalAnswer::Kind::Dcs : TerminalAnswer::Kind::Osc);
-    } else if (escapeWaited_) {
-        // An ESC that waited for an answer that did not come: the Esc key, then this one.
-        emit(out, key::kEscape);
-        state_ = State::Ground;
-        ground(byte, out);
-    } else if (byte == 'O') {
+    } else if (byte == 'O' && !escapeWaited_) {
         state_ = State::Ss3;
-    } else if (uint8_t alt = altScan(static_cast<char>(byte)); alt != 0) {
+    } else if (uint8_t alt = escapeWaited_ ? 0 : altScan(static_cast<char>(byte)); alt != 0) {
         // ESC and a key at once: the terminal's way of sending Alt with it.
         state_ = State::Ground;
         emitExtended(out, alt);
     } else {
-        // ESC and another key at once: the Esc key, then that key.
+        // ESC and another key at once, or an ESC that waited for an answer
+        // that did not come: the Esc key, then that key.
         emit(out, key::kEscape);
         state_ = State::Ground;
         ground(byte, out);
@@ -205,7 +201,7 @@ void KeyDecoder::utf8(uint8_t byte, Keys& out) {
 // its key, as in a CSI sequence (Enter typed after Alt+Shift+P is an Enter);
 // an ESC that does not make ST ends it too and begins anew.
 void KeyDecoder::string(uint8_t byte, Keys& out) {
-    if (answer_.length == 0 && !answer_.cut) {
+    if (introducerAlone()) {
         // The answers' texts begin with a digit (DCS also > or ! for a version or unit report).
         const bool digit = byte >= '0' && byte <= '9';
         if (!(digit || (introducer_ == 'P' && (byte == '>' || byte == '!')))) {
@@ -263,7 +259,7 @@ int KeyDecoder::timeoutMs() const {
     switch (state_) {
     case State::Escape: return escapeWaited_ ? kAnswerTimeoutMs - kEscapeTimeoutMs : kEscapeTimeoutMs;
     case State::String:
-        if (answer_.length == 0 && !answer_.cut && !expecting_) return kEscapeTimeoutMs;  // Alt with ] or P
+        if (introducerAlone() && !expecting_) return kEscapeTimeoutMs;  // Alt with ] or P
         return kAnswerTimeoutMs;
     case State::Csi:
     case State::CsiLinux:
@@ -280,7 +276,7 @@ KeyDecoder::Keys KeyDecoder::timedOut() {
         return out;
     }
     if (state_ == State::Escape) emit(out, key::kEscape);
-    if (state_ == State::String && answer_.length == 0 && !answer_.cut)
+    if (state_ == State::String && introducerAlone())
         emitExtended(out, altScan(static_cast<char>(introducer_)));
     if (state_ != State::Utf8) state_ = State::Ground;
     return out;

@@ -90,6 +90,8 @@ private:
     void utf8(uint8_t byte, Keys& out);
     void string(uint8_t byte, Keys& out);
     void notAString(uint8_t byte, Keys& out);
+    // In a control string, ESC ] or ESC P with nothing of an answer's text yet.
+    bool introducerAlone() const { return answer_.length == 0 && !answer_.cut; }
     void stringEscape(uint8_t byte, Keys& out);
     void startAnswer(TerminalAnswer::Kind kind);
     void addToAnswer(uint8_t byte);
