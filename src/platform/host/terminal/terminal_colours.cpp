@@ -31,13 +31,27 @@ const LinearTable& linear() {
 
 uint32_t packed(Rgb c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
 
-Oklab oklabOfLinear(float r, float g, float b) {
-    float l = cbrtf(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
-    float m = cbrtf(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
-    float s = cbrtf(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
+using Matrix = float[3][3];
+
+// Row `i` of `m` times `v`.
+float rowTimes(const Matrix& m, int i, const float* v) { return m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2]; }
+
+// OKLab's two steps: linear sRGB to its cone responses, and those (each
+// cube-rooted) to lightness and the two colour axes.
+constexpr Matrix kLinearToLms = {{0.4122214708f, 0.5363325363f, 0.0514459929f},
+                                 {0.2119034982f, 0.6806995451f, 0.1073969566f},
+                                 {0.0883024619f, 0.2817188376f, 0.6299787005f}};
+
+Oklab oklabOfRootedLms(float l, float m, float s) {
     return Oklab{0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
                  1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
                  0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+}
+
+Oklab oklabOfLinear(float r, float g, float b) {
+    const float rgb[3] = {r, g, b};
+    return oklabOfRootedLms(cbrtf(rowTimes(kLinearToLms, 0, rgb)), cbrtf(rowTimes(kLinearToLms, 1, rgb)),
+                            cbrtf(rowTimes(kLinearToLms, 2, rgb)));
 }
 
 // The 240 colours of the 256 that terminals do not theme, as entries 16-255.
@@ -89,8 +103,6 @@ constexpr int kMixSize = 16;
 // those on each side of the colour.
 constexpr int kCandidates256 = 16;
 
-using Matrix = float[3][3];
-
 void multiply(const Matrix& a, const Matrix& b, Matrix& out) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
@@ -104,9 +116,6 @@ struct OpponentSpace {
                                                 {0.2126729f, 0.7151522f, 0.0721750f},
                                                 {0.0193339f, 0.1191920f, 0.9503041f}};
         static constexpr Matrix kXyzToOpponent = {{0.279f, 0.72f, -0.107f}, {-0.449f, 0.29f, -0.077f}, {0.086f, -0.59f, 0.501f}};
-        static constexpr Matrix kLinearToLms = {{0.4122214708f, 0.5363325363f, 0.0514459929f},
-                                                {0.2119034982f, 0.6806995451f, 0.1073969566f},
-                                                {0.0883024619f, 0.2817188376f, 0.6299787005f}};
         multiply(kXyzToOpponent, kLinearToXyz, fromLinear);
         const Matrix& m = fromLinear;
         Matrix inverse;
@@ -147,19 +156,14 @@ struct Opponent {
 Opponent opponentOf(const Swatch& s) {
     const Matrix& m = opponentSpace().fromLinear;
     Opponent out;
-    for (int i = 0; i < 3; ++i) out.o[i] = m[i][0] * s.linear[0] + m[i][1] * s.linear[1] + m[i][2] * s.linear[2];
+    for (int i = 0; i < 3; ++i) out.o[i] = rowTimes(m, i, s.linear);
     return out;
 }
 
 Oklab oklabOfOpponent(const float* seen) {
     const Matrix& m = opponentSpace().toLms;
-    const float l = quickCbrt(m[0][0] * seen[0] + m[0][1] * seen[1] + m[0][2] * seen[2]);
-    const float md = quickCbrt(m[1][0] * seen[0] + m[1][1] * seen[1] + m[1][2] * seen[2]);
-    const float sh = quickCbrt(m[2][0] * seen[0] + m[2][1] * seen[1] + m[2][2] * seen[2]);
-    const Oklab lab{0.2104542553f * l + 0.7936177850f * md - 0.0040720468f * sh,
-                    1.9779984951f * l - 2.4285922050f * md + 0.4505937099f * sh,
-                    0.0259040371f * l + 0.7827717662f * md - 0.8086757660f * sh};
-    return lab;
+    return oklabOfRootedLms(quickCbrt(rowTimes(m, 0, seen)), quickCbrt(rowTimes(m, 1, seen)),
+                            quickCbrt(rowTimes(m, 2, seen)));
 }
 
 // How far pixel `own` of a mix whose mean is `mix` is seen from `target`.
