@@ -1,7 +1,5 @@
 #include "platform/host/present/key_map.h"
 
-#include <string.h>
-
 #include "platform/host/pc/cp852.h"
 #include "platform/host/pc/keyboard.h"
 
@@ -71,12 +69,6 @@ bool keyForCharacter(uint32_t codepoint, Key& key) {
     if (codepoint == '\t') return plain(key::kTab, key);
     const int byte = unicodeToCp852(codepoint);
     return byte >= 0 && plain(static_cast<uint8_t>(byte), key);
-}
-
-size_t typeText(const char* utf8, KeyQueue& queue) {
-    size_t typed = 0;
-    keysOfText(utf8, strlen(utf8), [&](Key key) { typed += pushKey(queue, key); });
-    return typed;
 }
 
 bool WaitingKeys::addText(const char* utf8, size_t length) {

@@ -49,11 +49,6 @@ bool keyForPress(const KeyStroke& press, Key& key);
 // break and Tab for a tab; false for a character the code page lacks.
 bool keyForCharacter(uint32_t codepoint, Key& key);
 
-// Types UTF-8 text into the queue, one key per character (keyForCharacter): a
-// character the code page lacks gives no key, and so does a broken sequence;
-// CR LF is one Enter. Gives the count of keys queued.
-size_t typeText(const char* utf8, KeyQueue& queue);
-
 // Keys on their way to the PC's queue, for a front end whose keys can come
 // faster than the program takes them (a paste longer than the queue): they
 // wait here in order and go in as the queue has room, so a paste of any
@@ -63,9 +58,10 @@ public:
     // A long paste, not a book: at most this many keys wait.
     static constexpr size_t kLimit = 1000000;
 
-    // The keys of `length` bytes of text (as typeText makes them, a NUL
-    // giving none) behind those waiting; false, and none of them kept, where
-    // they would pass the limit.
+    // The keys of `length` bytes of UTF-8 text behind those waiting, one key
+    // per character (keyForCharacter): a character the code page lacks gives
+    // no key (a NUL none either), and so does a broken sequence; CR LF is one
+    // Enter. False, and none of them kept, where they would pass the limit.
     bool addText(const char* utf8, size_t length);
     // One key behind those waiting; false (not kept) at the limit.
     bool add(Key key);

@@ -108,12 +108,14 @@ TEST(PresentKeys, CharactersComeThroughTheCodePage) {
     }
 }
 
+// The keys of UTF-8 text, as the program takes them through the waiting keys.
 std::vector<uint8_t> typed(const char* utf8) {
     auto pc = freshMachine();
-    typeText(utf8, pc->keys);
+    WaitingKeys waiting;
+    EXPECT_TRUE(waiting.addText(utf8, strlen(utf8)));
     std::vector<uint8_t> codes;
     Key key;
-    while (popKey(pc->keys, key)) {
+    for (waiting.feed(pc->keys); popKey(pc->keys, key); waiting.feed(pc->keys)) {
         EXPECT_EQ(key.scan, 0);
         codes.push_back(key.code);
     }
@@ -131,13 +133,6 @@ TEST(PresentKeys, TextIsTypedInCp852) {
     // Pasted line breaks and tabs are the keys that type them.
     EXPECT_EQ(typed("hi\r\nyo\nx\ty\r"), (Codes{'h', 'i', 13, 'y', 'o', 13, 'x', 9, 'y', 13}));
     EXPECT_EQ(typed("\x01\x1B\x7F"), Codes{});  // other control characters are not text
-}
-
-TEST(PresentKeys, APasteLongerThanTheQueueStopsAtItsDepth) {
-    auto pc = freshMachine();
-    std::string text(kKeyQueueDepth + 10, 'x');
-    EXPECT_EQ(typeText(text.c_str(), pc->keys), size_t{kKeyQueueDepth});
-    EXPECT_EQ(pc->keys.dropped, 10u);
 }
 
 // What the program takes of a paste that waits for room, and of keys typed

@@ -1,7 +1,7 @@
 // The window's key presses in the terms of the shared key map
 // (present/key_map.h), which makes them the PC's keys: the editing keys and
 // Ctrl+letter as control codes, the other keys as extended keys (code 0 and
-// the BIOS scan code). Typed text goes through present::typeText.
+// the BIOS scan code). Typed text goes through present::WaitingKeys.
 #pragma once
 
 #include <SDL2/SDL_keycode.h>
