@@ -146,13 +146,11 @@ public:
 
 private:
     void handle(const Machine& pc, const SDL_Event& event);
-    void handleKey(const Machine& pc, const SDL_KeyboardEvent& key);
+    void handleKey(const SDL_KeyboardEvent& key);
     void paste(bool primarySelection);
     window::SelectionRead readSelection(bool primary, std::string& text);
     Window clipboardOwner() const;
     bool ownsClipboard() const;
-    // Typed keys go behind those still waiting for room in the PC's queue.
-    void type(const Machine& pc, Key key);
     // Once the program has taken every key typed before the copy's.
     void copyWhenCaughtUp(const Machine& pc, bool ended);
     void noteInTitle(const char* note);
@@ -479,13 +477,6 @@ void WindowFrontEnd::paste(bool primarySelection) {
     noteInTitle(read == SelectionRead::Nothing ? kNothingToPasteTitle : kPasteTooLongTitle);
 }
 
-void WindowFrontEnd::type(const Machine& pc, Key key) {
-    if (waiting_.empty() && pc.keys.count < kKeyQueueDepth)
-        pushKey(pc.keys, key);
-    else
-        waiting_.add(key);
-}
-
 // The conversation so far onto the clipboard, for the user to take anywhere:
 // with the lines typed before it, so after the program took their keys.
 void WindowFrontEnd::copyWhenCaughtUp(const Machine& pc, bool ended) {
@@ -519,7 +510,7 @@ void WindowFrontEnd::toggleFullscreen() {
     redraw_ = true;
 }
 
-void WindowFrontEnd::handleKey(const Machine& pc, const SDL_KeyboardEvent& event) {
+void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& event) {
     const SDL_Keycode sym = event.keysym.sym;
     const Uint16 mod = event.keysym.mod;
     // The fullscreen switch is the window's, not a key: it leaves the last
@@ -545,7 +536,7 @@ void WindowFrontEnd::handleKey(const Machine& pc, const SDL_KeyboardEvent& event
     // The Mac's Option key types characters; there Alt is left to the text.
     const Uint16 keyMod = altTypes_ ? static_cast<Uint16>(mod & ~KMOD_ALT) : mod;
     Key key;
-    if (window::keyForPress(sym, keyMod, key)) type(pc, key);
+    if (window::keyForPress(sym, keyMod, key)) waiting_.add(key);  // behind those waiting for room
     swallowText_ = window::altSwallowsText(sym, keyMod);
 }
 
@@ -567,7 +558,7 @@ void WindowFrontEnd::handle(const Machine& pc, const SDL_Event& event) {
         return;
     case SDL_KEYDOWN:
         lastActivityMs_ = SDL_GetTicks();
-        handleKey(pc, event.key);
+        handleKey(event.key);
         return;
     case SDL_TEXTINPUT:
         if (!swallowText_) waiting_.addText(event.text.text, strlen(event.text.text));
