@@ -31,6 +31,13 @@ int cp852ToUtf8(uint8_t byte, char out[4]) {
     return encodeUtf8(c == 0 ? ' ' : c, out);
 }
 
+size_t cp852ToUtf8(const uint8_t* bytes, size_t length, char* out) {
+    size_t used = 0;
+    for (size_t i = 0; i < length; ++i) used += static_cast<size_t>(cp852ToUtf8(bytes[i], out + used));
+    out[used] = 0;
+    return used;
+}
+
 int32_t decodeUtf8(const uint8_t* s, size_t size, size_t& used) {
     used = 1;
     const uint8_t lead = s[0];

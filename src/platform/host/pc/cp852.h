@@ -20,6 +20,9 @@ int encodeUtf8(uint32_t codepoint, char out[4]);
 
 // The UTF-8 form of the byte's character as the console shows it (byte 0 as a space).
 int cp852ToUtf8(uint8_t byte, char out[4]);
+// The UTF-8 form of `length` bytes, each as above, into `out` (room for 4
+// bytes a byte and one more), followed by a 0; gives the count before the 0.
+size_t cp852ToUtf8(const uint8_t* bytes, size_t length, char* out);
 
 // One character from `s` (of `size` bytes, at least 1): its code point, or -1
 // for a broken or cut sequence, whose first byte alone is then consumed. Sets

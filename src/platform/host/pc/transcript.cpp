@@ -75,10 +75,7 @@ void Transcript::say(Said kind, const uint8_t* chars, size_t length, bool trim) 
         lines_.drop(sizeof(Entry));
         ++forgotten_;
     }
-    auto* out = reinterpret_cast<char*>(text_.room(length * 4 + 1));
-    size_t used = 0;
-    for (size_t i = 0; i < length; ++i) used += static_cast<size_t>(cp852ToUtf8(chars[i], out + used));
-    out[used] = 0;
+    const size_t used = cp852ToUtf8(chars, length, reinterpret_cast<char*>(text_.room(length * 4 + 1)));
     const Entry line{static_cast<uint32_t>(forgottenText_ + text_.size()), static_cast<uint16_t>(used), kind, newScreen};
     text_.extend(used + 1);
     memcpy(lines_.room(sizeof line), &line, sizeof line);

@@ -102,9 +102,7 @@ EMSCRIPTEN_KEEPALIVE int webKeyRoom() { return machine ? host::kKeyQueueDepth - 
 EMSCRIPTEN_KEEPALIVE const char* webLine() {
     const uint8_t* chars = nullptr;
     const size_t length = machine ? machine->transcript.typing(*machine, chars) : 0;
-    size_t out = 0;
-    for (size_t i = 0; i < length; ++i) out += static_cast<size_t>(host::cp852ToUtf8(chars[i], lineText + out));
-    lineText[out] = 0;
+    host::cp852ToUtf8(chars, length, lineText);
     return lineText;
 }
 
