@@ -110,10 +110,7 @@ def main():
     kept = open(manifest, "rb").read() if os.path.exists(manifest) else None
     try:
         with tempfile.TemporaryDirectory() as scratch:
-            install_and_uninstall(build, os.path.join(scratch, "uninstalled"))
-            prefix = os.path.join(scratch, "prefix")
-            run("cmake", "--install", build, "--prefix", prefix)
-            check_tree(prefix, "cmake --install", prefix)
+            install_and_uninstall(build, os.path.join(scratch, "prefix"))
 
             packages = os.path.join(scratch, "packages")
             run("cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", packages)
