@@ -149,11 +149,8 @@ refuse:
     call    text
     mov     $refusalTexts + CPU_END, %si
     call    line
-    mov     $12, %al
     pop     %si
-    call    line                                            /* 7 */
-    mov     $0x4C00, %ax            /* exit 0 */
-    int     $0x21
+    jmp     fatalLine                                       /* 7 */
 
 /* The damaged image: its message at the cursor, in the text mode (set only
    where another mode shows, as every late refusal does), and DOS's prompt
@@ -165,10 +162,12 @@ damaged:
     je      1f
     mov     $0x0003, %ax
     int     $0x10
-1:  mov     $12, %al
-    mov     $damagedMessage, %si
+1:  mov     $damagedMessage, %si
+/* How every refusal ends: the row SI points at in colour 12, and exit 0. */
+fatalLine:
+    mov     $12, %al
     call    line
-    mov     $0x4C00, %ax            /* exit 0 */
+    mov     $0x4C00, %ax
     int     $0x21
 
 /* line: text, then newLine. */
