@@ -147,9 +147,7 @@ def measure(program, columns, rows, env):
     run = PtyProgram(program, columns, rows, settings=env)
     model = Model(columns, rows)
     try:
-        run.read_until(lambda d: b"press space" in d, "the title")
-        run.write(b" ")
-        run.read_until(lambda d: b"Tovik!" in d, "the greeting", quiet_seconds=0.5)
+        run.to_picture(0.5)
         model.feed(bytes(run.received))
         ours = least = 0
         worst = 0.0

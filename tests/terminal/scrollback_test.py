@@ -22,7 +22,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_terminal_test import (GOODBYE_LINE, GREETING, Failure, Pane, PtyProgram, count_line,  # noqa: E402
@@ -100,14 +99,6 @@ class LongPane(Pane):
         return self.tmux("capture-pane", "-p", "-J", "-S", "-", "-t", "t", *(["-e"] if colours else [])).split("\n")
 
 
-def wait_until(predicate, what, seconds):
-    deadline = time.monotonic() + seconds
-    while not predicate():
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.1)
-
-
 def in_tmux(args, name, lines, reply_length):
     env, reply = fixed_clock(args, reply_length)
     pane = LongPane(args.program, name, env)
@@ -119,7 +110,7 @@ def in_tmux(args, name, lines, reply_length):
         pane.wait_for(lambda: GREETING in pane.text(), "the greeting")
         for paste in pastes_of(lines) if len(lines) < 100 else ["".join(line + "\r" for line in lines), "bye\r"]:
             pane.paste(paste)
-        wait_until(lambda: "rc=0" in pane.text(), "the program's end, rc=0", ENDING_SECONDS)
+        pane.wait_for(lambda: "rc=0" in pane.text(), "the program's end, rc=0", ENDING_SECONDS)
         check_scrollback(pane.history(), expected_conversation(lines, reply), len(lines), pane.history(True))
         pane.check_restored()
     finally:
@@ -142,15 +133,10 @@ def on_pty(args, lines, reply_length, encoding="utf-8", settings=None):
     env.update(settings or {})
     run = PtyProgram(args.program, settings=env)
     try:
-        run.read_until(lambda out: b"Welcome" in out, "the title screen", quiet_seconds=0.3)
-        run.write(b" ")
-        run.read_until(lambda out: GREETING.encode() in out, "the greeting")
+        run.to_picture()
         for paste in pastes_of(lines) if len(lines) < 100 else ["".join(line + "\r" for line in lines), "bye\r"]:
             run.write(paste.encode(encoding))
-        deadline = time.monotonic() + ENDING_SECONDS
-        while run.child.poll() is None and time.monotonic() < deadline:
-            run.pump(0.1)
-        code = run.wait()
+        code = run.wait(ENDING_SECONDS)
         expect(code == 0, f"exit code {code}")
         out = bytes(run.received)
         expect(LEAVE_ALTERNATE in out, "the alternate screen left")
@@ -191,9 +177,8 @@ def case_pty_10000_lines(args):
 def case_pty_iso_8859_2(args):
     folder = tempfile.mkdtemp(prefix="chatterlode-locale-")
     try:
-        make_locale(folder)
-        on_pty(args, ["Zażółć gęślą jaźń", "q00001 zx"], 41, "iso-8859-2",
-               {"LOCPATH": folder, "LC_ALL": "pl_PL.ISO-8859-2"})
+        name = make_locale(folder, "pl_PL", "ISO-8859-2")
+        on_pty(args, ["Zażółć gęślą jaźń", "q00001 zx"], 41, "iso-8859-2", {"LOCPATH": folder, "LC_ALL": name})
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

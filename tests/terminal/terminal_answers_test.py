@@ -31,13 +31,6 @@ DIRECT_ANSWER = b"\x1bP1$r0;48:2::1:2:3m\x1b\\"
 UPPER = "\u2580"
 
 
-def start(program, columns=80, rows=25, settings=None, cell_pixels=(0, 0)):
-    env = {"COLORTERM": None}
-    env.update(settings or {})
-    return PtyProgram(program, columns, rows, settings={k: v for k, v in env.items() if v is not None},
-                      cell_pixels=cell_pixels)
-
-
 def questions(run):
     """Waits for the start-up questions; gives their bytes."""
     run.read_until(lambda data: ATTRIBUTES_QUESTION in data, "the start-up questions")
@@ -73,12 +66,6 @@ def picture_extent(snapshot):
     return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
 
 
-def to_picture(run):
-    run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
-    run.write(b" ")
-    run.read_until(lambda data: b"Tovik!" in data, "the greeting", quiet_seconds=0.4)
-
-
 def finish(run, before=b"hello\r"):
     """Ends the conversation: `before` (one line, or the end of the one typed), then bye."""
     run.write(before + b"bye\r")
@@ -89,20 +76,24 @@ def finish(run, before=b"hello\r"):
 # --- the cases -------------------------------------------------------------------------
 
 
+def expect_picture_in_24_bits(snapshot):
+    picture = picture_cells(snapshot)
+    expect(picture and all(len(cell[1]) == 5 and len(cell[2]) == 5 for cell in picture),
+           "the picture in 24-bit colours")
+
+
 def expect_line_in_24_bits(run, line):
     """Once the greeting is drawn: the typed keys alone in the line, the picture in 24-bit colours by the answers."""
     run.read_until(lambda data: b"Tovik!" in data, "the greeting", quiet_seconds=0.5)
     snapshot = model_of(run, 80, 25)
     echo = echo_line(snapshot)
     expect(echo == line, f"the typed keys alone in the line: {echo!r}, not {line!r}")
-    picture = picture_cells(snapshot)
-    expect(picture and all(len(cell[1]) == 5 and len(cell[2]) == 5 for cell in picture),
-           "the picture in 24-bit colours")
+    expect_picture_in_24_bits(snapshot)
 
 
 def case_direct_answer_between_keys(program):
     """A terminal that keeps 24-bit colours says so between typed keys: the picture comes in 24 bits, the keys stay keys."""
-    run = start(program, settings={"TERM": "xterm-256color"})
+    run = PtyProgram(program, settings={"TERM": "xterm-256color"})
     try:
         asked = questions(run)
         expect(b"\x1b[48:2::1:2:3m\x1bP$qm\x1b\\" in asked, f"the direct colour question: {asked!r}")
@@ -117,7 +108,7 @@ def case_direct_answer_between_keys(program):
 
 def case_answers_late_split_stalled_endless(program):
     """Answers split a byte a write, late (ESC alone 150 ms before the rest), stalled 600 ms, never ended, and Alt+], keys typed around each: the line holds exactly the keys."""
-    run = start(program, settings={"TERM": "xterm-256color"})
+    run = PtyProgram(program, settings={"TERM": "xterm-256color"})
     try:
         questions(run)
         run.write(b" ab")
@@ -141,7 +132,7 @@ def case_answers_late_split_stalled_endless(program):
 
 def case_no_answer_costs_little(program):
     """A terminal that answers nothing: 256 colours and the title all the same, a late answer consumed whole."""
-    run = start(program, settings={"TERM": "xterm-256color"})
+    run = PtyProgram(program, settings={"TERM": "xterm-256color"})
     try:
         questions(run)
         run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen with no answer at all")
@@ -159,11 +150,11 @@ def case_no_answer_costs_little(program):
 
 def case_colorterm_empty_asks_nothing(program):
     """COLORTERM set to nothing keeps what TERM says: no colour question."""
-    run = start(program, settings={"TERM": "xterm-256color", "COLORTERM": ""})
+    run = PtyProgram(program, settings={"TERM": "xterm-256color", "COLORTERM": ""})
     try:
         asked = questions(run)
         expect(b"$qm" not in asked and b"+q" not in asked, f"no colour question: {asked!r}")
-        to_picture(run)
+        run.to_picture(0.4)
         finish(run)
     finally:
         run.close()
@@ -176,7 +167,7 @@ XTERM_16 = ["000000", "cd0000", "00cd00", "cdcd00", "0000ee", "cd00cd", "00cdcd"
 
 
 def picture_in_16(program, answer_palette):
-    run = start(program, settings={"TERM": "xterm"})
+    run = PtyProgram(program, settings={"TERM": "xterm"})
     try:
         asked = questions(run)
         expect(all(f"\x1b]4;{n};?\x1b\\".encode() in asked for n in range(16)), f"OSC 4 for 0-15: {asked!r}")
@@ -186,7 +177,7 @@ def picture_in_16(program, answer_palette):
                 r, g, b = colour[0:2], colour[2:4], colour[4:6]
                 answers += f"\x1b]4;{n};rgb:{r}{r}/{g}{g}/{b}{b}\x07".encode()
         run.write(answers + ATTRIBUTES_ANSWER)
-        to_picture(run)
+        run.to_picture(0.4)
         snapshot = model_of(run, 80, 25)
         finish(run)
         return [(fg, bg) for line in snapshot for char, fg, bg in line if char in (UPPER, " ") and bg]
@@ -218,13 +209,13 @@ def case_picture_sizes(program):
         (80, 25, (0, 0), b"\x1b[6;12;8t", 50, 25),
     ]
     for columns, rows, pixels, cell_answer, width, height in table:
-        run = start(program, columns, rows, settings={"TERM": "xterm-256color", "COLORTERM": "truecolor"},
-                    cell_pixels=pixels)
+        run = PtyProgram(program, columns, rows, settings={"TERM": "xterm-256color", "COLORTERM": "truecolor"},
+                         cell_pixels=pixels)
         try:
             asked = questions(run)
             expect((b"\x1b[16t" in asked) == (pixels == (0, 0)), f"the cell size asked only where unknown: {asked!r}")
             run.write((cell_answer or b"") + ATTRIBUTES_ANSWER)
-            to_picture(run)
+            run.to_picture(0.4)
             left, top, got_width, got_rows = picture_extent(model_of(run, columns, rows))
             what = f"{columns}x{rows} cell {pixels} {cell_answer!r}"
             expect((got_width, got_rows) == (width, height), f"{what}: picture {got_width}x{got_rows}")
@@ -282,12 +273,12 @@ def case_odd_cell_shapes(program):
     """Each odd cell shape: a line of 40 letters and a reply, then the farewell, with little CPU; and shapes changed mid-run."""
     for name, columns, rows, pixels, answer in ODD_SHAPES:
         before = children_cpu()
-        run = start(program, columns, rows, settings={"TERM": "xterm-256color", "COLORTERM": "truecolor"},
-                    cell_pixels=pixels)
+        run = PtyProgram(program, columns, rows, settings={"TERM": "xterm-256color", "COLORTERM": "truecolor"},
+                         cell_pixels=pixels)
         try:
             questions(run)
             run.write((answer or b"") + ATTRIBUTES_ANSWER)
-            to_picture(run)
+            run.to_picture(0.4)
             type_long_line(run)
             finish(run, b"")
             cpu = children_cpu() - before
@@ -302,7 +293,7 @@ def case_odd_cell_shapes(program):
     try:
         questions(run)
         run.write(ATTRIBUTES_ANSWER)
-        to_picture(run)
+        run.to_picture(0.4)
         for columns, rows, pixels in [(80, 24, (10, 11)), (400, 120, (16, 4)), (90, 30, (0, 0)), (80, 24, (4, 16))]:
             set_size(run, columns, rows, pixels)
             settle(run, 0.3)
@@ -317,21 +308,25 @@ def case_odd_cell_shapes(program):
         run.close()
 
 
-def make_locale(folder):
-    subprocess.run(["localedef", "-i", "pl_PL", "-f", "ISO-8859-2", os.path.join(folder, "pl_PL.ISO-8859-2")],
-                   check=False, capture_output=True, timeout=120)
-    expect(os.path.isdir(os.path.join(folder, "pl_PL.ISO-8859-2")), "localedef made pl_PL.ISO-8859-2")
+def make_locale(folder, source, charmap):
+    """The locale `source`.`charmap` made by localedef in `folder` (a LOCPATH of the test's own); gives its name."""
+    name = f"{source}.{charmap}"
+    # -c: Shift_JIS is not ASCII at 0x5C and 0x7E for localedef's taste; made all the same.
+    subprocess.run(["localedef", "-c", "-i", source, "-f", charmap, os.path.join(folder, name)],
+                   capture_output=True, timeout=120)
+    expect(os.path.isdir(os.path.join(folder, name)), f"localedef made {name}")
+    return name
 
 
 def case_iso_8859_2(program):
     """pl_PL.ISO-8859-2: "ś" typed as 0xB6 is read as "ś" and echoed as 0xB6; no UTF-8, no C1 byte is ever written."""
     folder = tempfile.mkdtemp(prefix="chatterlode-locale-")
     try:
-        make_locale(folder)
-        run = start(program, settings={"TERM": "xterm-256color", "COLORTERM": "truecolor", "LOCPATH": folder,
-                                       "LC_ALL": "pl_PL.ISO-8859-2"})
+        name = make_locale(folder, "pl_PL", "ISO-8859-2")
+        run = PtyProgram(program, settings={"TERM": "xterm-256color", "COLORTERM": "truecolor", "LOCPATH": folder,
+                                            "LC_ALL": name})
         try:
-            to_picture(run)
+            run.to_picture(0.4)
             del run.received[:]
             run.write(b"\xb6wit")
             run.read_until(lambda data: b"wit" in data, "the echo", quiet_seconds=0.3)
@@ -374,15 +369,11 @@ def case_locales_typed_byte_by_byte(program):
     folder = tempfile.mkdtemp(prefix="chatterlode-locales-")
     try:
         for source, charmap, codec, typed, line in LOCALES:
-            name = f"{source}.{charmap}"
-            # -c: Shift_JIS is not ASCII at 0x5C and 0x7E for localedef's taste; made all the same.
-            subprocess.run(["localedef", "-c", "-i", source, "-f", charmap, os.path.join(folder, name)],
-                           capture_output=True, timeout=120)
-            expect(os.path.isdir(os.path.join(folder, name)), f"localedef made {name}")
-            run = start(program, settings={"TERM": "xterm-256color", "COLORTERM": "truecolor", "LOCPATH": folder,
-                                           "LC_ALL": name})
+            name = make_locale(folder, source, charmap)
+            run = PtyProgram(program, settings={"TERM": "xterm-256color", "COLORTERM": "truecolor", "LOCPATH": folder,
+                                                "LC_ALL": name})
             try:
-                to_picture(run)
+                run.to_picture(0.4)
                 for byte in typed.encode(codec):
                     run.write(bytes([byte]))
                     settle(run, 0.03)  # a read of its own
@@ -548,9 +539,7 @@ def case_xterm(program):
             return b"Tovik!" in data and any(words(row, 0).split() == ["hi"] for row in rows)
 
         wait_log(folder, typed_line_alone, "the greeting and the keys typed ahead, alone in the line")
-        picture = picture_cells(screen_of(logged(folder), 80, 25))
-        expect(picture and all(len(cell[1]) == 5 and len(cell[2]) == 5 for cell in picture),
-               "the picture in 24-bit colours")
+        expect_picture_in_24_bits(screen_of(logged(folder), 80, 25))
         xdotool(display, "key", "Return")
         xdotool(display, "type", "--delay", "20", "bye")
         xdotool(display, "key", "Return")

@@ -109,8 +109,8 @@ class Pane:
     def flag(self, name):
         return self.tmux("display-message", "-p", "-t", "t", "#{" + name + "}").strip()
 
-    def wait_for(self, predicate, what):
-        deadline = time.monotonic() + WAIT_SECONDS
+    def wait_for(self, predicate, what, seconds=WAIT_SECONDS):
+        deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             if predicate():
                 return
@@ -526,9 +526,7 @@ def case_ctrl_c_during_restore(program):
     for attempt in range(10):
         run = PtyProgram(program, controlling=True)
         try:
-            run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
-            run.write(b" ")
-            run.read_until(lambda data: b"Tovik!" in data, "the greeting")
+            run.to_picture()
             if attempt == 0:
                 # The storm: stopped and continued again and again while Ctrl-C is typed.
                 for _ in range(100):
@@ -563,9 +561,7 @@ def case_stalled_reader(program):
         run = PtyProgram(program, controlling=True, stderr=errors)
         line = os.open(run.tty, os.O_RDWR | os.O_NOCTTY)
         try:
-            run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
-            run.write(b" ")
-            run.read_until(lambda data: b"Tovik!" in data, "the greeting")
+            run.to_picture()
             run.write(b"hello\r")
             run.read_until(lambda data: run.input_taken(), "the line taken", quiet_seconds=0.3)
             # The reader stops reading, and the line is held so that the pty's buffer does not take the
@@ -600,9 +596,7 @@ def case_slow_reader(program):
     with tempfile.TemporaryFile() as errors:
         run = PtyProgram(program, stderr=errors)
         try:
-            run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
-            run.write(b" ")
-            run.read_until(lambda data: b"Tovik!" in data, "the greeting")
+            run.to_picture()
             lines = 3000
             run.write(b"".join(b"line number %05d of the paste\r" % i for i in range(lines)))
             run.read_until(lambda data: run.input_taken(), "the lines taken", quiet_seconds=1.0)
@@ -795,8 +789,14 @@ class PtyProgram:
             self.pump(0.05)
         raise Failure(f"timed out waiting for {what}: {bytes(self.received)[-400:]!r}")
 
-    def wait(self):
-        deadline = time.monotonic() + WAIT_SECONDS
+    def to_picture(self, quiet_seconds=0.0):
+        """From the title screen, Space, to the greeting over the picture."""
+        self.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
+        self.write(b" ")
+        self.read_until(lambda data: b"Tovik!" in data, "the greeting", quiet_seconds=quiet_seconds)
+
+    def wait(self, seconds=WAIT_SECONDS):
+        deadline = time.monotonic() + seconds
         while self.child.poll() is None and time.monotonic() < deadline:
             self.pump(0.05)
         expect(self.child.poll() is not None, "the program ends")
@@ -814,9 +814,7 @@ def case_redraws_changed_rows(program):
     """A key typed over the picture sends its cell alone: a move and its colour first, then the character only."""
     run = PtyProgram(program)
     try:
-        run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
-        run.write(b" ")
-        run.read_until(lambda data: b"Tovik!" in data, "the greeting", quiet_seconds=0.3)
+        run.to_picture(0.3)
         sent = []
         for key in (b"x", b"y", b"z"):
             del run.received[:]
@@ -969,9 +967,7 @@ def case_random_input(program):
     enters = stream.count(b"\r") + stream.count(b"\n") + stream.count(b"\x1bOM")
     run = PtyProgram(program)
     try:
-        run.read_until(lambda data: PROMPT_LINE.encode() in data, "the title screen")
-        run.write(b" ")
-        run.read_until(lambda data: b"Tovik!" in data, "the greeting")
+        run.to_picture()
         run.write(stream)
         run.write(b"\x01bye\r")  # Ctrl-A: whatever the line holds, it is cleared
         status = run.wait()
