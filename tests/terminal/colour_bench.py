@@ -94,6 +94,7 @@ def osc4_answers(basic):
 
 
 ATTRIBUTES = b"\x1b[?62;22c"
+DIRECT = Target("24-bit", {"COLORTERM": "truecolor"}, b"", XTERM_16)
 TARGETS = [
     Target("256", {"TERM": "xterm-256color", "COLORTERM": ""}, b"", XTERM_16),
     Target("16 xterm", {"TERM": "xterm"}, osc4_answers(XTERM_16) + ATTRIBUTES, XTERM_16),
@@ -126,9 +127,7 @@ def run_program(program, columns, rows, settings, answers=b"", cell_pixels=(0, 0
         if answers:
             run.read_until(lambda data: b"\x1b[c" in data, "the start-up questions")
             run.write(answers)
-        run.read_until(lambda data: b"Now press space" in data, "the title screen")
-        run.write(b" ")
-        run.read_until(lambda data: b"Tovik!" in data, "the greeting", quiet_seconds=0.5)
+        run.to_picture(0.5)
         model = Model(columns, rows)
         model.feed(bytes(run.received))
         run.write(b"bye\r")
@@ -140,9 +139,8 @@ def run_program(program, columns, rows, settings, answers=b"", cell_pixels=(0, 0
 
 def source_picture(program):
     """The 320x200 picture in 24-bit colours, and which of its pixels are the text's cells."""
-    snapshot = run_program(program, 320, 100, {"COLORTERM": "truecolor"}, cell_pixels=(10, 24))
-    direct = Target("24-bit", {}, b"", XTERM_16)
-    pixels, text = half_cells(snapshot, direct, 0, 0, 320, 200)
+    snapshot = run_program(program, 320, 100, DIRECT.settings, cell_pixels=(10, 24))
+    pixels, text = half_cells(snapshot, DIRECT, 0, 0, 320, 200)
     # A text character marks its whole graphics cell (8x8 pixels): the text's
     # run is packed from its left edge, its cells' pixels the glyphs.
     cells = text.reshape(25, 8, 40, 8).any(axis=(1, 3))
@@ -281,10 +279,10 @@ class Reference:
         hue = np.degrees(np.arctan2(shown_lab[..., 2], shown_lab[..., 1]) -
                          np.arctan2(source_lab[..., 2], source_lab[..., 1]))
         hue = np.abs((hue + 180) % 360 - 180)[chromatic]
-        return {"de": de, "hue": hue.mean(), "off": 100 * (hue > HUE_OFF).mean(), "linear": lin, "lab": lab}
+        return {"de": de, "hue": hue.mean(), "off": 100 * (hue > HUE_OFF).mean(), "linear": lin, "xyz": xyz}
 
 
-def lab_to_srgb(xyz):
+def xyz_to_srgb(xyz):
     return to_srgb(xyz @ np.linalg.inv(RGB_TO_XYZ).T)
 
 
@@ -315,11 +313,16 @@ def write_render(path, reference, columns):
     """Source, ours and chafa's best side by side; above as shown, below as the eye blurs them."""
     scale = max(1, 600 // reference.width)
     top = [to_srgb(reference.linear)] + [to_srgb(c["linear"]) for c in columns]
-    bottom = [lab_to_srgb(reference.xyz)] + [lab_to_srgb(blurred_lab(c["linear"])[1]) for c in columns]
+    bottom = [xyz_to_srgb(reference.xyz)] + [xyz_to_srgb(c["xyz"]) for c in columns]
     gap = np.zeros((reference.height, 4, 3), np.uint8) + 255
     rows = [np.concatenate(sum([[img, gap] for img in row], [])[:-1], axis=1) for row in (top, bottom)]
     picture = np.concatenate([rows[0], np.zeros((4, rows[0].shape[1], 3), np.uint8) + 255, rows[1]], axis=0)
     Image.fromarray(picture).resize((picture.shape[1] * scale, picture.shape[0] * scale), Image.NEAREST).save(path)
+
+
+def print_row(colours, columns, rows, name, m, settings):
+    print(f"  {colours:9} {columns}x{rows:<4} {name:8} {m['de']:5.2f} {m['hue']:5.1f}° {m['off']:5.1f}%  {settings}",
+          flush=True)
 
 
 def main():
@@ -342,11 +345,9 @@ def main():
         for columns, rows in SIZES:
             left, top, width, height = picture_layout(columns, rows)
             reference = Reference(source, text, width, height)
-            direct = Target("24-bit", {"COLORTERM": "truecolor"}, b"", XTERM_16)
-            snapshot = run_program(program, columns, rows, direct.settings)
-            m = reference.measure(*half_cells(snapshot, direct, left, top, width, height))
-            print(f"  {'24-bit':9} {columns}x{rows:<4} {'ours':8} {m['de']:5.2f} {m['hue']:5.1f}° "
-                  f"{m['off']:5.1f}%  (the least that half cells give)", flush=True)
+            snapshot = run_program(program, columns, rows, DIRECT.settings)
+            m = reference.measure(*half_cells(snapshot, DIRECT, left, top, width, height))
+            print_row(DIRECT.name, columns, rows, "ours", m, "(the least that half cells give)")
             for target in TARGETS:
                 snapshot = run_program(program, columns, rows, target.settings, target.answers)
                 ours = reference.measure(*half_cells(snapshot, target, left, top, width, height))
@@ -361,8 +362,7 @@ def main():
                     shown.append(best[0])
                     lines.append(("chafa", best[0], best[1] + " --work 9 --symbols vhalf"))
                 for name, m, settings in lines:
-                    print(f"  {target.name:9} {columns}x{rows:<4} {name:8} {m['de']:5.2f} {m['hue']:5.1f}° "
-                          f"{m['off']:5.1f}%  {settings}", flush=True)
+                    print_row(target.name, columns, rows, name, m, settings)
                 path = os.path.join(out, f"picture_{target.name.replace(' ', '_')}_{columns}x{rows}.png")
                 write_render(path, reference, shown)
         if not have_chafa:
