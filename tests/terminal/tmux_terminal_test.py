@@ -782,9 +782,13 @@ class PtyProgram:
         deadline = time.monotonic() + WAIT_SECONDS
         while time.monotonic() < deadline:
             if predicate(bytes(self.received)):
-                end = time.monotonic() + quiet_seconds
-                while time.monotonic() < end:  # and nothing else follows for a moment
+                # and then until nothing more has come for `quiet_seconds` (a busy
+                # machine may still be sending the frame), within the same deadline
+                quiet_since, size = time.monotonic(), len(self.received)
+                while time.monotonic() - quiet_since < quiet_seconds and time.monotonic() < deadline:
                     self.pump(0.05)
+                    if len(self.received) != size:
+                        quiet_since, size = time.monotonic(), len(self.received)
                 return
             self.pump(0.05)
         raise Failure(f"timed out waiting for {what}: {bytes(self.received)[-400:]!r}")
