@@ -456,11 +456,19 @@ def case_pipe_keeps_its_lines(program):
         run.close()
 
 
-def job_pid(pane):
-    """The pid of the interactive shell's one child."""
+def shell_children(pane):
     shell = pane.flag("pane_pid")
-    children = open(f"/proc/{shell}/task/{shell}/children").read().split()
-    expect(len(children) == 1, f"one job: {children}")
+    with open(f"/proc/{shell}/task/{shell}/children") as children:
+        return children.read().split()
+
+
+def job_pid(pane, what):
+    """The pid of the interactive shell's one child, once the shell has forked
+    it; a shell that has no child yet is waited for, and only another count
+    once there is one is a failure."""
+    pane.wait_for(lambda: shell_children(pane), what)
+    children = shell_children(pane)
+    expect(len(children) == 1, f"{what}: one job, not {children}")
     return int(children[0])
 
 
@@ -473,6 +481,12 @@ def state(pid):
         return None
 
 
+def switches(pid):
+    """How often the process has been switched off its processor."""
+    with open(f"/proc/{pid}/status") as status:
+        return sum(int(value) for name, value in (line.split(":", 1) for line in status) if name.endswith("ctxt_switches"))
+
+
 def gone(pid):
     return state(pid) in ("Z", None)
 
@@ -482,9 +496,8 @@ def case_kill_stopped(pane):
     run = f"env -u DISPLAY -u WAYLAND_DISPLAY {pane.program}"
     # Started in the background: it stops without touching the terminal.
     pane.shell(f"{run} &")
-    pane.wait_for(lambda: os.path.exists(f"/proc/{job_pid(pane)}"), "the background job")
-    pid = job_pid(pane)
-    time.sleep(0.3)
+    pid = job_pid(pane, "the background job")
+    pane.wait_for(lambda: state(pid) == "T", "the background run to stop")
     expect(pane.flag("alternate_on") == "0", "a background run leaves the screen alone")
     pane.shell("kill %1")
     pane.wait_for(lambda: gone(pid), "the background run to end")
@@ -495,16 +508,17 @@ def case_kill_stopped(pane):
     for start, then in (("stop", ("kill",)), ("stop", ("bg", "kill")), ("stop", ("fg",)), ("stop", ("bg", "fg")),
                         ("&", ("fg",))):
         pane.shell(run + (" &" if start == "&" else ""))
+        pid = job_pid(pane, "the job")
         if start == "stop":
             wait_for_title(pane)
-            os.kill(job_pid(pane), signal.SIGTSTP)
-        pane.wait_for(lambda: os.path.exists(f"/proc/{job_pid(pane)}"), "the job")
-        pid = job_pid(pane)
+            os.kill(pid, signal.SIGTSTP)
         pane.wait_for(lambda: state(pid) == "T" and pane.flag("alternate_on") == "0", "the shell's job stopped")
         for step in then:
             if step == "bg":
+                before = switches(pid)
                 pane.shell("bg")
-                time.sleep(0.3)
+                # It ran (was switched in and out again) and stopped once more.
+                pane.wait_for(lambda: state(pid) == "T" and switches(pid) > before, "the job to run and stop again")
                 expect(pane.flag("alternate_on") == "0", "continued in the background, it leaves the screen alone")
             if step == "fg":
                 pane.shell("fg")
