@@ -1,7 +1,8 @@
 """What the Python harnesses share: the key scripts that every harness plays
 (key_scripts.json), the picture block's signature as the program's header
 states it, the environment that gives a run the headless front end, a
-scratch folder that goes with its test, and an X server of the test's own.
+scratch folder that goes with its test, an X server of the test's own, and
+the bounded waits.
 """
 import collections
 import json
@@ -10,6 +11,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -57,3 +59,38 @@ def start_xvfb(width, height, options=(), **popen):
     with os.fdopen(read_end, "rb") as pipe:  # the display's number once it takes clients; nothing if it failed
         number = pipe.readline().strip()
     return process, ":" + number.decode() if number.isdigit() else None
+
+
+def poll(probe, seconds, interval=0.05):
+    """The first true answer of `probe`, asked every `interval` seconds for
+    up to `seconds`; None if none came. The probe is asked once more at the
+    bound, since on a loaded machine one sleep may take all that was left.
+    A probe answers "not yet" (a false answer) for what may still come, and
+    raises only for what can no longer change (a process that ended): its
+    caller judges the answer after the wait."""
+    deadline = time.monotonic() + seconds
+    while True:
+        answer = probe()
+        if answer:
+            return answer
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(interval)
+
+
+def settled(shoot, ready, seconds, still=lambda shot: shot, interval=0.15):
+    """A shot of a screen (`shoot()`) once two in a row are alike (by what
+    `still` keeps of them) and `ready` holds for it: a drawing seen whole, not
+    while it is being drawn. (The last shot, and False) at the bound, so that
+    the caller can say what it saw; (the shot, True) otherwise."""
+    last = [None, None]  # the last shot and what of it must stay still
+
+    def probe():
+        shot = shoot()
+        kept = still(shot)
+        alike = last[1] is not None and kept == last[1]
+        last[:] = [shot, kept]
+        return alike and ready(shot)
+
+    done = poll(probe, seconds, interval)
+    return last[0], bool(done)

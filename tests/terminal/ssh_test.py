@@ -33,6 +33,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_terminal_test import PROMPT_LINE, Failure, PtyProgram, count_line, expect  # noqa: E402
 from terminal_answers_test import MOST_CPU_SECONDS, ODD_SHAPES, type_long_line  # noqa: E402
+from harness import poll  # noqa: E402  (tests/support, on the path through tmux_terminal_test)
 
 SESSIONS = 20
 WAIT_SECONDS = 60
@@ -58,13 +59,15 @@ class Server:
         shutil.copy(self.client_key + ".pub", authorized)
         os.chmod(authorized, 0o600)
         # The forced command: the program, then its CPU time (the shell's
-        # children's, by `times`) in a file of the session's own.
+        # children's, by `times`) in a file of the session's own, which
+        # shows whole (a rename) so that a test that sees it can read it.
         wrapper = os.path.join(folder, "forced_command")
         with open(wrapper, "w") as f:
             f.write(f"""#!/bin/sh
 '{program}'
 status=$?
-times > '{folder}/cpu.'$$
+times > '{folder}/part.'$$
+mv '{folder}/part.'$$ '{folder}/cpu.'$$
 exit $status
 """)
         os.chmod(wrapper, 0o755)
@@ -95,16 +98,17 @@ Match User {self.user}
 """)
         self.log = open(os.path.join(folder, "sshd.log"), "w+")
         self.process = subprocess.Popen([SSHD, "-D", "-e", "-f", config], stdout=self.log, stderr=self.log)
-        deadline = time.monotonic() + WAIT_SECONDS
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                raise Failure(f"sshd ended at once: {self.log_text()}")
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
-                    return
-            except OSError:
-                time.sleep(0.05)
-        raise Failure("sshd does not listen")
+        if not poll(self.listening, WAIT_SECONDS):
+            raise Failure("sshd does not listen")
+
+    def listening(self):
+        if self.process.poll() is not None:
+            raise Failure(f"sshd ended at once: {self.log_text()}")
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                return True
+        except OSError:
+            return False
 
     def client(self, index):
         """The ssh client's command line for session `index`."""
@@ -166,18 +170,19 @@ class Session:
             return bytes(self.received)
 
     def wait_for(self, what, data):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while time.monotonic() < deadline:
+        def arrived():
             if data in self.text():
-                return
+                return True
             if self.process.poll() is not None:
                 # ssh is gone; its last bytes may still be on their way to the reader.
                 self.reader.join(timeout=WAIT_SECONDS)
                 if data in self.text():
-                    return
-                break
-            time.sleep(0.05)
-        raise Failure(f"no {what}: {self.text()[-300:]!r} {self.process.stderr.read() if self.process.poll() is not None else b''!r}")
+                    return True
+                raise Failure(f"no {what} before ssh ended: {self.text()[-300:]!r} {self.process.stderr.read()!r}")
+            return False
+
+        if not poll(arrived, WAIT_SECONDS):
+            raise Failure(f"no {what}: {self.text()[-300:]!r} {self.process.stderr.read() if self.process.poll() is not None else b''!r}")
 
     def type(self, keys):
         self.process.stdin.write(keys)
@@ -191,9 +196,7 @@ class Session:
         for line in lines:
             before = len(self.text())
             self.type(line + b"\r")
-            deadline = time.monotonic() + WAIT_SECONDS
-            while len(self.text()) == before and time.monotonic() < deadline:  # the reply drawn
-                time.sleep(0.05)
+            poll(lambda: len(self.text()) != before, WAIT_SECONDS)  # the reply drawn
         self.type(b"bye\r")
         self.wait_for("farewell", count_line(len(lines) + 1).encode())
         try:
@@ -227,10 +230,7 @@ def odd_shapes(server):
             expect(count_line(2).encode() in bytes(run.received), f"{name}: the farewell with its count")
         finally:
             run.close()
-        deadline = time.monotonic() + WAIT_SECONDS
-        while not server.cpu_files() - before and time.monotonic() < deadline:
-            time.sleep(0.05)
-        written = server.cpu_files() - before
+        written = poll(lambda: server.cpu_files() - before, WAIT_SECONDS) or set()
         expect(len(written) == 1, f"{name}: the forced command's CPU time")
         cpu = server.cpu_of(written.pop())
         print(f"ssh, {name} {columns}x{rows} cell {pixels}: farewell, {cpu:.2f} s CPU")

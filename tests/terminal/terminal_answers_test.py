@@ -17,13 +17,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bytes_per_key_bench import Model  # noqa: E402
 from tmux_terminal_test import (PROMPT_LINE, WAIT_SECONDS, Failure, Pane, PtyProgram, chosen_case,  # noqa: E402
                                 count_line, expect, run_case, text_position, words)
-from harness import start_xvfb  # noqa: E402  (tests/support, on the path through tmux_terminal_test)
+from harness import poll, settled, start_xvfb  # noqa: E402  (tests/support, on the path through tmux_terminal_test)
 
 ATTRIBUTES_QUESTION = b"\x1b[c"
 ATTRIBUTES_ANSWER = b"\x1b[?64;1;2;6;22c"
@@ -487,11 +486,8 @@ def xterm_session(program, *options):
         terminal = subprocess.Popen(["xterm", *options, "-l", "-lf", os.path.join(folder, "log"), "-e", "env",
                                      "-u", "DISPLAY", program], env=env, cwd=folder, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
-        window = ""
-        deadline = time.monotonic() + 4 * WAIT_SECONDS  # a loaded machine starts an X client slowly
-        while not window and time.monotonic() < deadline:
-            window = xdotool(server.display, "search", "--onlyvisible", "--class", "xterm").stdout.split("\n")[0].strip()
-            time.sleep(0.05)
+        window = poll(lambda: xdotool(server.display, "search", "--onlyvisible", "--class", "xterm").stdout.split("\n")[0].strip(),
+                      4 * WAIT_SECONDS)  # a loaded machine starts an X client slowly
         expect(window, "the xterm window")
         # The keyboard's focus on it, and the pointer over it (there is no
         # window manager to give either).
@@ -515,12 +511,8 @@ def logged(folder):
 
 
 def wait_log(folder, predicate, what):
-    deadline = time.monotonic() + WAIT_SECONDS
-    while time.monotonic() < deadline:
-        if predicate(logged(folder)):
-            return
-        time.sleep(0.05)
-    raise Failure(f"timed out waiting for {what}: {logged(folder)[-300:]!r}")
+    if not poll(lambda: predicate(logged(folder)), WAIT_SECONDS):
+        raise Failure(f"timed out waiting for {what}: {logged(folder)[-300:]!r}")
 
 
 def case_xterm(program):
@@ -615,29 +607,43 @@ def case_light_xterm(program):
             display, _, window, folder):
         xdotool(display, "type", "--delay", "20", " ")
         wait_log(folder, lambda data: b"Tovik!" in data, "the greeting")
-        time.sleep(0.5)  # drawn and shown
-        width, height, pixels = screenshot(display, window)
         # A column left of the picture, all the way down, is a bar.
         left = picture_extent(screen_of(logged(folder), columns, rows))[0]
         expect(left >= 2, f"bars beside the picture: it starts at column {left}")
-        bar = [pixels[y][int(width / columns * (left // 2 + 0.5))] for y in range(4, height - 4)]
-        expect(all(luminance(p) < 16 for p in bar), f"the bars black: {sorted(set(bar))[-3:]}")
+
+        def bars_fault(shot):
+            width, height, pixels = shot
+            bar = [pixels[y][int(width / columns * (left // 2 + 0.5))] for y in range(4, height - 4)]
+            return "" if all(luminance(p) < 16 for p in bar) else f"the bars black: {sorted(set(bar))[-3:]}"
+
+        expect_drawn(display, window, bars_fault)
 
         normal = line_then_bye(display, folder, "hello")
         expect(b"\x1b" not in normal, f"no escape sequence on the normal screen: {normal[:200]!r}")
-        time.sleep(0.5)
-        width, height, pixels = screenshot(display, window)
-        # Ink only in the terminal's black on its white, and on every row that holds text.
-        mid = [p for row in pixels for p in row if 40 <= luminance(p) <= 215]
-        expect(len(mid) < width, f"{len(mid)} pixels neither black nor white")
         lines = normal.split(b"\r\n")[-rows:]
-        cell_height = height / rows
-        for index, line in enumerate(lines):
-            if not line.strip():
-                continue
-            band = pixels[int(index * cell_height) + 1:int((index + 1) * cell_height) - 1]
-            expect(any(luminance(p) < 40 for row in band for p in row), f"line {line!r} readable")
 
+        def ink_fault(shot):
+            # Ink only in the terminal's black on its white, and on every row that holds text.
+            width, height, pixels = shot
+            mid = [p for row in pixels for p in row if 40 <= luminance(p) <= 215]
+            if len(mid) >= width:
+                return f"{len(mid)} pixels neither black nor white"
+            cell_height = height / rows
+            for index, line in enumerate(lines):
+                band = pixels[int(index * cell_height) + 1:int((index + 1) * cell_height) - 1]
+                if line.strip() and not any(luminance(p) < 40 for row in band for p in row):
+                    return f"line {line!r} readable"
+            return ""
+
+        expect_drawn(display, window, ink_fault)
+
+
+def expect_drawn(display, window, fault):
+    """The xterm's window once it shows what its log holds: its screenshots
+    until two in a row are alike and `fault` finds nothing in them (xterm logs
+    the bytes before it draws them); `fault` says what is wrong at the bound."""
+    shot, _ = settled(lambda: screenshot(display, window), lambda shot: not fault(shot), WAIT_SECONDS)
+    expect(not fault(shot), fault(shot))
 
 CASES = {
     "direct_answer_between_keys": (case_direct_answer_between_keys, None),

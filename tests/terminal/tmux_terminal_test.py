@@ -18,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from harness import block_signature  # noqa: E402
+from harness import block_signature, poll  # noqa: E402
 
 TITLE_LINE = "    »»» The Chatterlode ][! «««"
 WELCOME_LINE = "Welcome to the Chatterlode ][!"
@@ -110,12 +110,8 @@ class Pane:
         return self.tmux("display-message", "-p", "-t", "t", "#{" + name + "}").strip()
 
     def wait_for(self, predicate, what, seconds=WAIT_SECONDS):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if predicate():
-                return
-            time.sleep(0.05)
-        raise Failure(f"timed out waiting for {what}; the pane shows:\n{self.text()}")
+        if not poll(predicate, seconds):
+            raise Failure(f"timed out waiting for {what}; the pane shows:\n{self.text()}")
 
     # --- the program ---
     def start(self, program=None, prologue=""):
@@ -704,11 +700,9 @@ def case_hangup_ignored(pane):
     pane.type(" hello")
     pane.wait_for(lambda: words(pane.row(4)).startswith("hello"), "the echo")
     pane.tmux("kill-session", "-t", "t")  # the terminal hangs up
-    deadline = time.monotonic() + WAIT_SECONDS
-    while time.monotonic() < deadline and not (os.path.exists(pane.rc_file) and open(pane.rc_file).read().strip()):
-        time.sleep(0.05)
-    expect(os.path.exists(pane.rc_file), "the program ended after the hangup")
-    status = open(pane.rc_file).read().strip()
+    # The pane is gone, and with it what it showed: the launcher's file alone tells the end.
+    status = poll(lambda: os.path.exists(pane.rc_file) and open(pane.rc_file).read().strip(), WAIT_SECONDS)
+    expect(status, "the program ended after the hangup")
     expect(status == "1", f"exit code after the input ended: {status}")
     expect(not os.path.exists(f"/proc/{pid}"), "the program is gone")
 
