@@ -7,45 +7,69 @@ namespace picture {
 
 namespace {
 
-inline uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-uint16_t bytesLeft(const ChunkReader& reader) {
-    return reader.chunkCursor < reader.chunkEnd ? static_cast<uint16_t>(reader.chunkEnd - reader.chunkCursor) : 0;
+const uint8_t* pastSeparator(const uint8_t* at, const uint8_t* end) {
+    while (at < end && *at++ != kImageSeparator) {
+    }
+    return at;
+}
+
+// The header in the format's order, from chunkCursor on: each take moves on,
+// and `has` says first whether the chunk holds the bytes, so that none is
+// taken from beyond chunkEnd. Two pointers that stay in registers.
+struct HeaderCursor {
+    const uint8_t* at;
+    const uint8_t* end;
+
+    explicit HeaderCursor(const ChunkReader& reader)
+        : at(reader.ChunkBuffer + reader.chunkCursor), end(reader.ChunkBuffer + reader.chunkEnd) {}
+
+    bool has(uint16_t count) const { return end - at >= count; }
+    uint8_t take8() { return *at++; }
+    uint16_t take16() {
+        const uint16_t value = read16(at);
+        at += 2;
+        return value;
+    }
+    void skip(uint16_t count) { at += count; }
+    // Bytes up to and including the first image separator, or to the chunk's end.
+    void passTagBytes() { at = pastSeparator(at, end); }
+    void moveReader(ChunkReader& reader) const { reader.chunkCursor = static_cast<uint16_t>(at - reader.ChunkBuffer); }
+};
+
+bool signatureMatches(HeaderCursor& header) {
+    if (!header.has(kSignatureBytes)) return false;
+    for (uint8_t i = 0; i < kSignatureBytes; ++i)
+        if (header.take8() != platform::kBlockSignature[i]) return false;
+    return true;
+}
+
+// Sets bitsPerPixel and colourCount from the packed byte and gives whether the
+// global colour table flag is set (and the descriptor lies within the chunk).
+bool readScreenDescriptor(HeaderCursor& header, PictureState& state) {
+    if (!header.has(5)) return false;  // no packed byte in the chunk
+    header.skip(4);                    // the logical screen's width and height, not used
+    const uint8_t packed = header.take8();
+    state.bitsPerPixel = static_cast<uint8_t>((packed & kTableSizeMask) + 1);
+    state.colourCount = static_cast<uint16_t>(1u << state.bitsPerPixel);
+    if ((packed & kGlobalTableFlag) == 0 || !header.has(2)) return false;
+    header.skip(2);  // the background colour index and the pixel aspect ratio
+    return true;
+}
+
+// Whether the chunk holds the rest of the header, which loadPalette and
+// findImage take unchecked: the colour table, an image separator after it, the
+// image descriptor and the minimum code size byte. Reads a copy of the cursor.
+bool imageHeaderInChunk(HeaderCursor header, const PictureState& state) {
+    const uint16_t tableBytes = static_cast<uint16_t>(3u * state.colourCount);
+    if (!header.has(tableBytes)) return false;
+    header.skip(tableBytes);
+    header.passTagBytes();
+    return header.has(kImageDescriptorBytes + 1);
 }
 
 }  // namespace
-
-bool signatureMatches(ChunkReader& reader) {
-    if (bytesLeft(reader) < kSignatureBytes) return false;
-    const uint8_t* bytes = reader.ChunkBuffer + reader.chunkCursor;
-    for (uint8_t i = 0; i < kSignatureBytes; ++i)
-        if (bytes[i] != platform::kBlockSignature[i]) return false;
-    reader.chunkCursor = static_cast<uint16_t>(reader.chunkCursor + kSignatureBytes);
-    return true;
-}
-
-bool readScreenDescriptor(PictureState& state) {
-    ChunkReader& reader = state.reader;
-    const uint16_t left = bytesLeft(reader);
-    const uint8_t* bytes = reader.ChunkBuffer + reader.chunkCursor;
-    if (left < 5) return false;  // no packed byte in the chunk
-    // The logical screen's width and height (bytes 0-3) are not used.
-    const uint8_t packed = bytes[4];
-    state.bitsPerPixel = static_cast<uint8_t>((packed & kTableSizeMask) + 1);
-    state.colourCount = static_cast<uint16_t>(1u << state.bitsPerPixel);
-    if ((packed & kGlobalTableFlag) == 0 || left < kScreenDescriptorBytes) return false;
-    // The background colour index and the pixel aspect ratio are skipped.
-    reader.chunkCursor = static_cast<uint16_t>(reader.chunkCursor + kScreenDescriptorBytes);
-    return true;
-}
-
-bool imageHeaderInChunk(const PictureState& state) {
-    const ChunkReader& reader = state.reader;
-    uint32_t at = reader.chunkCursor + 3u * state.colourCount;
-    while (at < reader.chunkEnd && reader.ChunkBuffer[at] != kImageSeparator) ++at;
-    // The separator, the descriptor and the minimum code size byte.
-    return at + 1u + kImageDescriptorBytes + 1u <= reader.chunkEnd;
-}
 
 void loadColourRegisters(platform::Machine& pc, const uint8_t* table, uint16_t colourCount) {
     platform::writePort(pc, kPaletteIndexPort, 0);
@@ -60,18 +84,16 @@ void loadPalette(platform::Machine& pc, PictureState& state) {
 }
 
 void findImage(PictureState& state) {
-    ChunkReader& reader = state.reader;
-    // The bound only guards the buffer; imageHeaderInChunk found a separator.
-    while (reader.chunkCursor < reader.chunkEnd && reader.ChunkBuffer[reader.chunkCursor++] != kImageSeparator) {
-    }
-    if (bytesLeft(reader) < kImageDescriptorBytes) return;
-    const uint8_t* bytes = reader.ChunkBuffer + reader.chunkCursor;
-    state.imageLeft = read16(bytes);
-    state.imageTop = read16(bytes + 2);
-    state.imageWidth = read16(bytes + 4);
-    state.imageHeight = read16(bytes + 6);
-    // bytes[8], the image's packed fields, is not used: no local table, no interlace.
-    reader.chunkCursor = static_cast<uint16_t>(reader.chunkCursor + kImageDescriptorBytes);
+    HeaderCursor header(state.reader);
+    header.passTagBytes();
+    // The bound only guards the buffer: openPicture found all of it in the chunk.
+    if (!header.has(kImageDescriptorBytes)) return;
+    state.imageLeft = header.take16();
+    state.imageTop = header.take16();
+    state.imageWidth = header.take16();
+    state.imageHeight = header.take16();
+    header.skip(1);  // the image's packed fields: no local table, no interlace
+    header.moveReader(state.reader);
 }
 
 OpenResult openPicture(platform::Machine& pc, PictureState& state, uint16_t chunkSize) {
@@ -83,8 +105,10 @@ OpenResult openPicture(platform::Machine& pc, PictureState& state, uint16_t chun
     state.reader.ChunkBuffer = platform::obtainBuffer(pc, state.reader.chunkSize);
     state.stage = PictureState::Stage::Open;
     readChunk(pc, state.reader);
-    if (!signatureMatches(state.reader)) return OpenResult::ProgramDamaged;
-    if (!readScreenDescriptor(state) || !imageHeaderInChunk(state)) return OpenResult::PictureDamaged;
+    HeaderCursor header(state.reader);
+    if (!signatureMatches(header)) return OpenResult::ProgramDamaged;
+    if (!readScreenDescriptor(header, state) || !imageHeaderInChunk(header, state)) return OpenResult::PictureDamaged;
+    header.moveReader(state.reader);
     state.stage = PictureState::Stage::Ready;
     return OpenResult::Ready;
 }

@@ -22,7 +22,6 @@
 namespace picture {
 
 inline constexpr uint8_t kSignatureBytes = platform::kBlockSignatureBytes;
-inline constexpr uint8_t kScreenDescriptorBytes = 7;  // width, height, packed, background, aspect
 inline constexpr uint8_t kGlobalTableFlag = 0x80;     // packed byte bit 7
 inline constexpr uint8_t kTableSizeMask = 0x07;       // packed byte bits 0-2
 inline constexpr uint8_t kImageSeparator = 0x2C;      // ','
@@ -30,20 +29,9 @@ inline constexpr uint8_t kImageDescriptorBytes = 9;   // left, top, width, heigh
 inline constexpr uint16_t kPaletteIndexPort = platform::kDacWriteIndexPort;
 inline constexpr uint16_t kPaletteDataPort = platform::kDacDataPort;
 
-
-// The first six bytes of the chunk are "Vomel!"; then chunkCursor moves past
-// them. Bytes the chunk does not hold never match.
-bool signatureMatches(ChunkReader& reader);
-
-// Sets bitsPerPixel and colourCount from the packed byte and gives whether the
-// global colour table flag is set (and the descriptor lies within the chunk);
-// on true chunkCursor moves past the descriptor.
-bool readScreenDescriptor(PictureState& state);
-
-// Whether the first chunk holds the rest of the header: the colour table, an
-// image separator after it, the image descriptor and the minimum code size
-// byte. Moves nothing; loadPalette and findImage rely on it.
-bool imageHeaderInChunk(const PictureState& state);
+// The signature, the logical screen descriptor and the check that the first
+// chunk holds the rest of the header are openPicture's (picture.h): it reads
+// them in the format's order and moves chunkCursor past the descriptor.
 
 // Port 0x3C8 to 0, then red, green, blue of each entry to port 0x3C9, each
 // component shifted from 8 to 6 bits.
@@ -53,7 +41,8 @@ void loadColourRegisters(platform::Machine& pc, const uint8_t* table, uint16_t c
 void loadPalette(platform::Machine& pc, PictureState& state);
 
 // Passes over the bytes up to the image separator, reads the image descriptor
-// and leaves chunkCursor on the minimum code size byte.
+// and leaves chunkCursor on the minimum code size byte. No byte is taken from
+// beyond chunkEnd.
 void findImage(PictureState& state);
 
 }  // namespace picture
