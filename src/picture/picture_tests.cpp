@@ -227,7 +227,7 @@ TEST_F(PictureTest, CodeSequences) {
         parts.minimumCodeSize = c.minimumCodeSize;
         parts.data = subBlocks(data);
         TempFile file(buildBlock(parts));
-        decodeDataAt(pc, file.path(), 13 + 768 + 10, kChunkSize, room);
+        decodeDataAt(pc, file.path(), kImageDataAt, kChunkSize, room);
         EXPECT_EQ(drawn(), c.expected.size());
         EXPECT_EQ(pixels(c.expected.size()), c.expected);
         EXPECT_TRUE(pc.blocks.empty());  // the CodeBuffer was released, whatever the ending
@@ -246,7 +246,7 @@ TEST_F(PictureTest, WidthGrowsToThreeBitsThenFourAtMinimumCodeSizeTwo) {
     TempFile file(buildBlock(parts));
     for (platform::DecoderRoom room : kDecoderRooms) {
         memset(pc.pixels, kUntouched, sizeof pc.pixels);
-        decodeDataAt(pc, file.path(), 13 + 768 + 10, kChunkSize, room);
+        decodeDataAt(pc, file.path(), kImageDataAt, kChunkSize, room);
         EXPECT_EQ(pixels(6), (Bytes{1, 2, 1, 2, 1, kUntouched})) << roomName(room);
     }
 }
@@ -260,7 +260,7 @@ TEST_F(PictureTest, RootsOfWideMinimumCodeSizesDrawTheirLowByte) {
     TempFile file(buildBlock(parts));
     for (platform::DecoderRoom room : kDecoderRooms) {
         memset(pc.pixels, kUntouched, sizeof pc.pixels);
-        decodeDataAt(pc, file.path(), 13 + 768 + 10, kChunkSize, room);
+        decodeDataAt(pc, file.path(), kImageDataAt, kChunkSize, room);
         EXPECT_EQ(pixels(5), (Bytes{0x41, 0x00, 0x41, 0x00, kUntouched})) << roomName(room);
     }
 }
@@ -280,7 +280,7 @@ TEST_F(PictureTest, ACodeEndingOnTheDataLastBitWaitsForMoreData) {
         parts.data = subBlocks(withMore);
         parts.terminator = false;  // the data is the last of the file
         TempFile file(buildBlock(parts));
-        decodeDataAt(pc, file.path(), 13 + 768 + 10, kChunkSize, room);
+        decodeDataAt(pc, file.path(), kImageDataAt, kChunkSize, room);
         EXPECT_EQ(drawn(), oneMoreByte ? 7u : 6u);
     }
 }
@@ -367,7 +367,7 @@ TEST_F(PictureTest, EncodedImagesDecodeToTheirPixelsInChunksOfAnySize) {
             SCOPED_TRACE(chunkSize);
             SCOPED_TRACE(roomName(room));
             memset(pc.pixels, kUntouched, sizeof pc.pixels);
-            decodeDataAt(pc, file.path(), 13 + 768 + 10, chunkSize, room);
+            decodeDataAt(pc, file.path(), kImageDataAt, chunkSize, room);
             ASSERT_EQ(memcmp(pc.pixels, expected.data(), expected.size()), 0);
             if (c.pixels.size() == 70000) {
                 EXPECT_EQ(pc.pixels[64000], c.pixels[64000]);
@@ -386,8 +386,8 @@ Bytes pictureStream() { return noise(64000, 256, 9); }
 
 BlockParts carriedLikeParts() {
     BlockParts parts;
-    parts.colourTable.resize(768);
-    for (size_t i = 0; i < 768; ++i) parts.colourTable[i] = static_cast<uint8_t>(255 - i);
+    parts.colourTable.resize(kFullTableBytes);
+    for (size_t i = 0; i < kFullTableBytes; ++i) parts.colourTable[i] = static_cast<uint8_t>(255 - i);
     parts.colourTable[0] = 255;  // 63 in the register
     parts.colourTable[1] = 3;    // 0
     parts.colourTable[2] = 4;    // 1
@@ -412,14 +412,14 @@ struct LoadingTest : PictureTest {
 TEST_F(LoadingTest, CarriedLayoutLoadsAllColoursFindsTheImageAndDecodesIt) {
     const BlockParts parts = carriedLikeParts();
     ASSERT_EQ(open(buildBlock(parts)), OpenResult::Ready);
-    EXPECT_EQ(state.reader.chunkCursor, 13);
+    EXPECT_EQ(state.reader.chunkCursor, kHeaderBytes);
     EXPECT_EQ(state.bitsPerPixel, 8);
     EXPECT_EQ(state.colourCount, 256);
     platform::setVideoMode(pc, host::kModeGraphics);
     loadPalette(pc, state);
-    EXPECT_EQ(state.reader.chunkCursor, 781);
+    EXPECT_EQ(state.reader.chunkCursor, kSeparatorAt);
     findImage(state);
-    EXPECT_EQ(state.reader.chunkCursor, 791);
+    EXPECT_EQ(state.reader.chunkCursor, kImageDataAt);
     EXPECT_EQ(state.imageWidth, 320);
     EXPECT_EQ(state.imageHeight, 200);
     EXPECT_EQ(pc.dac[0][0], 63);
@@ -449,9 +449,10 @@ TEST_F(LoadingTest, TwoColoursTagBytesAndAnOffsetDescriptor) {
     EXPECT_EQ(state.colourCount, 2);
     memset(pc.dac, 0x2A, sizeof pc.dac);
     loadPalette(pc, state);
-    EXPECT_EQ(state.reader.chunkCursor, 19);  // the first tag byte
+    const size_t tagsAt = kHeaderBytes + parts.colourTable.size();
+    EXPECT_EQ(state.reader.chunkCursor, tagsAt);
     findImage(state);
-    EXPECT_EQ(state.reader.chunkCursor, 19 + 3 + 10);
+    EXPECT_EQ(state.reader.chunkCursor, tagsAt + parts.tagBytes.size() + kImageHeaderBytes);
     EXPECT_EQ(state.imageLeft, 10);
     EXPECT_EQ(state.imageHeight, 50);
     const uint8_t loaded[2][3] = {{63, 32, 1}, {2, 3, 4}};
@@ -477,7 +478,7 @@ TEST_F(LoadingTest, FailuresInTheOrderTested) {
         memcpy(b.data(), signature, 6);
         return b;
     };
-    Bytes noSeparator = upTo(781);
+    Bytes noSeparator = upTo(kSeparatorAt);
     noSeparator.insert(noSeparator.end(), 400, 0x21);
     struct Case {
         const char* name;
@@ -493,17 +494,17 @@ TEST_F(LoadingTest, FailuresInTheOrderTested) {
         {"no global colour table", with(10, 0x77), OpenResult::PictureDamaged},
         {"a descriptor cut short", upTo(11), OpenResult::PictureDamaged},
         {"a colour table cut short", upTo(500), OpenResult::PictureDamaged},
-        {"no minimum code size byte", upTo(791), OpenResult::PictureDamaged},
+        {"no minimum code size byte", upTo(kImageDataAt), OpenResult::PictureDamaged},
         {"no separator after the table", noSeparator, OpenResult::PictureDamaged},
-        {"the header and one byte", upTo(792), OpenResult::Ready},
+        {"the header and one byte", upTo(kImageDataAt + 1), OpenResult::Ready},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(open(c.block), c.expected);
     }
-    // The header must fit the first chunk: 792 bytes with 256 colours.
-    EXPECT_EQ(open(good, 791), OpenResult::PictureDamaged);
-    EXPECT_EQ(open(good, 792), OpenResult::Ready);
+    // The header must fit the first chunk, its minimum code size byte too.
+    EXPECT_EQ(open(good, kImageDataAt), OpenResult::PictureDamaged);
+    EXPECT_EQ(open(good, kImageDataAt + 1), OpenResult::Ready);
 
     pc.exePath = "/nonexistent/chatterlode";
     state = PictureState{};
@@ -512,7 +513,8 @@ TEST_F(LoadingTest, FailuresInTheOrderTested) {
 
 TEST_F(LoadingTest, SamePictureWhateverTheChunkSize) {
     const Bytes block = buildBlock(carriedLikeParts());
-    for (uint16_t chunkSize : {uint16_t{792}, uint16_t{793}, uint16_t{1000}, uint16_t{4096}, kChunkSize}) {
+    for (uint16_t chunkSize : {uint16_t{kImageDataAt + 1}, uint16_t{kImageDataAt + 2}, uint16_t{1000}, uint16_t{4096},
+                               kChunkSize}) {
         SCOPED_TRACE(chunkSize);
         memset(pc.pixels, kUntouched, sizeof pc.pixels);
         ASSERT_EQ(open(block, chunkSize), OpenResult::Ready);
@@ -555,8 +557,9 @@ TEST_F(LoadingTest, CarriedPictureIs64000PixelsInOneChunkAndInChunksOfAnySize) {
                                    uint16_t{256}, uint16_t{1000}, kDosChunkSize, uint16_t{14170}}) {
             SCOPED_TRACE(chunkSize);
             SCOPED_TRACE(roomName(room));
-            EXPECT_EQ(decodedPixels([&] { decodeDataAt(pc, file->path(), kFixtureOffset + 791, chunkSize, room); }),
-                      picture);
+            const Bytes decoded = decodedPixels(
+                [&] { decodeDataAt(pc, file->path(), kFixtureOffset + kImageDataAt, chunkSize, room); });
+            EXPECT_EQ(decoded, picture);
         }
 }
 

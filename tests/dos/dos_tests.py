@@ -31,7 +31,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "headless"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import dosbox_run  # noqa: E402
-from harness import block_signature, headless_environment, key_scripts, scratch_folder, start_xvfb  # noqa: E402
+from harness import block_signature, headless_environment, key_scripts, picture_layout  # noqa: E402
+from harness import scratch_folder, start_xvfb  # noqa: E402
 from headless_tests import parse  # noqa: E402
 
 DOSBOX = PROGRAM = HARNESS = HOST = PICTURE = None
@@ -377,6 +378,7 @@ class CutCopies(unittest.TestCase):
         with open(PROGRAM, "rb") as f:
             data = f.read()
         offset = int(BUILD["picture_offset"])
+        data_at = offset + picture_layout()["kImageDataAt"]
         farewell = b"And a nice good bye to you too!"
         # (cut, after a whole run, what the last screen must show)
         cases = [(cut, False, "refused") for cut in range(512, offset, 512)]
@@ -384,7 +386,7 @@ class CutCopies(unittest.TestCase):
                   (1024, True, "refused"), (offset - 512, True, "refused")]
         cases += [(offset + 11, False, b"Tovik says his picture is damaged!"),   # the screen descriptor
                   (offset + 500, False, b"Tovik says his picture is damaged!"),  # the colour table
-                  (offset + 791, False, b"Tovik says his picture is damaged!"),  # no code size byte
+                  (data_at, False, b"Tovik says his picture is damaged!"),       # no code size byte
                   (offset + 5000, False, farewell),                              # the image data
                   (len(data) - 1, False, farewell)]                              # the image's last byte
         with ThreadPoolExecutor(self.PARALLEL) as pool:

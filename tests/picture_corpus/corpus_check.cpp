@@ -20,7 +20,7 @@
 
 namespace {
 
-using picture::fixtures::Bytes;
+using picture::fixtures::Bytes, picture::fixtures::kHeaderBytes, picture::fixtures::kImageHeaderBytes;
 
 Bytes readFile(const char* path) {
     Bytes b;
@@ -35,18 +35,18 @@ Bytes readFile(const char* path) {
 // Walks the blocks the way the format means them. Gives the offset of the
 // minimum code size byte, or 0 with the reason the file is outside the block.
 size_t imageDataOffset(const Bytes& gif, std::string& outside) {
-    if (gif.size() < 13 || (gif[10] & 0x80) == 0) {
+    if (gif.size() < kHeaderBytes || (gif[10] & 0x80) == 0) {
         outside = "no global colour table";
         return 0;
     }
-    size_t at = 13 + 3 * (size_t{1} << ((gif[10] & 7) + 1));
+    size_t at = kHeaderBytes + 3 * (size_t{1} << ((gif[10] & 7) + 1));
     const size_t tags = at;
     while (at < gif.size() && gif[at] == 0x21) {  // extension: label, then sub-blocks
         at += 2;
         while (at < gif.size() && gif[at] != 0) at += gif[at] + 1u;
         ++at;
     }
-    if (at + 10 >= gif.size() || gif[at] != 0x2C) {
+    if (at + kImageHeaderBytes >= gif.size() || gif[at] != 0x2C) {
         outside = "no image";
         return 0;
     }
@@ -58,7 +58,7 @@ size_t imageDataOffset(const Bytes& gif, std::string& outside) {
         outside = "a local colour table";
         return 0;
     }
-    return at + 10;
+    return at + kImageHeaderBytes;
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
             }
             const size_t colours = size_t{1} << ((gif[10] & 7) + 1);
             for (size_t c = 0; c < colours * 3; ++c)
-                if (pc->dac[c / 3][c % 3] != gif[13 + c] >> 2) {
+                if (pc->dac[c / 3][c % 3] != gif[kHeaderBytes + c] >> 2) {
                     faults.push_back("colour register " + std::to_string(c / 3) + " differs");
                     break;
                 }

@@ -16,10 +16,14 @@ import numpy as np
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "picture"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import gif_stream  # noqa: E402
 import quantise  # noqa: E402
+from harness import picture_layout  # noqa: E402
 
 GREY = [(i, i, i) for i in range(256)]
+# Where a stream with a 256-colour table and no extension block has its image data.
+IMAGE_DATA_AT = picture_layout()["kImageDataAt"]
 
 
 class CodeReport:
@@ -71,7 +75,7 @@ class EncoderTest(unittest.TestCase):
                 image = Image.open(io.BytesIO(stream))
                 self.assertEqual(image.size, (w, h))
                 self.assertEqual(list(image.getdata()), pixels)
-                codes, after = gif_stream.gif_code_bytes(stream, 13 + 768 + 10)
+                codes, after = gif_stream.gif_code_bytes(stream, IMAGE_DATA_AT)
                 self.assertEqual(stream[after:], b";")
                 report = read_codes(codes)
                 self.assertEqual(report.ending, "end code")
@@ -114,7 +118,7 @@ class EncoderTest(unittest.TestCase):
 
     def test_sub_blocks_are_full_but_the_last(self):
         stream = gif_stream.gif_stream(320, 200, GREY, noise(64000))
-        pos, lengths = 13 + 768 + 11, []
+        pos, lengths = IMAGE_DATA_AT + 1, []
         while stream[pos]:
             lengths.append(stream[pos])
             pos += 1 + stream[pos]

@@ -23,6 +23,7 @@
 
 #include "platform/picture_record.h"
 #include "support/lzw_reference.h"
+#include "support/picture_layout.h"
 
 namespace {
 
@@ -110,10 +111,10 @@ double luminance(const Bytes& palette, int index) {
 // --- the stored image ---------------------------------------------------------
 
 constexpr unsigned kWidth = 320, kHeight = 200;
-constexpr size_t kTableAt = 13, kSeparatorAt = 13 + 768, kCodeSizeAt = kSeparatorAt + 10;
+using picture::fixtures::kHeaderBytes, picture::fixtures::kSeparatorAt, picture::fixtures::kImageDataAt;
 
 void checkImage(const Bytes& gif) {
-    expect(gif.size() > kCodeSizeAt + 3, "the image holds more than its header");
+    expect(gif.size() > kImageDataAt + 3, "the image holds more than its header");
     if (failures) return;
     expect(memcmp(gif.data(), "GIF87a", 6) == 0, "signature GIF87a (no extension block needs 89a)");
     expect(le16(gif, 6) == kWidth && le16(gif, 8) == kHeight, "logical screen 320x200");
@@ -123,11 +124,11 @@ void checkImage(const Bytes& gif) {
     expect(le16(gif, kSeparatorAt + 1) == 0 && le16(gif, kSeparatorAt + 3) == 0, "image at 0,0");
     expect(le16(gif, kSeparatorAt + 5) == kWidth && le16(gif, kSeparatorAt + 7) == kHeight, "image 320x200");
     expect(gif[kSeparatorAt + 9] == 0, "image packed byte 0: no local table, not interlaced");
-    expect(gif[kCodeSizeAt] == 8, "minimum code size 8");
+    expect(gif[kImageDataAt] == 8, "minimum code size 8");
 
     // The sub-blocks, then the terminator and the trailer as the last byte.
     Bytes codes;
-    size_t at = kCodeSizeAt + 1;
+    size_t at = kImageDataAt + 1;
     while (at < gif.size() && gif[at] != 0) {
         size_t n = gif[at];
         if (at + 1 + n > gif.size()) break;
@@ -154,7 +155,7 @@ void checkImage(const Bytes& gif) {
     expect(ref.extensions == 0, "giflib: no extension block");
     expect(ref.colours == 256, "giflib: a global table of 256 colours");
     expect(ref.pixels == pixels, "giflib and the program's rules give the same pixels");
-    expect(Bytes(gif.begin() + kTableAt, gif.begin() + kSeparatorAt) == ref.palette, "giflib's table is the file's");
+    expect(Bytes(gif.begin() + kHeaderBytes, gif.begin() + kSeparatorAt) == ref.palette, "giflib's table is the file's");
 
     // The text colours, on the 6-bit registers that the program loads.
     const Bytes& pal = ref.palette;

@@ -1,11 +1,13 @@
 """What the Python harnesses share: the key scripts that every harness plays
 (key_scripts.json), the picture block's signature as the program's header
-states it, the environment that gives a run the headless front end, a
+states it and where the parts of a block begin as picture_layout.h names
+them, the environment that gives a run the headless front end, a
 scratch folder that goes with its test, an X server of the test's own, and
 the bounded waits.
 """
 import collections
 import json
+import math
 import os
 import re
 import shutil
@@ -31,6 +33,19 @@ def block_signature():
     with open(os.path.join(SOURCE, "src", "platform", "picture_record.h"), encoding="utf-8") as f:
         match = re.search(r"kBlockSignature\[\d+\] = \{([^}]*)\}", f.read())
     return bytes(ord(c) for c in re.findall(r"'(.)'", match.group(1)))
+
+
+def picture_layout():
+    """Where the parts of a picture block with 256 colours and no tag bytes
+    begin (the carried picture's layout), by the names of picture_layout.h:
+    kImageDataAt, the minimum code size byte, and the parts it is made of."""
+    values = {}
+    with open(os.path.join(HERE, "picture_layout.h"), encoding="utf-8") as f:
+        for name, expression in re.findall(r"constexpr size_t (k\w+) = ([^;]+);", f.read()):
+            values[name] = sum(math.prod(int(factor) if factor.isdigit() else values[factor]
+                                         for factor in (f.strip() for f in term.split("*")))
+                               for term in expression.split("+"))
+    return values
 
 
 def headless_environment():

@@ -1,6 +1,6 @@
 // Test and tool support (host only, full library): picture blocks built from
-// parts, an LZW encoder, and the executable-like files the loading sequence
-// reads them from.
+// parts (laid out as picture_layout.h says by default), an LZW encoder, and the
+// executable-like files the loading sequence reads them from.
 #pragma once
 
 #include <stdint.h>
@@ -19,6 +19,7 @@
 #include "platform/picture_record.h"
 #include "platform/host/pc/machine.h"
 #include "support/machine_fixture.h"
+#include "support/picture_layout.h"
 
 namespace picture::fixtures {
 
