@@ -60,7 +60,7 @@ import time
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from harness import start_xvfb  # noqa: E402
+from harness import poll, settled, start_xvfb  # noqa: E402
 
 TITLE = "The Chatterlode ]["
 TITLE_PATTERN = r"^The Chatterlode \]\[$"  # for xdotool's regular expressions
@@ -132,10 +132,12 @@ class Desktop:
             self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
                                             stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
             # Managing once it answers for the desktops it keeps.
-            deadline = time.time() + 20
-            while subprocess.run(["xdotool", "get_num_desktops"], env=self.env, capture_output=True).returncode:
-                check(time.time() < deadline and self.manager.poll() is None, "openbox did not start")
-                time.sleep(0.1)
+            def managing():
+                check(self.manager.poll() is None, f"openbox ended with {self.manager.returncode}")
+                return subprocess.run(["xdotool", "get_num_desktops"], env=self.env, capture_output=True,
+                                      timeout=30).returncode == 0
+
+            check(poll(managing, 20, 0.1), "openbox did not start")
 
     def run(self, *args, **kwargs):
         return subprocess.run(list(args), env=self.env, check=True, capture_output=True, text=True, timeout=30,
@@ -154,29 +156,25 @@ class Program:
         self.desktop = desktop
         self.process = subprocess.Popen([*prefix, program], env=env or desktop.env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=die_with_parent)
-        deadline = time.time() + 20
-        self.window = None
-        while time.time() < deadline and self.process.poll() is None:
-            # Under a tracer the window's process is the tracer's child: by name.
-            by_pid = [] if prefix else ["--pid", str(self.process.pid)]
-            found = subprocess.run(["xdotool", "search", *by_pid, "--name", TITLE_PATTERN],
-                                   env=desktop.env, capture_output=True, text=True).stdout.split()
-            if found:
-                self.window = found[0]
-                break
-            time.sleep(0.1)
+        # Under a tracer the window's process is the tracer's child: by name.
+        by_pid = [] if prefix else ["--pid", str(self.process.pid)]
+
+        def window():
+            if self.process.poll() is not None:
+                return "ended"
+            return subprocess.run(["xdotool", "search", *by_pid, "--name", TITLE_PATTERN], env=desktop.env,
+                                  capture_output=True, text=True, timeout=30).stdout.split()[:1]
+
+        found = poll(window, 20, 0.1)
+        self.window = found[0] if isinstance(found, list) else None
         check(self.window, "no window titled %r (exit %s)" % (TITLE, self.process.poll()))
         self.desktop.run("xdotool", "windowmove", self.window, "0", "0")
 
     def resize(self, width, height):
         self.desktop.run("xdotool", "windowsize", self.window, str(width), str(height))
-        deadline = time.time() + 10
-        while time.time() < deadline:
-            geometry = self.desktop.run("xdotool", "getwindowgeometry", self.window)
-            if f"Geometry: {width}x{height}" in geometry:
-                return
-            time.sleep(0.05)
-        raise Failure(f"window did not take the size {width}x{height}")
+        check(poll(lambda: f"Geometry: {width}x{height}" in self.desktop.run("xdotool", "getwindowgeometry",
+                                                                             self.window), 10),
+              f"window did not take the size {width}x{height}")
 
     def shot(self):
         data = subprocess.run(["import", "-window", self.window, "png:-"], env=self.desktop.env,
@@ -186,17 +184,12 @@ class Program:
     def settle(self, predicate=lambda image: True, timeout=10, what="the expected screen"):
         """The window once two shots in a row are alike and the predicate holds.
         The bottom text row, where the cursor blinks, is left out of the likeness."""
-        deadline = time.time() + timeout
-        previous = None
-        while time.time() < deadline:
-            image = self.shot()
-            still = image.crop((0, 0, image.width, image.height * 24 // 25)).tobytes()
-            if still == previous and predicate(image):
-                return image
-            previous = still
-            time.sleep(0.15)
-        self.shot().save(os.path.join(tempfile.gettempdir(), "window_e2e_failure.png"))
-        raise Failure("timed out waiting for " + what)
+        image, done = settled(self.shot, predicate, timeout,
+                              lambda image: image.crop((0, 0, image.width, image.height * 24 // 25)).tobytes())
+        if not done:
+            image.save(os.path.join(tempfile.gettempdir(), "window_e2e_failure.png"))
+            raise Failure("timed out waiting for " + what)
+        return image
 
     def type(self, text):
         self.desktop.run("xdotool", "type", "--delay", "30", "--window", self.window, text)
@@ -479,10 +472,7 @@ def case_paste(args):
                                  preexec_fn=die_with_parent)
         owner.stdin.write("".join(line + "\x07\x00\r\n" for line in lines).encode())
         owner.stdin.close()
-        deadline = time.time() + 10
-        while not clipboard_holds(desktop, lines[-1]):
-            check(time.time() < deadline, "xclip does not hand out the long paste")
-            time.sleep(0.1)
+        check(poll(lambda: clipboard_holds(desktop, lines[-1]), 10, 0.1), "xclip does not hand out the long paste")
         program.key("ctrl+shift+v", "ctrl+shift+c")
         wait_for_title(program, TITLE + " (conversation copied)", "the copy after the long paste", timeout=60)
         copied = clipboard(desktop).split("\n")
@@ -498,13 +488,13 @@ def case_paste(args):
 
 
 def wait_for_title(program, title, what, timeout=10):
-    deadline = time.time() + timeout
-    while True:
-        shown = program.desktop.run("xdotool", "getwindowname", program.window).strip()
-        if shown == title:
-            return
-        check(time.time() < deadline, f"the title is {shown!r}, not {title!r} ({what})")
-        time.sleep(0.05)
+    def shown():
+        check(program.process.poll() is None, f"the program ended with {program.process.returncode} ({what})")
+        return program.desktop.run("xdotool", "getwindowname", program.window).strip() == title
+
+    if not poll(shown, timeout):
+        now = program.desktop.run("xdotool", "getwindowname", program.window).strip()
+        raise Failure(f"the title is {now!r}, not {title!r} ({what})")
 
 
 def clipboard_holds(desktop, text):
@@ -562,8 +552,7 @@ def case_copy_wm(args):
             # Unchecked: were it a key of the program's, the window would go.
             subprocess.run(["xdotool", "key", "--window", program.window, "ctrl+shift+" + key], env=desktop.env,
                            capture_output=True, timeout=30)
-            time.sleep(0.3)
-            check(program.process.poll() is None, f"the copy on the {layout} layout closed the last screen")
+            # The copy's note shows that the key was taken, and taken as the copy alone.
             wait_for_title(program, TITLE + " (conversation copied)", f"the copy on the {layout} layout")
             wait_for_title(program, TITLE + " (press a key to close)", "the last screen's title back")
         desktop.run("setxkbmap", "us")
@@ -623,17 +612,15 @@ def reach(program, phase):
 def go_fullscreen(program):
     """F11 at the title screen, where it is no key of the program's. Only a
     window manager makes a window fullscreen; without one SDL's state alone
-    turns, and the window keeps its size."""
+    turns, and the window keeps its size: nothing to wait for, and nothing
+    needed, since the keys and requests that follow reach the program after it."""
     program.settle(prompt_shown, what="the title screen")
     program.key("F11")
     if not program.desktop.manager:
-        time.sleep(0.5)
         return
-    deadline = time.time() + 10
     size = f"Geometry: {program.desktop.width}x{program.desktop.height}"
-    while size not in program.desktop.run("xdotool", "getwindowgeometry", program.window):
-        check(time.time() < deadline, "F11 did not make the window fullscreen")
-        time.sleep(0.05)
+    check(poll(lambda: size in program.desktop.run("xdotool", "getwindowgeometry", program.window), 10),
+          "F11 did not make the window fullscreen")
 
 
 def case_destroyed(args, window_manager=False):
@@ -648,10 +635,10 @@ def case_destroyed(args, window_manager=False):
                         go_fullscreen(program)
                     reach(program, phase)
                     if fullscreen and phase == "farewell":
-                        # The switch back is no key that closes the last screen.
-                        program.key("F11")
-                        time.sleep(0.3)
-                        check(program.process.poll() is None, "F11 closed the last screen")
+                        # The switch back is no key that closes the last screen: the copy
+                        # behind it is taken, and shows in the title.
+                        program.key("F11", "ctrl+shift+c")
+                        wait_for_title(program, TITLE + " (conversation copied)", "F11 on the last screen")
                     start = time.time()
                     desktop.run("xdotool", "windowclose", program.window)
                     code = program.wait(timeout=5)
@@ -740,9 +727,9 @@ def case_segment(args):
                 program.settle(prompt_shown, what="the title screen")
             else:
                 program.key("space")
-                program.settle(lambda im: not prompt_shown(im), what="the picture")
+                picture = program.settle(lambda im: not prompt_shown(im), what="the picture")
                 program.type("secret")
-                time.sleep(0.5)
+                program.settle(lambda im: im.tobytes() != picture.tobytes(), what="the typed line drawn")
             segments = segments_of(program.process.pid)
             check(segments, f"at the {phase} the window uses no shared memory (the test would see nothing)")
             wide = [(shmid, oct(mode)) for shmid, mode in segments if mode & 0o077]
