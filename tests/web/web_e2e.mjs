@@ -414,6 +414,20 @@ test('a touch screen types through the text field', async () => {
   await target.context.close();
 });
 
+// Pauses the page's clock a moment from now. The moment is in the page's time, which runs on while
+// the pause travels to the browser: where a loaded machine lets the moment pass first, the pause
+// is asked again with twice the margin.
+async function pauseSoon(page) {
+  const until = Date.now() + kWaitMs;
+  for (let margin = 20; ; margin *= 2) {
+    try {
+      return await page.clock.pauseAt(await page.evaluate(() => Date.now()) + margin);
+    } catch (error) {
+      if (!/to the past/.test(error.message) || Date.now() > until) throw error;
+    }
+  }
+}
+
 test('the text cursor blinks, and stays lit once the page has waited a while', async () => {
   const context = await browser.newContext({ timezoneId: 'UTC' });
   await context.clock.install({ time: kFixedTime });
@@ -428,7 +442,7 @@ test('the text cursor blinks, and stays lit once the page has waited a while', a
     return kCursorLines.every((line) => image.rgb(column * kCellWidthPx + 4, row * kCellHeightPx + line) === fg);
   };
   // From here time moves only as the test says.
-  await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 20);
+  await pauseSoon(page);
   const seen = [await lit()];
   for (let i = 0; i < 4; ++i) {
     await page.clock.runFor(114);
