@@ -1,17 +1,21 @@
 // decodeImage against giflib, stb_image and, where its single-file release
-// stands beside the project, Wuffs, on the same GIF streams, each decoding
-// into memory: the carried picture, large photo-like, flat and banded images,
-// and a real photograph quantised to 256 colours and to 1 bit. Prints
-// nanoseconds per pixel, each decoder's speed as a multiple of giflib's, and
-// ours' time over Wuffs' in paired repetitions on one pinned core, with the
-// carried picture's first decode in a fresh process as the program does it.
+// stands beside the project, Wuffs, on the same GIF streams held in memory:
+// the carried picture, large photo-like, flat and banded images, and two real
+// photographs quantised to 256, 16 and 2 colours. Prints nanoseconds per
+// pixel, each decoder's speed as a multiple of giflib's, and ours' time over
+// Wuffs' in paired repetitions on one pinned core, with the carried picture's
+// first decode in a fresh process as a row of its own.
 //
+// Like for like: every decoder's output stays in the cache, as ours does.
 // Ours runs the program's whole loading sequence (open, header, colour
 // table, decode, close) with its kChunkSize reads from a file in memory, and
 // writes into its 64 KiB framebuffer as the program does: an image of more
-// than 65,536 pixels wraps there. giflib (DGifSlurp), stb_image
-// (stbi_load_from_memory, 4 bytes per pixel) and Wuffs (one palette index a
-// pixel) write whole rasters.
+// than 65,536 pixels wraps there. Wuffs writes every row into one row
+// (stride 0) and giflib reads every row into one reused row (DGifGetLine);
+// stb_image has no smaller form than the whole image, 4 bytes a pixel, which
+// it allocates itself. After its timed runs each decoder decodes once more
+// and what it wrote is compared with giflib's whole decode, so that none is
+// timed doing less than the others.
 #include <benchmark/benchmark.h>
 #include <stb/stb_image.h>
 #include <stdio.h>
@@ -55,10 +59,22 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// giflib's whole decode of a stream's first image, which every decoder's
+// output is compared with: the indexes in the order the rows were sent, and
+// the colours of the table that applies.
+struct Reference {
+    size_t width = 0, height = 0;
+    Bytes pixels;
+    uint8_t colours[256][3] = {};
+
+    const uint8_t* lastRow() const { return pixels.data() + (height - 1) * width; }
+};
+
 struct Stream {
     std::string name;
     Bytes gif;
-    double pixels;
+    Reference reference;
+    double pixels() const { return double(reference.width) * double(reference.height); }
 };
 
 Bytes readFile(const std::string& path) {
@@ -69,6 +85,33 @@ Bytes readFile(const std::string& path) {
     while ((ch = fgetc(f)) != EOF) b.push_back(static_cast<uint8_t>(ch));
     fclose(f);
     return b;
+}
+
+// The stream with giflib's decode of it; false when giflib refuses it.
+bool withReference(const std::string& name, Bytes gif, std::vector<Stream>& into) {
+    Stream s{name, std::move(gif), {}};
+    gif_reference::MemoryReader reader{&s.gif};
+    int error = 0;
+    GifFileType* file = DGifOpen(&reader, gif_reference::readFromMemory, &error);
+    if (!file) return false;
+    const bool ok = DGifSlurp(file) == GIF_OK && file->ImageCount > 0;
+    if (ok) {
+        const SavedImage& image = file->SavedImages[0];
+        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : file->SColorMap;
+        Reference& r = s.reference;
+        r.width = static_cast<size_t>(image.ImageDesc.Width);
+        r.height = static_cast<size_t>(image.ImageDesc.Height);
+        std::string why;
+        gif_reference::decodeFirstImage(s.gif, r.pixels, why);  // the rows in the order sent
+        for (int i = 0; map && i < map->ColorCount && i < 256; ++i) {
+            r.colours[i][0] = map->Colors[i].Red;
+            r.colours[i][1] = map->Colors[i].Green;
+            r.colours[i][2] = map->Colors[i].Blue;
+        }
+    }
+    DGifCloseFile(file, &error);
+    if (ok) into.push_back(std::move(s));
+    return ok;
 }
 
 // A smooth scene with sensor-like noise, in 256 levels: short strings.
@@ -110,18 +153,27 @@ Bytes banded(int width, int height) {
     return px;
 }
 
-// The real photograph, quantised by ImageMagick with Floyd-Steinberg
-// dithering to `colours` colours (2 for the 1-bit one), without its comment
-// (whose commas the picture block's tag bytes must not hold); empty when the
-// photograph's package or ImageMagick is missing.
-constexpr const char* kPhotograph = "/usr/share/wallpapers/ColorfulCups/contents/images/2560x1600.jpg";
+// Real photographs from Debian's plasma-workspace-wallpapers.
+struct Photograph {
+    const char* name;
+    const char* path;
+};
+constexpr Photograph kPhotographs[] = {
+    {"cups", "/usr/share/wallpapers/ColorfulCups/contents/images/2560x1600.jpg"},
+    {"path", "/usr/share/wallpapers/Path/contents/images/2560x1600.jpg"},
+};
+constexpr int kPhotographColours[] = {256, 16, 2};
 
-Bytes quantisedPhotograph(int colours) {
-    if (access(kPhotograph, R_OK) != 0) return {};
+// The photograph quantised by ImageMagick with Floyd-Steinberg dithering to
+// `colours` colours (the 2 of them grey), without its comment (whose commas
+// the picture block's tag bytes must not hold); empty when the photograph's
+// package or ImageMagick is missing.
+Bytes quantised(const char* photograph, int colours) {
+    if (access(photograph, R_OK) != 0) return {};
     char folder[] = "/tmp/picture-bench-XXXXXX";
     if (!mkdtemp(folder)) return {};
     const std::string out = std::string(folder) + "/photo.gif";
-    const std::string command = std::string("convert '") + kPhotograph + "' -strip -dither FloydSteinberg" +
+    const std::string command = std::string("convert '") + photograph + "' -strip -dither FloydSteinberg" +
                                 (colours == 2 ? " -colorspace Gray" : "") + " -colors " + std::to_string(colours) +
                                 " '" + out + "' 2>/dev/null";
     Bytes gif;
@@ -132,33 +184,40 @@ Bytes quantisedPhotograph(int colours) {
 }
 
 constexpr const char* kCarried = "carried-320x200";
+constexpr const char* kFirst = "carried-first";
+
+std::vector<Stream> carriedOnly() {
+    std::vector<Stream> s;
+    std::string carried = __FILE__;
+    carried = carried.substr(0, carried.rfind("/tests/")) + "/assets/tovik.gif";
+    withReference(kCarried, readFile(carried), s);
+    return s;
+}
 
 std::vector<Stream>& streams() {
     static std::vector<Stream> all = [] {
-        std::vector<Stream> s;
-        std::string carried = __FILE__;
-        carried = carried.substr(0, carried.rfind("/tests/")) + "/assets/tovik.gif";
-        Bytes picture = readFile(carried);
-        if (!picture.empty()) s.push_back({kCarried, picture, 64000});
+        std::vector<Stream> s = carriedOnly();
         const int w = 4000, h = 3000;
-        s.push_back({"photo-4000x3000", gif_reference::encode(photoLike(w, h), w, h, 256), double(w) * h});
-        s.push_back({"flat-4000x3000", gif_reference::encode(flat(w, h), w, h, 16), double(w) * h});
-        s.push_back({"banded-4000x3000", gif_reference::encode(banded(w, h), w, h, 32), double(w) * h});
-        for (int colours : {256, 2}) {
-            Bytes photo = quantisedPhotograph(colours);
-            if (!photo.empty())
-                s.push_back({colours == 2 ? "photograph-1-bit" : "photograph-256", photo, 2560.0 * 1600.0});
-        }
+        withReference("photo-4000x3000", gif_reference::encode(photoLike(w, h), w, h, 256), s);
+        withReference("flat-4000x3000", gif_reference::encode(flat(w, h), w, h, 16), s);
+        withReference("banded-4000x3000", gif_reference::encode(banded(w, h), w, h, 32), s);
+        for (const Photograph& p : kPhotographs)
+            for (int colours : kPhotographColours)
+                withReference(std::string(p.name) + "-" + std::to_string(colours), quantised(p.path, colours), s);
         return s;
     }();
     return all;
 }
 
+// Each decoder below: ready() once set up, decode() once (false when it
+// refuses the stream), and matches(), which clears what it writes into,
+// decodes again and compares that with giflib's decode.
+
 // Ours as the program runs it, over a file in memory that holds the stream
 // as a picture block.
 class Ours {
 public:
-    explicit Ours(const Stream& stream) : pc_(support::freshMachine()) {
+    explicit Ours(const Stream& stream) : stream_(stream), pc_(support::freshMachine()) {
         fd_ = memfd_create("bench-picture", 0);
         Bytes block = stream.gif;
         memcpy(block.data(), platform::kBlockSignature, platform::kBlockSignatureBytes);
@@ -173,7 +232,6 @@ public:
         if (fd_ >= 0) close(fd_);
     }
     bool ready() const { return ready_; }
-    // The loading sequence once; false when the block is refused.
     bool decode() {
         picture::PictureState state;
         if (picture::openPicture(*pc_, state) != picture::OpenResult::Ready) return false;
@@ -183,95 +241,175 @@ public:
         benchmark::ClobberMemory();
         return true;
     }
+    // The framebuffer holds the last 65,536 pixels (all of a smaller image),
+    // each at its offset modulo 65,536.
+    bool matches() {
+        memset(pc_->pixels, 0, sizeof pc_->pixels);
+        if (!decode()) return false;
+        const Bytes& want = stream_.reference.pixels;
+        for (size_t i = want.size() > sizeof pc_->pixels ? want.size() - sizeof pc_->pixels : 0; i < want.size(); ++i)
+            if (pc_->pixels[i % sizeof pc_->pixels] != want[i]) return false;
+        return true;
+    }
 
 private:
+    const Stream& stream_;
     std::unique_ptr<host::Machine> pc_;
     int fd_ = -1;
     bool ready_ = false;
 };
 
-// Wuffs into a raster of its own, when the bench was built with it.
-class Wuffs {
+// A peer that writes every row into the same row, which holds the last row
+// sent at the end.
+template <typename Peer>
+class OneRow {
 public:
-    explicit Wuffs(const Stream& stream)
-        : stream_(stream), gif_(kHaveWuffs ? wuffsGifNew() : nullptr), raster_(static_cast<size_t>(stream.pixels) + 1024) {}
-    ~Wuffs() { wuffsGifFree(gif_); }
-    bool ready() const { return gif_ != nullptr; }
-    bool decode() {
-        const bool ok = wuffsGifDecode(gif_, stream_.gif.data(), stream_.gif.size(), raster_.data(), raster_.size());
-        benchmark::DoNotOptimize(raster_[0]);
+    explicit OneRow(const Stream& stream) : stream_(stream), row_(stream.reference.width) {}
+    bool matches() {
+        std::fill(row_.begin(), row_.end(), 0);
+        const Reference& r = stream_.reference;
+        return static_cast<Peer*>(this)->decode() && memcmp(row_.data(), r.lastRow(), r.width) == 0;
+    }
+
+protected:
+    // The decode's result, with its row kept as written.
+    bool written(bool ok) {
+        benchmark::DoNotOptimize(row_[0]);
         benchmark::ClobberMemory();
         return ok;
     }
-
-private:
     const Stream& stream_;
-    WuffsGif* gif_;
-    Bytes raster_;
+    Bytes row_;
 };
 
-void decodeOurs(benchmark::State& run, const Stream& stream) {
-    Ours ours(stream);
-    if (!ours.ready()) {
-        run.SkipWithError("cannot write the stream");
+// Wuffs into one row, stride 0, when the bench was built with it.
+class Wuffs : public OneRow<Wuffs> {
+public:
+    explicit Wuffs(const Stream& stream) : OneRow(stream), gif_(kHaveWuffs ? wuffsGifNew() : nullptr) {}
+    ~Wuffs() { wuffsGifFree(gif_); }
+    Wuffs(const Wuffs&) = delete;
+    Wuffs& operator=(const Wuffs&) = delete;
+    bool ready() const { return gif_ != nullptr; }
+    bool decode() {
+        return written(wuffsGifDecode(gif_, stream_.gif.data(), stream_.gif.size(), row_.data(), row_.size()));
+    }
+
+private:
+    WuffsGif* gif_;
+};
+
+// giflib with its own reading calls, every row into one reused row.
+class Giflib : public OneRow<Giflib> {
+public:
+    using OneRow::OneRow;
+    bool ready() const { return true; }
+    bool decode() {
+        gif_reference::MemoryReader reader{&stream_.gif};
+        int error = 0;
+        GifFileType* gif = DGifOpen(&reader, gif_reference::readFromMemory, &error);
+        if (!gif) return false;
+        bool ok = false;
+        GifRecordType type;
+        while (DGifGetRecordType(gif, &type) == GIF_OK) {
+            if (type == IMAGE_DESC_RECORD_TYPE) {
+                ok = DGifGetImageDesc(gif) == GIF_OK && static_cast<size_t>(gif->Image.Width) <= row_.size();
+                for (int y = 0; ok && y < gif->Image.Height; ++y)
+                    ok = DGifGetLine(gif, row_.data(), gif->Image.Width) == GIF_OK;
+                break;
+            }
+            if (type != EXTENSION_RECORD_TYPE) break;
+            int code = 0;
+            GifByteType* extension = nullptr;
+            if (DGifGetExtension(gif, &code, &extension) != GIF_OK) break;
+            while (extension && DGifGetExtensionNext(gif, &extension) == GIF_OK) {
+            }
+        }
+        DGifCloseFile(gif, &error);
+        return written(ok);
+    }
+};
+
+// stb_image into the whole image that it allocates, in the 4 bytes a pixel
+// that its decoder makes (asking for fewer adds a conversion after it).
+class Stb {
+public:
+    explicit Stb(const Stream& stream) : stream_(stream) {}
+    bool ready() const { return true; }
+    bool decode() { return decodeAnd([](const stbi_uc*) { return true; }); }
+    // Every pixel's colour against the table's colour for giflib's index.
+    bool matches() {
+        return decodeAnd([&](const stbi_uc* image) {
+            const Reference& r = stream_.reference;
+            for (size_t i = 0; i < r.pixels.size(); ++i)
+                if (memcmp(image + 4 * i, r.colours[r.pixels[i]], 3) != 0) return false;
+            return true;
+        });
+    }
+
+private:
+    template <typename Check>
+    bool decodeAnd(Check check) {
+        int x = 0, y = 0, channels = 0;
+        stbi_uc* image =
+            stbi_load_from_memory(stream_.gif.data(), static_cast<int>(stream_.gif.size()), &x, &y, &channels, 0);
+        if (!image) return false;
+        benchmark::DoNotOptimize(image[0]);
+        const bool ok = channels == 4 && static_cast<size_t>(x) == stream_.reference.width &&
+                        static_cast<size_t>(y) == stream_.reference.height && check(image);
+        stbi_image_free(image);
+        return ok;
+    }
+    const Stream& stream_;
+};
+
+// What each decoder writes into, for the table's legend.
+struct Decoder {
+    const char* name;
+    const char* writes;
+};
+constexpr Decoder kDecoders[] = {
+    {"ours", "its 64 KiB framebuffer, as the program does (an image of more than 65,536 pixels wraps)"},
+    {"giflib", "one row, reused for every row (DGifGetLine)"},
+    {"stb_image", "the whole image, 4 bytes a pixel, which it allocates itself (it has no smaller form)"},
+    {"wuffs", "one row, stride 0 (its palette apart)"},
+};
+constexpr int kDecoderCount = 4;
+constexpr int kWuffs = 3;
+
+template <typename D>
+void timeDecoder(benchmark::State& run, const Stream& stream) {
+    D decoder(stream);
+    if (!decoder.ready()) {
+        run.SkipWithError("cannot set the decoder up");
         return;
     }
     for (auto _ : run)
-        if (!ours.decode()) {
-            run.SkipWithError("not a picture block");
-            break;
+        if (!decoder.decode()) {
+            run.SkipWithError("the stream was refused");
+            return;
         }
+    if (!decoder.matches()) run.SkipWithError("its pixels differ from giflib's");
 }
 
-void decodeWuffs(benchmark::State& run, const Stream& stream) {
-    Wuffs wuffs(stream);
-    for (auto _ : run)
-        if (!wuffs.decode()) {
-            run.SkipWithError("Wuffs refused the stream");
-            break;
-        }
-}
-
-void decodeGiflib(benchmark::State& run, const Stream& stream) {
-    for (auto _ : run) {
-        gif_reference::MemoryReader reader{&stream.gif};
-        int error = 0;
-        GifFileType* gif = DGifOpen(&reader, gif_reference::readFromMemory, &error);
-        if (!gif || DGifSlurp(gif) != GIF_OK) {
-            run.SkipWithError("giflib refused the stream");
-            break;
-        }
-        benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits[0]);
-        DGifCloseFile(gif, &error);
-    }
-}
-
-void decodeStb(benchmark::State& run, const Stream& stream) {
-    for (auto _ : run) {
-        int x = 0, y = 0, channels = 0;
-        stbi_uc* image = stbi_load_from_memory(stream.gif.data(), static_cast<int>(stream.gif.size()), &x, &y,
-                                               &channels, 0);
-        if (!image) {
-            run.SkipWithError("stb_image refused the stream");
-            break;
-        }
-        benchmark::DoNotOptimize(image[0]);
-        stbi_image_free(image);
-    }
-}
+void (*const kTimers[kDecoderCount])(benchmark::State&, const Stream&) = {timeDecoder<Ours>, timeDecoder<Giflib>,
+                                                                          timeDecoder<Stb>, timeDecoder<Wuffs>};
 
 // Console output as usual, and each run's time kept for the table at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;  // "decoder/stream"
     std::set<std::string> medians;
+    std::set<std::string> failed;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         // One figure per benchmark: the median when repetitions are asked
         // for (--benchmark_repetitions), else the run itself.
         for (const Run& r : runs) {
-            if (r.error_occurred) continue;
             const std::string& name = r.run_name.function_name;
+            if (r.error_occurred) {
+                failed.insert(name);
+                continue;
+            }
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if (median) medians.insert(name);
             if (median || (r.run_type == Run::RT_Iteration && !medians.count(name)))
@@ -283,33 +421,33 @@ public:
 // --- Ours against Wuffs, paired ------------------------------------------------
 
 using Clock = std::chrono::steady_clock;
-constexpr int kPairs = 11;
+constexpr int kPairs = 15;
 
 struct Spread {
-    double min, median, max;
+    double min = 0, median = 0, max = 0;
 };
 
-Spread spreadOf(std::vector<double> ratios) {
-    std::sort(ratios.begin(), ratios.end());
-    return {ratios.front(), ratios[ratios.size() / 2], ratios.back()};
+Spread spreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
 }
 
 // Seconds for `count` decodes in a row.
-template <typename Decoder>
-double timeDecodes(Decoder& decoder, int count) {
+template <typename D>
+double timeDecodes(D& decoder, int count) {
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i) decoder.decode();
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Each repetition times a batch of ours and a batch of Wuffs back to back,
-// which of them first alternating, and gives the pair's ratio.
-Spread pairedRatios(const Stream& stream, double oursSeconds) {
+// which of them first alternating, and gives the pair's ratio; none when
+// either's pixels are wrong.
+bool pairedRatios(const Stream& stream, double oursSeconds, Spread& spread) {
     Ours ours(stream);
     Wuffs wuffs(stream);
+    if (!ours.matches() || !wuffs.matches()) return false;
     const int batch = std::max(1, static_cast<int>(0.05 / oursSeconds));  // about 50 ms each
-    ours.decode();
-    wuffs.decode();
     std::vector<double> ratios;
     for (int pair = 0; pair < kPairs; ++pair) {
         double o, w;
@@ -322,30 +460,35 @@ Spread pairedRatios(const Stream& stream, double oursSeconds) {
         }
         ratios.push_back(o / w);
     }
-    return spreadOf(ratios);
+    spread = spreadOf(ratios);
+    return ours.matches() && wuffs.matches();
 }
 
-// `bench --first-decode ours|wuffs`: one decode of the carried picture in
-// this fresh process; prints its nanoseconds.
+// `bench --first-decode <decoder>`: one decode of the carried picture in this
+// fresh process, then the check of its pixels; prints the decode's
+// nanoseconds, or fails.
+template <typename D>
+int firstDecodeOf(const Stream& carried) {
+    D decoder(carried);
+    if (!decoder.ready()) return 1;
+    const double seconds = timeDecodes(decoder, 1);
+    if (!decoder.matches()) return 1;
+    printf("%.0f\n", seconds * 1e9);
+    return 0;
+}
+
 int firstDecode(const char* who) {
-    for (const Stream& s : streams()) {
-        if (s.name != kCarried) continue;
-        double seconds = 0;
-        if (strcmp(who, "ours") == 0) {
-            Ours ours(s);
-            seconds = timeDecodes(ours, 1);
-        } else {
-            Wuffs wuffs(s);
-            if (!wuffs.ready()) return 1;
-            seconds = timeDecodes(wuffs, 1);
-        }
-        printf("%.0f\n", seconds * 1e9);
-        return 0;
-    }
+    const std::vector<Stream> carried = carriedOnly();
+    if (carried.empty()) return 1;
+    int (*const decodes[kDecoderCount])(const Stream&) = {firstDecodeOf<Ours>, firstDecodeOf<Giflib>,
+                                                          firstDecodeOf<Stb>, firstDecodeOf<Wuffs>};
+    for (int d = 0; d < kDecoderCount; ++d)
+        if (strcmp(who, kDecoders[d].name) == 0) return decodes[d](carried.front());
     return 1;
 }
 
-// The nanoseconds that a fresh copy of this program prints for its first decode.
+// The nanoseconds that a fresh copy of this program prints for its first
+// decode; 0 when it could not run or failed.
 double firstDecodeInFreshProcess(const char* self, const char* who) {
     int out[2];
     if (pipe(out) != 0) return 0;
@@ -369,15 +512,32 @@ double firstDecodeInFreshProcess(const char* self, const char* who) {
     return spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? atof(text) : 0;
 }
 
-Spread firstDecodeRatios(const char* self) {
-    std::vector<double> ratios;
+// The first decode's row: each decoder's median over kPairs fresh processes
+// (0 for one that failed), and ours over Wuffs pair by pair, which of them
+// first alternating.
+struct FirstDecodes {
+    double seconds[kDecoderCount] = {};
+    Spread ratio;
+    bool paired = false;
+};
+
+FirstDecodes firstDecodes(const char* self) {
+    std::vector<double> times[kDecoderCount], ratios;
     for (int pair = 0; pair < kPairs; ++pair) {
-        const double o = firstDecodeInFreshProcess(self, "ours");
-        const double w = firstDecodeInFreshProcess(self, "wuffs");
-        if (o <= 0 || w <= 0) return {0, 0, 0};
-        ratios.push_back(o / w);
+        double t[kDecoderCount] = {};
+        for (int i = 0; i < kDecoderCount; ++i) {
+            const int d = pair % 2 == 0 ? i : kDecoderCount - 1 - i;
+            if (d != kWuffs || kHaveWuffs) t[d] = firstDecodeInFreshProcess(self, kDecoders[d].name) * 1e-9;
+            times[d].push_back(t[d]);
+        }
+        if (t[0] > 0 && t[kWuffs] > 0) ratios.push_back(t[0] / t[kWuffs]);
     }
-    return spreadOf(ratios);
+    FirstDecodes f;
+    for (int d = 0; d < kDecoderCount; ++d)
+        if (*std::min_element(times[d].begin(), times[d].end()) > 0) f.seconds[d] = spreadOf(times[d]).median;
+    f.paired = ratios.size() == static_cast<size_t>(kPairs);
+    if (f.paired) f.ratio = spreadOf(ratios);
+    return f;
 }
 
 // The whole bench on the core it starts on, so that the pairs compare alike.
@@ -390,21 +550,43 @@ void pinToOneCore() {
     sched_setaffinity(0, sizeof set, &set);
 }
 
+// --- The table -------------------------------------------------------------------
+
+// A figure; `wrong` for a decoder whose pixels were wrong, blanks of the
+// same width for one not measured.
+void cell(const char* format, int width, double value, bool present, bool wrong) {
+    if (present)
+        printf(format, value);
+    else
+        printf("%*s", width, wrong ? "wrong" : "");
+}
+
+void printRow(const std::string& name, double pixels, const double seconds[kDecoderCount],
+              const bool wrong[kDecoderCount], const Spread* ratio, const char* note) {
+    printf("%-18s", name.c_str());
+    for (int d = 0; d < kDecoderCount; ++d) cell(" %9.2f", 10, seconds[d] * 1e9 / pixels, seconds[d] > 0, wrong[d]);
+    for (int d : {0, 2, 3})
+        cell(" %10.2fx", 12, seconds[1] / seconds[d], seconds[d] > 0 && seconds[1] > 0, wrong[d] || wrong[1]);
+    if (ratio)
+        printf(" %6.2f /%5.2f /%5.2f", ratio->min, ratio->median, ratio->max);
+    else
+        printf(" %20s", note);
+    printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "--first-decode") == 0) return firstDecode(argv[2]);
     pinToOneCore();
-    const char* decoders[] = {"ours", "giflib", "stb_image", "wuffs"};
-    void (*functions[])(benchmark::State&, const Stream&) = {decodeOurs, decodeGiflib, decodeStb, decodeWuffs};
-    const int decoderCount = kHaveWuffs ? 4 : 3;
+    const int decoders = kHaveWuffs ? kDecoderCount : kWuffs;
     for (const Stream& s : streams())
-        for (int d = 0; d < decoderCount; ++d)
-            benchmark::RegisterBenchmark((std::string(decoders[d]) + "/" + s.name).c_str(),
-                                         [&s, function = functions[d]](benchmark::State& run) {
-                                             function(run, s);
+        for (int d = 0; d < decoders; ++d)
+            benchmark::RegisterBenchmark((std::string(kDecoders[d].name) + "/" + s.name).c_str(),
+                                         [&s, time = kTimers[d]](benchmark::State& run) {
+                                             time(run, s);
                                              run.counters["px"] = benchmark::Counter(
-                                                 s.pixels, benchmark::Counter::kIsIterationInvariantRate);
+                                                 s.pixels(), benchmark::Counter::kIsIterationInvariantRate);
                                          })
                 ->Unit(benchmark::kMicrosecond)
                 ->UseRealTime();
@@ -412,38 +594,47 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    printf("\n%-18s %8s %8s %8s %8s %11s %11s %11s %20s\n", "stream", "ours", "giflib", "stb_image", "wuffs",
+    printf("\n%-18s %9s %9s %9s %9s %11s %11s %11s %20s\n", "stream", "ours", "giflib", "stb_image", "wuffs",
            "ours/giflib", "stb/giflib", "wuffs/giflib", "ours/wuffs time");
-    printf("%-18s %8s %8s %8s %8s %11s %11s %11s %20s\n", "", "ns/px", "ns/px", "ns/px", "ns/px", "speed", "speed",
+    printf("%-18s %9s %9s %9s %9s %11s %11s %11s %20s\n", "", "ns/px", "ns/px", "ns/px", "ns/px", "speed", "speed",
            "speed", "min / median / max");
+    bool anyWrong = false;
     for (const Stream& s : streams()) {
-        double t[4] = {0, 0, 0, 0};
-        for (int d = 0; d < decoderCount; ++d) {
-            auto it = reporter.seconds.find(std::string(decoders[d]) + "/" + s.name);
+        double t[kDecoderCount] = {};
+        bool wrong[kDecoderCount] = {};
+        for (int d = 0; d < decoders; ++d) {
+            const std::string name = std::string(kDecoders[d].name) + "/" + s.name;
+            auto it = reporter.seconds.find(name);
             if (it != reporter.seconds.end()) t[d] = it->second;
+            wrong[d] = reporter.failed.count(name) > 0;
+            anyWrong = anyWrong || wrong[d];
         }
-        if (t[0] <= 0) continue;
-        auto overGiflib = [&](double time) { return time > 0 && t[1] > 0 ? t[1] / time : 0.0; };
-        printf("%-18s %8.2f %8.2f %8.2f %8.2f %10.2fx %10.2fx %10.2fx", s.name.c_str(), t[0] * 1e9 / s.pixels,
-               t[1] * 1e9 / s.pixels, t[2] * 1e9 / s.pixels, t[3] * 1e9 / s.pixels, overGiflib(t[0]), overGiflib(t[2]),
-               overGiflib(t[3]));
-        if (t[3] > 0) {
-            const Spread r = pairedRatios(s, t[0]);
-            printf(" %6.2f /%5.2f /%5.2f", r.min, r.median, r.max);
-        }
-        printf("\n");
-        if (s.name == kCarried && kHaveWuffs) {
-            const Spread r = firstDecodeRatios(argv[0]);
-            if (r.median > 0) printf("%-18s %83s %6.2f /%5.2f /%5.2f\n", "  first decode", "", r.min, r.median, r.max);
+        if (t[0] <= 0 && !wrong[0]) continue;  // filtered out
+        Spread r;
+        const bool paired = t[0] > 0 && t[kWuffs] > 0 && pairedRatios(s, t[0], r);
+        anyWrong = anyWrong || (t[0] > 0 && t[kWuffs] > 0 && !paired);
+        printRow(s.name, s.pixels(), t, wrong, paired ? &r : nullptr, t[kWuffs] > 0 && t[0] > 0 ? "wrong" : "");
+        if (s.name == kCarried) {
+            const FirstDecodes f = firstDecodes(argv[0]);
+            bool failed[kDecoderCount];
+            for (int d = 0; d < kDecoderCount; ++d) failed[d] = f.seconds[d] <= 0 && (d != kWuffs || kHaveWuffs);
+            for (bool b : failed) anyWrong = anyWrong || b;
+            printRow(kFirst, s.pixels(), f.seconds, failed, f.paired ? &f.ratio : nullptr, kHaveWuffs ? "wrong" : "");
         }
     }
-    printf("ours writes into its 64 KiB framebuffer as the program does (wrapping at 65,536);\n"
-           "giflib, stb_image (4 bytes per pixel) and Wuffs (1 byte per pixel) write the whole raster.\n"
-           "ours/wuffs: ours' time over Wuffs', %d pairs on one core; the first decode, each in a fresh process.\n",
-           kPairs);
+    printf("\nwhat each decoder writes into (each decodes the same stream from memory):\n");
+    for (int d = 0; d < kDecoderCount; ++d) printf("  %-10s %s\n", kDecoders[d].name, kDecoders[d].writes);
+    printf("ours reads the stream as a picture block from a file in memory, through the program's own reads.\n"
+           "pixels: after its runs each decoder decodes again and is compared with giflib's whole decode (ours'\n"
+           "framebuffer, the one-row peers' last row, stb_image's every pixel); `wrong` stands for a failed one.\n"
+           "ours/wuffs: ours' time over Wuffs', %d pairs of batches on one core. %s: the first decode of the\n"
+           "carried picture, each decoder in a fresh process, median of %d, and ours over Wuffs pair by pair.\n",
+           kPairs, kFirst, kPairs);
     if (!kHaveWuffs)
         printf("Wuffs: not measured, its single-file release was not found when the bench was built.\n");
-    if (access(kPhotograph, R_OK) != 0)
-        printf("photograph: not measured, %s is missing (Debian's plasma-workspace-wallpapers).\n", kPhotograph);
-    return 0;
+    for (const Photograph& p : kPhotographs)
+        if (access(p.path, R_OK) != 0)
+            printf("%s: not measured, %s is missing (Debian's plasma-workspace-wallpapers).\n", p.name, p.path);
+    if (anyWrong) printf("SOME DECODER'S PIXELS DIFFER FROM GIFLIB'S: see the runs above.\n");
+    return anyWrong ? 1 : 0;
 }

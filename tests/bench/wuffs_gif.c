@@ -1,6 +1,7 @@
-/* The peer decoder for the bench only: one GIF's first frame into a raster
- * of one palette index a pixel, through the single-file C release that the
- * bench's CMake file finds beside the project (never part of the program). */
+/* The peer decoder for the bench only: one GIF's first frame, one palette
+ * index a pixel, every row into one row's memory, through the single-file C
+ * release that the bench's CMake file finds beside the project (never part of
+ * the program). */
 #define WUFFS_IMPLEMENTATION
 #define WUFFS_CONFIG__MODULES
 #define WUFFS_CONFIG__MODULE__BASE
@@ -16,6 +17,7 @@ struct WuffsGif {
     wuffs_gif__decoder* decoder;
     uint8_t* workbuf;
     size_t workbufBytes;
+    uint8_t palette[WUFFS_BASE__PIXEL_FORMAT__INDEXED__PALETTE_BYTE_LENGTH];
 };
 
 WuffsGif* wuffsGifNew(void) {
@@ -35,7 +37,7 @@ void wuffsGifFree(WuffsGif* gif) {
     free(gif);
 }
 
-int wuffsGifDecode(WuffsGif* gif, const uint8_t* data, size_t size, uint8_t* raster, size_t rasterBytes) {
+int wuffsGifDecode(WuffsGif* gif, const uint8_t* data, size_t size, uint8_t* row, size_t rowBytes) {
     wuffs_base__status status = wuffs_gif__decoder__initialize(
         gif->decoder, sizeof__wuffs_gif__decoder(), WUFFS_VERSION, WUFFS_INITIALIZE__LEAVE_INTERNAL_BUFFERS_UNINITIALIZED);
     if (!wuffs_base__status__is_ok(&status)) return 0;
@@ -45,13 +47,14 @@ int wuffsGifDecode(WuffsGif* gif, const uint8_t* data, size_t size, uint8_t* ras
     if (!wuffs_base__status__is_ok(&status)) return 0;
     const uint32_t width = wuffs_base__pixel_config__width(&config.pixcfg);
     const uint32_t height = wuffs_base__pixel_config__height(&config.pixcfg);
-    /* The palette's 1,024 bytes follow the indexes in the same memory. */
-    if ((size_t)width * height + 1024 > rasterBytes) return 0;
+    if (width > rowBytes) return 0;
     wuffs_base__pixel_config__set(&config.pixcfg, WUFFS_BASE__PIXEL_FORMAT__INDEXED__BGRA_BINARY,
                                   WUFFS_BASE__PIXEL_SUBSAMPLING__NONE, width, height);
     wuffs_base__pixel_buffer pixels;
-    status = wuffs_base__pixel_buffer__set_from_slice(&pixels, &config.pixcfg,
-                                                      wuffs_base__make_slice_u8(raster, rasterBytes));
+    /* A table of `height` rows that all start at `row`. */
+    status = wuffs_base__pixel_buffer__set_interleaved(&pixels, &config.pixcfg,
+                                                       wuffs_base__make_table_u8(row, width, height, 0),
+                                                       wuffs_base__make_slice_u8(gif->palette, sizeof gif->palette));
     if (!wuffs_base__status__is_ok(&status)) return 0;
     const size_t wanted = (size_t)wuffs_gif__decoder__workbuf_len(gif->decoder).max_incl;
     if (wanted > gif->workbufBytes) {

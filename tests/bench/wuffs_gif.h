@@ -12,9 +12,10 @@ typedef struct WuffsGif WuffsGif;
 
 WuffsGif* wuffsGifNew(void);
 void wuffsGifFree(WuffsGif* gif);
-/* The first frame's palette indexes into `raster`, row by row, and its palette
- * behind them (1,024 bytes); 1 when decoded. */
-int wuffsGifDecode(WuffsGif* gif, const uint8_t* data, size_t size, uint8_t* raster, size_t rasterBytes);
+/* The first frame's palette indexes, every row into the same `rowBytes` of
+ * `row` (a stride of 0), so that what it writes stays in the cache; its
+ * palette goes into memory of its own. 1 when decoded. */
+int wuffsGifDecode(WuffsGif* gif, const uint8_t* data, size_t size, uint8_t* row, size_t rowBytes);
 
 #ifdef __cplusplus
 }
