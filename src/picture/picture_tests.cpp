@@ -491,8 +491,9 @@ TEST_F(LoadingTest, FailuresInTheOrderTested) {
         {"the standard's signature", renamed("GIF89a"), OpenResult::ProgramDamaged},
         {"nothing at the offset", {}, OpenResult::ProgramDamaged},
         {"half a signature", upTo(3), OpenResult::ProgramDamaged},
-        {"no global colour table", with(10, 0x77), OpenResult::PictureDamaged},
-        {"a descriptor cut short", upTo(11), OpenResult::PictureDamaged},
+        {"no global colour table", with(kPackedAt, 0x77), OpenResult::PictureDamaged},
+        {"a descriptor cut before its packed byte", upTo(kPackedAt), OpenResult::PictureDamaged},
+        {"a descriptor cut after its packed byte", upTo(kPackedAt + 1), OpenResult::PictureDamaged},
         {"a colour table cut short", upTo(500), OpenResult::PictureDamaged},
         {"no minimum code size byte", upTo(kImageDataAt), OpenResult::PictureDamaged},
         {"no separator after the table", noSeparator, OpenResult::PictureDamaged},
@@ -583,7 +584,7 @@ TEST_F(RunTest, EachFailureEndsTheRunWithItsMessageBelowThePrompt) {
         std::string message;
     };
     Bytes flagClear = buildBlock(carriedLikeParts());
-    flagClear[10] = 0x77;
+    flagClear[kPackedAt] = 0x77;
     const std::vector<Case> cases = {
         {"missing executable", {}, true, "Tovik says there was a file access error!"},
         {"no signature", Bytes(2000, 0x90), false, "Tovik says this program is damaged!"},

@@ -378,17 +378,17 @@ class CutCopies(unittest.TestCase):
         with open(PROGRAM, "rb") as f:
             data = f.read()
         offset = int(BUILD["picture_offset"])
-        data_at = offset + picture_layout()["kImageDataAt"]
-        farewell = b"And a nice good bye to you too!"
+        layout = picture_layout()
+        farewell, damaged = b"And a nice good bye to you too!", b"Tovik says his picture is damaged!"
         # (cut, after a whole run, what the last screen must show)
         cases = [(cut, False, "refused") for cut in range(512, offset, 512)]
         cases += [(offset - 1, False, "refused"), (offset - 2, False, "refused"),
                   (1024, True, "refused"), (offset - 512, True, "refused")]
-        cases += [(offset + 11, False, b"Tovik says his picture is damaged!"),   # the screen descriptor
-                  (offset + 500, False, b"Tovik says his picture is damaged!"),  # the colour table
-                  (data_at, False, b"Tovik says his picture is damaged!"),       # no code size byte
-                  (offset + 5000, False, farewell),                              # the image data
-                  (len(data) - 1, False, farewell)]                              # the image's last byte
+        cases += [(offset + layout["kPackedAt"] + 1, False, damaged),  # the screen descriptor
+                  (offset + 500, False, damaged),                      # the colour table
+                  (offset + layout["kImageDataAt"], False, damaged),   # no code size byte
+                  (offset + 5000, False, farewell),                    # the image data
+                  (len(data) - 1, False, farewell)]                    # the image's last byte
         with ThreadPoolExecutor(self.PARALLEL) as pool:
             outcomes = list(pool.map(lambda case: self.outcome(data, case[0], case[1]), cases))
         faults, counts = [], {}

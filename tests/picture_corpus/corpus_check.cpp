@@ -20,7 +20,8 @@
 
 namespace {
 
-using picture::fixtures::Bytes, picture::fixtures::kHeaderBytes, picture::fixtures::kImageHeaderBytes;
+using picture::fixtures::Bytes, picture::fixtures::kHeaderBytes, picture::fixtures::kImageHeaderBytes,
+    picture::fixtures::kPackedAt;
 
 Bytes readFile(const char* path) {
     Bytes b;
@@ -32,14 +33,17 @@ Bytes readFile(const char* path) {
     return b;
 }
 
+// Entries of the global colour table, as the packed byte gives them.
+size_t globalColours(const Bytes& gif) { return size_t{1} << ((gif[kPackedAt] & 7) + 1); }
+
 // Walks the blocks the way the format means them. Gives the offset of the
 // minimum code size byte, or 0 with the reason the file is outside the block.
 size_t imageDataOffset(const Bytes& gif, std::string& outside) {
-    if (gif.size() < kHeaderBytes || (gif[10] & 0x80) == 0) {
+    if (gif.size() < kHeaderBytes || (gif[kPackedAt] & 0x80) == 0) {
         outside = "no global colour table";
         return 0;
     }
-    size_t at = kHeaderBytes + 3 * (size_t{1} << ((gif[10] & 7) + 1));
+    size_t at = kHeaderBytes + 3 * globalColours(gif);
     const size_t tags = at;
     while (at < gif.size() && gif[at] == 0x21) {  // extension: label, then sub-blocks
         at += 2;
@@ -103,8 +107,7 @@ int main(int argc, char** argv) {
                 while (pc->pixels[first] == expected[first]) ++first;
                 faults.push_back("pixels differ from offset " + std::to_string(first));
             }
-            const size_t colours = size_t{1} << ((gif[10] & 7) + 1);
-            for (size_t c = 0; c < colours * 3; ++c)
+            for (size_t c = 0; c < globalColours(gif) * 3; ++c)
                 if (pc->dac[c / 3][c % 3] != gif[kHeaderBytes + c] >> 2) {
                     faults.push_back("colour register " + std::to_string(c / 3) + " differs");
                     break;

@@ -111,14 +111,15 @@ double luminance(const Bytes& palette, int index) {
 // --- the stored image ---------------------------------------------------------
 
 constexpr unsigned kWidth = 320, kHeight = 200;
-using picture::fixtures::kHeaderBytes, picture::fixtures::kSeparatorAt, picture::fixtures::kImageDataAt;
+using picture::fixtures::kHeaderBytes, picture::fixtures::kImageDataAt, picture::fixtures::kPackedAt,
+    picture::fixtures::kSeparatorAt;
 
 void checkImage(const Bytes& gif) {
     expect(gif.size() > kImageDataAt + 3, "the image holds more than its header");
     if (failures) return;
     expect(memcmp(gif.data(), "GIF87a", 6) == 0, "signature GIF87a (no extension block needs 89a)");
     expect(le16(gif, 6) == kWidth && le16(gif, 8) == kHeight, "logical screen 320x200");
-    expect(gif[10] == 0xF7, "packed byte 0xF7: a global table of 256 colours");
+    expect(gif[kPackedAt] == 0xF7, "packed byte 0xF7: a global table of 256 colours");
     expect(gif[11] == 0 && gif[12] == 0, "background index 0, aspect byte 0");
     expect(gif[kSeparatorAt] == 0x2C, "the image separator right behind the table: no extension block");
     expect(le16(gif, kSeparatorAt + 1) == 0 && le16(gif, kSeparatorAt + 3) == 0, "image at 0,0");

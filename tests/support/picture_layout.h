@@ -9,6 +9,7 @@
 
 namespace picture::fixtures {
 
+inline constexpr size_t kPackedAt = 10;           // the logical screen descriptor's packed fields
 inline constexpr size_t kHeaderBytes = 13;        // the signature and the logical screen descriptor
 inline constexpr size_t kFullTableBytes = 3 * 256;
 inline constexpr size_t kSeparatorAt = kHeaderBytes + kFullTableBytes;
