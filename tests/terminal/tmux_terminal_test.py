@@ -932,8 +932,11 @@ EMACS_SHELL_DRIVER = r"""
         (setq count (1+ count))
         (wait-for "> " count)
         (type line)))
+    ;; Until it has ended and what it wrote last is read: Emacs may see the
+    ;; end before it has read the farewell.
     (let ((deadline (+ (float-time) 15)))
-      (while (and (< (float-time) deadline) (process-live-p process))
+      (while (and (< (float-time) deadline)
+                  (or (process-live-p process) (accept-process-output process 0.1)))
         (accept-process-output process 0.1)))
     (with-temp-file (getenv "CHATTERLODE_RAW") (insert raw))
     (with-temp-file (getenv "CHATTERLODE_BUFFER") (insert (with-current-buffer buffer (buffer-string))))
