@@ -32,7 +32,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import dosbox_run  # noqa: E402
 from harness import block_signature, headless_environment, key_scripts, picture_layout  # noqa: E402
-from harness import scratch_folder, start_xvfb  # noqa: E402
+from harness import poll, scratch_folder, start_xvfb  # noqa: E402
 from headless_tests import parse  # noqa: E402
 
 DOSBOX = PROGRAM = HARNESS = HOST = PICTURE = None
@@ -563,13 +563,10 @@ class Desktop:
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30).stdout
 
     def wait_for(self, probe, what, timeout=20):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            found = probe()
-            if found:
-                return found
-            time.sleep(0.1)
-        raise AssertionError("timed out waiting for " + what)
+        found = poll(probe, timeout, 0.1)
+        if not found:
+            raise AssertionError("timed out waiting for " + what)
+        return found
 
     def window_size(self, process):
         """The size of the process's visible window, (0, 0) while it has none."""
