@@ -87,9 +87,9 @@ Bytes readFile(const std::string& path) {
     return b;
 }
 
-// The stream with giflib's decode of it; false when giflib refuses it.
-bool withReference(const std::string& name, Bytes gif, std::vector<Stream>& into) {
-    Stream s{name, std::move(gif), {}};
+// giflib's decode of the stream into its reference; false when giflib
+// refuses it.
+bool decodeReference(Stream& s) {
     gif_reference::MemoryReader reader{&s.gif};
     int error = 0;
     GifFileType* file = DGifOpen(&reader, gif_reference::readFromMemory, &error);
@@ -110,8 +110,12 @@ bool withReference(const std::string& name, Bytes gif, std::vector<Stream>& into
         }
     }
     DGifCloseFile(file, &error);
-    if (ok) into.push_back(std::move(s));
     return ok;
+}
+
+void withReference(const std::string& name, Bytes gif, std::vector<Stream>& into) {
+    Stream s{name, std::move(gif), {}};
+    if (decodeReference(s)) into.push_back(std::move(s));
 }
 
 // A smooth scene with sensor-like noise, in 256 levels: short strings.
@@ -186,17 +190,15 @@ Bytes quantised(const char* photograph, int colours) {
 constexpr const char* kCarried = "carried-320x200";
 constexpr const char* kFirst = "carried-first";
 
-std::vector<Stream> carriedOnly() {
-    std::vector<Stream> s;
-    std::string carried = __FILE__;
-    carried = carried.substr(0, carried.rfind("/tests/")) + "/assets/tovik.gif";
-    withReference(kCarried, readFile(carried), s);
-    return s;
+Bytes carriedPicture() {
+    const std::string source = __FILE__;
+    return readFile(source.substr(0, source.rfind("/tests/")) + "/assets/tovik.gif");
 }
 
 std::vector<Stream>& streams() {
     static std::vector<Stream> all = [] {
-        std::vector<Stream> s = carriedOnly();
+        std::vector<Stream> s;
+        withReference(kCarried, carriedPicture(), s);
         const int w = 4000, h = 3000;
         withReference("photo-4000x3000", gif_reference::encode(photoLike(w, h), w, h, 256), s);
         withReference("flat-4000x3000", gif_reference::encode(flat(w, h), w, h, 16), s);
@@ -422,6 +424,8 @@ public:
 
 using Clock = std::chrono::steady_clock;
 constexpr int kPairs = 15;
+// The first decodes spread more (page faults, a loaded machine): more pairs.
+constexpr int kFirstPairs = 21;
 
 struct Spread {
     double min = 0, median = 0, max = 0;
@@ -465,25 +469,28 @@ bool pairedRatios(const Stream& stream, double oursSeconds, Spread& spread) {
 }
 
 // `bench --first-decode <decoder>`: one decode of the carried picture in this
-// fresh process, then the check of its pixels; prints the decode's
+// fresh process, then giflib's decode of it and the check of the pixels
+// (after, so that nothing of giflib's has run before); prints the decode's
 // nanoseconds, or fails.
 template <typename D>
-int firstDecodeOf(const Stream& carried) {
+int firstDecodeOf(Stream& carried) {
     D decoder(carried);
     if (!decoder.ready()) return 1;
     const double seconds = timeDecodes(decoder, 1);
-    if (!decoder.matches()) return 1;
+    if (!decodeReference(carried) || !decoder.matches()) return 1;
     printf("%.0f\n", seconds * 1e9);
     return 0;
 }
 
 int firstDecode(const char* who) {
-    const std::vector<Stream> carried = carriedOnly();
-    if (carried.empty()) return 1;
-    int (*const decodes[kDecoderCount])(const Stream&) = {firstDecodeOf<Ours>, firstDecodeOf<Giflib>,
-                                                          firstDecodeOf<Stb>, firstDecodeOf<Wuffs>};
+    Stream carried{kCarried, carriedPicture(), {}};
+    if (carried.gif.size() < 10) return 1;
+    // The row for the one-row peers, as wide as the screen descriptor says.
+    carried.reference.width = carried.gif[6] | carried.gif[7] << 8;
+    int (*const decodes[kDecoderCount])(Stream&) = {firstDecodeOf<Ours>, firstDecodeOf<Giflib>, firstDecodeOf<Stb>,
+                                                    firstDecodeOf<Wuffs>};
     for (int d = 0; d < kDecoderCount; ++d)
-        if (strcmp(who, kDecoders[d].name) == 0) return decodes[d](carried.front());
+        if (strcmp(who, kDecoders[d].name) == 0) return decodes[d](carried);
     return 1;
 }
 
@@ -512,7 +519,7 @@ double firstDecodeInFreshProcess(const char* self, const char* who) {
     return spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? atof(text) : 0;
 }
 
-// The first decode's row: each decoder's median over kPairs fresh processes
+// The first decode's row: each decoder's median over kFirstPairs fresh processes
 // (0 for one that failed), and ours over Wuffs pair by pair, which of them
 // first alternating.
 struct FirstDecodes {
@@ -523,7 +530,7 @@ struct FirstDecodes {
 
 FirstDecodes firstDecodes(const char* self) {
     std::vector<double> times[kDecoderCount], ratios;
-    for (int pair = 0; pair < kPairs; ++pair) {
+    for (int pair = 0; pair < kFirstPairs; ++pair) {
         double t[kDecoderCount] = {};
         for (int i = 0; i < kDecoderCount; ++i) {
             const int d = pair % 2 == 0 ? i : kDecoderCount - 1 - i;
@@ -535,7 +542,7 @@ FirstDecodes firstDecodes(const char* self) {
     FirstDecodes f;
     for (int d = 0; d < kDecoderCount; ++d)
         if (*std::min_element(times[d].begin(), times[d].end()) > 0) f.seconds[d] = spreadOf(times[d]).median;
-    f.paired = ratios.size() == static_cast<size_t>(kPairs);
+    f.paired = ratios.size() == static_cast<size_t>(kFirstPairs);
     if (f.paired) f.ratio = spreadOf(ratios);
     return f;
 }
@@ -629,7 +636,7 @@ int main(int argc, char** argv) {
            "framebuffer, the one-row peers' last row, stb_image's every pixel); `wrong` stands for a failed one.\n"
            "ours/wuffs: ours' time over Wuffs', %d pairs of batches on one core. %s: the first decode of the\n"
            "carried picture, each decoder in a fresh process, median of %d, and ours over Wuffs pair by pair.\n",
-           kPairs, kFirst, kPairs);
+           kPairs, kFirst, kFirstPairs);
     if (!kHaveWuffs)
         printf("Wuffs: not measured, its single-file release was not found when the bench was built.\n");
     for (const Photograph& p : kPhotographs)
