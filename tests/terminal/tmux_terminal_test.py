@@ -618,7 +618,7 @@ def case_slow_reader(program):
                     run.received.extend(os.read(run.master, 2048))
                 time.sleep(0.1)
             elapsed = time.monotonic() - start
-            run.pump(1)
+            run.drain()
             data = bytes(run.received)
             errors.seek(0)
             expect(run.child.poll() == 0, f"exit status {run.child.poll()} after {elapsed:.1f} s, "
@@ -743,6 +743,7 @@ class PtyProgram:
         os.close(slave)
         os.set_blocking(self.master, False)
         self.received = bytearray()
+        self.closed = False  # every holder of the pty's other side has closed it, and all it wrote is read
 
     def pump(self, seconds, pending=b""):
         """Reads output for up to `seconds`, writing `pending` as the pty takes it; gives what is left of it."""
@@ -759,6 +760,7 @@ class PtyProgram:
             except BlockingIOError:
                 pass
             except OSError:  # the program has ended and the pty is gone
+                self.closed = True
                 break
             if not ready and not pending:
                 break
@@ -812,8 +814,17 @@ class PtyProgram:
         while self.child.poll() is None and time.monotonic() < deadline:
             self.pump(0.05)
         expect(self.child.poll() is not None, "the program ends")
-        self.pump(0.5)  # what it wrote last and the test has not read yet
+        self.drain()
         return self.child.returncode
+
+    def drain(self, seconds=5):
+        """What the program wrote last and the test has not read yet: read until the pty says that its
+        other side is closed, since a loaded machine may hand over the last bytes well after the end."""
+        def all_read():
+            self.pump(0.1)
+            return self.closed
+
+        poll(all_read, seconds, 0)
 
     def close(self):
         if self.child.poll() is None:
