@@ -7,6 +7,8 @@ namespace picture {
 
 namespace {
 
+// The cursor's work on plain pointers, outside it: so the 16-bit build inlines
+// the cursor whole and keeps its two pointers in registers.
 uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 const uint8_t* pastSeparator(const uint8_t* at, const uint8_t* end) {
@@ -17,7 +19,7 @@ const uint8_t* pastSeparator(const uint8_t* at, const uint8_t* end) {
 
 // The header in the format's order, from chunkCursor on: each take moves on,
 // and `has` says first whether the chunk holds the bytes, so that none is
-// taken from beyond chunkEnd. Two pointers that stay in registers.
+// taken from beyond chunkEnd.
 struct HeaderCursor {
     const uint8_t* at;
     const uint8_t* end;
