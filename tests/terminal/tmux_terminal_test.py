@@ -66,12 +66,20 @@ class Pane:
         self.shell("ulimit -c 0; cd " + self.dir)
 
     def tmux(self, *args):
-        env = {k: v for k, v in os.environ.items() if k != "TMUX"}
-        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=env,
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=self.client_env(),
                                 capture_output=True, text=True, timeout=WAIT_SECONDS)
         if result.returncode != 0:
             raise Failure(f"tmux {' '.join(args)}: {result.stderr.strip()}")
         return result.stdout
+
+    def client_env(self):
+        return {k: v for k, v in os.environ.items() if k != "TMUX"}
+
+    def control(self):
+        """A tmux client of ours in control mode, which runs each command it is given with no process
+        started for it: keys sent at the moments the test picks. Ended by close()."""
+        return ControlClient(["tmux", "-L", self.socket, "-f", "/dev/null", "-C", "attach-session", "-t", "t"],
+                             self.client_env())
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, timeout=WAIT_SECONDS)
@@ -150,6 +158,32 @@ class Pane:
             expect(setting in settings.split(), f"stty shows {setting} after the program: {settings!r}")
         coloured = [line for line in self.lines(colours=True) if marker in line and "echo" not in line]
         expect(coloured and "\x1b[" not in coloured[0], f"colours are reset: {coloured!r}")
+
+
+class ControlClient:
+    def __init__(self, command, env):
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+
+    def run(self, command):
+        """Runs one command and waits for its end: the %end (or %error) that tmux marks as this
+        client's (flags 1), past the notices and the output of the pane between."""
+        self.process.stdin.write(command.encode() + b"\n")
+        self.process.stdin.flush()
+        while True:
+            line = self.process.stdout.readline()
+            expect(line, f"tmux's control client ended at {command!r}")
+            if line.startswith((b"%end ", b"%error ")) and line.split()[-1] == b"1":
+                expect(line.startswith(b"%end "), f"tmux: {command!r} failed")
+                return
+
+    def close(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
 
 
 def expect(condition, what):
@@ -401,11 +435,35 @@ def case_split_escape(pane):
     pane.type(" ab")
     pane.wait_for(lambda: words(pane.row(4)).rstrip() == "ab", "ab in the echo")
     # Left, Up (SS3) and F5, their bytes 30 ms apart, and Up's 60 ms: more
-    # than a wait of 50 ms would hold together.
-    for sequence, gap in (("1b 5b 44", 0.03), ("1b 4f 41", 0.06), ("1b 5b 31 35 7e", 0.03)):
-        for byte in sequence.split():
-            pane.tmux("send-keys", "-t", "t", "-H", byte)
-            time.sleep(gap)
+    # than a wait of 50 ms would hold together, less than the program's 100.
+    # Each gap is timed from before the one byte's send to after the next's
+    # end; where a loaded machine stretched one past 80 ms, the keys tell
+    # nothing, and the line is cleared and they go again.
+    client = pane.control()
+    try:
+        for attempt in range(10):
+            if attempt:  # Esc once a key is there to clear, so that it is seen to be taken
+                pane.type("x")
+                pane.wait_for(lambda: words(pane.row(4)).rstrip().endswith("x"), "x in the echo")
+                pane.keys("Escape")
+                pane.wait_for(lambda: words(pane.row(4)).rstrip() == "", "the line cleared")
+                pane.type("ab")
+                pane.wait_for(lambda: words(pane.row(4)).rstrip() == "ab", "ab in the echo")
+            longest = 0
+            for sequence, gap in (("1b 5b 44", 0.03), ("1b 4f 41", 0.06), ("1b 5b 31 35 7e", 0.03)):
+                sent = None
+                for byte in sequence.split():
+                    before = time.monotonic()
+                    client.run(f"send-keys -t t -H {byte}")
+                    if sent is not None:
+                        longest = max(longest, time.monotonic() - sent)
+                    sent = before
+                    time.sleep(gap)
+            if longest < 0.08:
+                break
+        expect(longest < 0.08, f"no attempt sent the bytes in time: a gap of {1000 * longest:.0f} ms")
+    finally:
+        client.close()
     pane.keys("M-x", "M-7")
     pane.type("c")
     pane.wait_for(lambda: words(pane.row(4)).rstrip() == "abc", "abc in the echo, nothing else")
