@@ -119,8 +119,9 @@ void drawPicture(platform::Machine& pc, PictureState& state) {
     if (state.stage != PictureState::Stage::Ready) return;
     loadPalette(pc, state);
     findImage(state);
-    decodeImage(pc, state.reader, state.imageLeft, state.imageTop, state.imageWidth, state.imageHeight,
-                state.bitsPerPixel);
+    // However decoding ends, what was drawn stays and the conversation starts over it.
+    (void)decodeImage(pc, state.reader, state.imageLeft, state.imageTop, state.imageWidth, state.imageHeight,
+                      state.bitsPerPixel);
 }
 
 void closePicture(platform::Machine& pc, PictureState& state) {

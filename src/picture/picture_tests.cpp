@@ -13,6 +13,7 @@
 #include "picture/container.h"
 #include "picture/lzw_decoder.h"
 #include "picture/picture.h"
+#include "support/lzw_reference.h"
 #include "support/picture_fixtures.h"
 #include "platform/host/pc/dos.h"
 #include "platform/host/pc/machine.h"
@@ -20,6 +21,13 @@
 #include "support/scripted_front_end.h"
 
 namespace picture {
+
+// For the tests' messages.
+void PrintTo(DecodeEnd end, std::ostream* out) {
+    static const char* const names[] = {"EndCode", "DataExhausted", "InvalidCode", "BrokenChain", "WideFirstCode"};
+    *out << names[static_cast<int>(end)];
+}
+
 namespace {
 
 using namespace fixtures;
@@ -28,6 +36,29 @@ using host::Machine;
 constexpr uint8_t kUntouched = 0xEE;  // framebuffer bytes before decoding
 // The DOS program's chunk size, which its build names.
 constexpr uint16_t kDosChunkSize = CHATTERLODE_DOS_CHUNK_BYTES;
+
+// One way of reading image data: a layout of the decoder and a chunk size.
+struct Reading {
+    platform::DecoderRoom room;
+    uint16_t chunkSize;
+};
+// Each layout in chunks of 1 byte (every code across refills), at the DOS
+// program's chunk size and at the host's.
+std::vector<Reading> readings(std::initializer_list<uint16_t> chunkSizes = {1, kDosChunkSize, kChunkSize}) {
+    std::vector<Reading> out;
+    for (platform::DecoderRoom room : kDecoderRooms)
+        for (uint16_t chunkSize : chunkSizes) out.push_back({room, chunkSize});
+    return out;
+}
+// The ending that the reference decoder's walk comes to, which tells no
+// broken chain from another invalid code.
+DecodeEnd endingOf(const reference::Walk& walk, uint8_t minimumCodeSize) {
+    if (minimumCodeSize > kLargestMinimumCodeSize) return DecodeEnd::WideFirstCode;
+    return walk.endCode ? DecodeEnd::EndCode : walk.invalid ? DecodeEnd::InvalidCode : DecodeEnd::DataExhausted;
+}
+std::string describe(const Reading& r) {
+    return std::string(roomName(r.room)) + ", chunks of " + std::to_string(r.chunkSize) + " bytes";
+}
 
 struct PictureTest : ::testing::Test, support::FreshMachine {
     PictureTest() {
@@ -45,6 +76,13 @@ struct PictureTest : ::testing::Test, support::FreshMachine {
         return n;
     }
     Bytes untouchedFramebuffer() const { return Bytes(host::kFramebufferBytes, kUntouched); }
+
+    // The block's image data decoded over an untouched framebuffer.
+    DecodeEnd decodeBlock(const BlockParts& parts, const Reading& reading) {
+        memset(pc.pixels, kUntouched, sizeof pc.pixels);
+        TempFile file(buildBlock(parts));
+        return decodeDataAt(pc, file.path(), kImageDataAt, reading.chunkSize, reading.room);
+    }
 
     // The pixels that `decode` draws, told apart from what it leaves alone by
     // running it over two framebuffers that differ in every byte.
@@ -183,6 +221,7 @@ struct CodeCase {
     std::vector<uint16_t> codes;  // all of one width
     int width;
     Bytes expected;  // the pixels from offset 0; nothing after them is written
+    DecodeEnd end;
 };
 
 std::vector<uint16_t> afterCodeAbove() {
@@ -201,33 +240,36 @@ Bytes afterCodeAboveDrawn() {
 
 TEST_F(PictureTest, CodeSequences) {
     const std::vector<CodeCase> cases = {
-        {"a code equal to nextFree", 8, {256, 65, 258, 257}, 9, {65, 65, 65}},
-        // 300 decodes as 258 would and becomes previousCode; 259 then walks
-        // to 300, at or above nextFree, and decoding ends (the 66 is not drawn).
-        {"a code above nextFree", 8, {256, 65, 300, 259, 66}, 9, {65, 65, 65}},
-        {"a first code that is not a root", 8, {256, 258, 65}, 9, {}},
-        {"clear, clear, root", 8, {256, 256, 65, 257}, 9, {65}},
-        {"end code first", 8, {257, 65}, 9, {}},
-        {"no clear at the start", 8, {65, 66, 258, 257}, 9, {65, 66, 65, 66}},
-        {"a chain in a circle", 8, {256, 65, 259, 66, 259, 65}, 9, {65, 65, 65, 66}},
+        {"a code equal to nextFree", 8, {256, 65, 258, 257}, 9, {65, 65, 65}, DecodeEnd::EndCode},
+        // 300 decodes as 258 would and becomes previousCode; 259 then equals
+        // nextFree with no string before it to extend (the 66 is not drawn).
+        {"a code above nextFree", 8, {256, 65, 300, 259, 66}, 9, {65, 65, 65}, DecodeEnd::InvalidCode},
+        {"a first code that is not a root", 8, {256, 258, 65}, 9, {}, DecodeEnd::InvalidCode},
+        {"clear, clear, root", 8, {256, 256, 65, 257}, 9, {65}, DecodeEnd::EndCode},
+        {"end code first", 8, {257, 65}, 9, {}, DecodeEnd::EndCode},
+        {"no clear at the start", 8, {65, 66, 258, 257}, 9, {65, 66, 65, 66}, DecodeEnd::EndCode},
+        // Entry 259 extends 259 itself: its chain runs in a circle.
+        {"a chain in a circle", 8, {256, 65, 259, 66, 259, 65}, 9, {65, 65, 65, 66}, DecodeEnd::BrokenChain},
+        // Entry 259 extends 300, which no entry has become yet.
+        {"a chain through a code not made yet", 8, {256, 65, 300, 66, 259, 65}, 9, {65, 65, 65, 66},
+         DecodeEnd::BrokenChain},
         // 300 draws 65 65 as 258 would; entry 259 then extends 300, which the
         // 41 roots 67 define as (67, 67). So 259 draws 67 67 66 through the
         // tables, not the 65 65 66 that stands where its output began.
-        {"an entry made after a code above nextFree", 8, afterCodeAbove(), 9, afterCodeAboveDrawn()},
-        {"minimum code size 12", 12, {4096, 65, 66}, 13, {}},
+        {"an entry made after a code above nextFree", 8, afterCodeAbove(), 9, afterCodeAboveDrawn(),
+         DecodeEnd::EndCode},
+        {"minimum code size 12", 12, {4096, 65, 66}, 13, {}, DecodeEnd::WideFirstCode},
     };
-    for (platform::DecoderRoom room : kDecoderRooms)
+    for (const Reading& reading : readings())
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SCOPED_TRACE(roomName(room));
-        memset(pc.pixels, kUntouched, sizeof pc.pixels);
+        SCOPED_TRACE(describe(reading));
         Bytes data = packCodes(c.codes, c.width);
         data.push_back(0xFF);  // one more byte, so the last code is not the data's last bit
         BlockParts parts;
         parts.minimumCodeSize = c.minimumCodeSize;
         parts.data = subBlocks(data);
-        TempFile file(buildBlock(parts));
-        decodeDataAt(pc, file.path(), kImageDataAt, kChunkSize, room);
+        EXPECT_EQ(decodeBlock(parts, reading), c.end);
         EXPECT_EQ(drawn(), c.expected.size());
         EXPECT_EQ(pixels(c.expected.size()), c.expected);
         EXPECT_TRUE(pc.blocks.empty());  // the CodeBuffer was released, whatever the ending
@@ -243,11 +285,10 @@ TEST_F(PictureTest, WidthGrowsToThreeBitsThenFourAtMinimumCodeSizeTwo) {
     BlockParts parts;
     parts.minimumCodeSize = 2;
     parts.data = subBlocks(writer.finish());
-    TempFile file(buildBlock(parts));
-    for (platform::DecoderRoom room : kDecoderRooms) {
-        memset(pc.pixels, kUntouched, sizeof pc.pixels);
-        decodeDataAt(pc, file.path(), kImageDataAt, kChunkSize, room);
-        EXPECT_EQ(pixels(6), (Bytes{1, 2, 1, 2, 1, kUntouched})) << roomName(room);
+    for (const Reading& reading : readings()) {
+        SCOPED_TRACE(describe(reading));
+        EXPECT_EQ(decodeBlock(parts, reading), DecodeEnd::EndCode);
+        EXPECT_EQ(pixels(6), (Bytes{1, 2, 1, 2, 1, kUntouched}));
     }
 }
 
@@ -257,11 +298,10 @@ TEST_F(PictureTest, RootsOfWideMinimumCodeSizesDrawTheirLowByte) {
     // Roots 0x341 and 0x700, then the entry of the two: no bit above the low
     // byte may reach a pixel, neither of a root nor of an entry made from one.
     parts.data = subBlocks(packCodes({2048, 0x341, 0x700, 2050, 2049}, 12));
-    TempFile file(buildBlock(parts));
-    for (platform::DecoderRoom room : kDecoderRooms) {
-        memset(pc.pixels, kUntouched, sizeof pc.pixels);
-        decodeDataAt(pc, file.path(), kImageDataAt, kChunkSize, room);
-        EXPECT_EQ(pixels(5), (Bytes{0x41, 0x00, 0x41, 0x00, kUntouched})) << roomName(room);
+    for (const Reading& reading : readings()) {
+        SCOPED_TRACE(describe(reading));
+        EXPECT_EQ(decodeBlock(parts, reading), DecodeEnd::EndCode);
+        EXPECT_EQ(pixels(5), (Bytes{0x41, 0x00, 0x41, 0x00, kUntouched}));
     }
 }
 
@@ -269,18 +309,16 @@ TEST_F(PictureTest, ACodeEndingOnTheDataLastBitWaitsForMoreData) {
     // A clear and seven roots: 72 bits, exactly 9 code bytes, and no end code.
     Bytes data = packCodes({256, 65, 65, 65, 65, 65, 65, 65}, 9);
     ASSERT_EQ(data.size(), 9u);
-    for (platform::DecoderRoom room : kDecoderRooms)
+    for (const Reading& reading : readings())
     for (bool oneMoreByte : {false, true}) {
         SCOPED_TRACE(oneMoreByte);
-        SCOPED_TRACE(roomName(room));
-        memset(pc.pixels, kUntouched, sizeof pc.pixels);
+        SCOPED_TRACE(describe(reading));
         Bytes withMore = data;
         if (oneMoreByte) withMore.push_back(0x00);
         BlockParts parts;
         parts.data = subBlocks(withMore);
         parts.terminator = false;  // the data is the last of the file
-        TempFile file(buildBlock(parts));
-        decodeDataAt(pc, file.path(), kImageDataAt, kChunkSize, room);
+        EXPECT_EQ(decodeBlock(parts, reading), DecodeEnd::DataExhausted);
         EXPECT_EQ(drawn(), oneMoreByte ? 7u : 6u);
     }
 }
@@ -358,16 +396,20 @@ TEST_F(PictureTest, EncodedImagesDecodeToTheirPixelsInChunksOfAnySize) {
         SCOPED_TRACE(c.name);
         BlockParts parts;
         parts.minimumCodeSize = c.minimumCodeSize;
-        parts.data = subBlocks(lzwEncode(c.pixels, c.minimumCodeSize, c.policy), 254);
+        const Bytes codeBytes = lzwEncode(c.pixels, c.minimumCodeSize, c.policy);
+        parts.data = subBlocks(codeBytes, 254);
         TempFile file(buildBlock(parts));
         const Bytes expected = foldPixels(c.pixels, untouchedFramebuffer());
+        // Where the end code ends on the data's last bit, it is no code.
+        const DecodeEnd end =
+            endingOf(reference::walk(c.minimumCodeSize, codeBytes, [](size_t, uint8_t) {}), c.minimumCodeSize);
         for (platform::DecoderRoom room : kDecoderRooms)
         for (uint16_t chunkSize : {kChunkSize, uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{255}, uint16_t{4097},
                                    kDosChunkSize}) {
             SCOPED_TRACE(chunkSize);
             SCOPED_TRACE(roomName(room));
             memset(pc.pixels, kUntouched, sizeof pc.pixels);
-            decodeDataAt(pc, file.path(), kImageDataAt, chunkSize, room);
+            EXPECT_EQ(decodeDataAt(pc, file.path(), kImageDataAt, chunkSize, room), end);
             ASSERT_EQ(memcmp(pc.pixels, expected.data(), expected.size()), 0);
             if (c.pixels.size() == 70000) {
                 EXPECT_EQ(pc.pixels[64000], c.pixels[64000]);
@@ -375,6 +417,51 @@ TEST_F(PictureTest, EncodedImagesDecodeToTheirPixelsInChunksOfAnySize) {
                 EXPECT_EQ(pc.pixels[4463], c.pixels[69999]);
                 EXPECT_EQ(pc.pixels[4464], c.pixels[4464]);
             }
+        }
+    }
+}
+
+// Damaged streams drawn as the reference decoder draws them, in each layout
+// and chunk size, and ended as it ends them: encoded images with bytes
+// overwritten at random (codes above nextFree, chains through entries made
+// from them, circles, wrong widths), and random codes near the table's edge.
+TEST_F(PictureTest, DamagedStreamsDrawAndEndAsTheReferenceDecoderDoes) {
+    std::mt19937 random(11);
+    struct Stream {
+        uint8_t minimumCodeSize;
+        Bytes codeBytes;
+    };
+    std::vector<Stream> streams;
+    for (int i = 0; i < 24; ++i) {
+        const uint8_t m = static_cast<uint8_t>(i % 3 == 0 ? 2 : i % 3 == 1 ? 4 : 8);
+        Bytes codeBytes = lzwEncode(noise(3000 + 500 * i, 1u << m, 100 + i), m, ClearPolicy::Never);
+        for (int hit = 0; hit <= i % 4; ++hit) codeBytes[random() % codeBytes.size()] = static_cast<uint8_t>(random());
+        streams.push_back({m, codeBytes});
+    }
+    for (int i = 0; i < 24; ++i) {
+        BitWriter writer;
+        writer.put(256, 9);
+        uint16_t nextFree = 258;
+        for (int n = 0; n < 300; ++n, ++nextFree) {
+            const uint16_t width = nextFree < 511 ? 9 : 10;
+            writer.put(static_cast<uint16_t>(random() % 4 == 0 ? random() % 256 : nextFree - 4 + random() % 8), width);
+        }
+        streams.push_back({8, writer.finish()});
+    }
+    for (const Stream& stream : streams) {
+        uint8_t expected[host::kFramebufferBytes];
+        memset(expected, kUntouched, sizeof expected);
+        const reference::Walk walk = reference::decode(stream.minimumCodeSize, stream.codeBytes, expected);
+        const DecodeEnd end = endingOf(walk, stream.minimumCodeSize);
+        BlockParts parts;
+        parts.minimumCodeSize = stream.minimumCodeSize;
+        parts.data = subBlocks(stream.codeBytes);
+        for (const Reading& reading : readings({1, 7, kDosChunkSize, kChunkSize})) {
+            SCOPED_TRACE(describe(reading));
+            const DecodeEnd ours = decodeBlock(parts, reading);
+            // The reference tells no chain from no string: both are invalid codes there.
+            EXPECT_EQ(ours == DecodeEnd::BrokenChain ? DecodeEnd::InvalidCode : ours, end);
+            ASSERT_EQ(memcmp(pc.pixels, expected, sizeof expected), 0);
         }
     }
 }
@@ -558,9 +645,11 @@ TEST_F(LoadingTest, CarriedPictureIs64000PixelsInOneChunkAndInChunksOfAnySize) {
                                    uint16_t{256}, uint16_t{1000}, kDosChunkSize, uint16_t{14170}}) {
             SCOPED_TRACE(chunkSize);
             SCOPED_TRACE(roomName(room));
-            const Bytes decoded = decodedPixels(
-                [&] { decodeDataAt(pc, file->path(), kFixtureOffset + kImageDataAt, chunkSize, room); });
-            EXPECT_EQ(decoded, picture);
+            EXPECT_EQ(decodedPixels([&] {
+                          EXPECT_EQ(decodeDataAt(pc, file->path(), kFixtureOffset + kImageDataAt, chunkSize, room),
+                                    DecodeEnd::EndCode);
+                      }),
+                      picture);
         }
 }
 

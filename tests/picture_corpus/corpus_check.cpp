@@ -1,8 +1,9 @@
 // Decodes each GIF file given, as the program's picture block, through the
 // whole loading sequence, and compares the framebuffer with the pixel stream
 // that giflib decodes, folded at 65,536 as the program's offsets wrap; the
-// colour registers with giflib's global table; and the same image data read in
-// chunks of 1 and 7 bytes with the program's.
+// colour registers with giflib's global table; and the same image data read,
+// in each of the decoder's layouts, in chunks of 1 and 7 bytes and of the DOS
+// program's size.
 //
 // The program does not look at the interlace flag, so an interlaced image is
 // compared with giflib's rows in the order they were sent. A file outside what
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
                     break;
                 }
             for (platform::DecoderRoom room : picture::fixtures::kDecoderRooms)
-                for (uint16_t chunkSize : {uint16_t{1}, uint16_t{7}}) {
+                for (uint16_t chunkSize : {uint16_t{1}, uint16_t{7}, uint16_t{CHATTERLODE_DOS_CHUNK_BYTES}}) {
                     memset(pc->pixels, 0, sizeof pc->pixels);
                     picture::fixtures::decodeDataAt(*pc, file.path(), kOffset + static_cast<uint32_t>(dataOffset),
                                                     chunkSize, room);

@@ -217,18 +217,19 @@ inline Bytes foldPixels(const Bytes& pixels, const Bytes& before) {
 // size byte at `dataOffset` of the file, read in chunks of `chunkSize`: the way
 // to read a stream in chunks too small for its header. `room` picks the
 // decoder's layout: the platform's, or the other one's.
-inline void decodeDataAt(host::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize,
-                         platform::DecoderRoom room = platform::kDecoderRoom, ChunkReader* readerOut = nullptr) {
+inline DecodeEnd decodeDataAt(host::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize,
+                              platform::DecoderRoom room = platform::kDecoderRoom, ChunkReader* readerOut = nullptr) {
     ChunkReader reader;
     reader.chunkSize = chunkSize;
     if (platform::openFile(pc, path.c_str(), reader.ExeFile) != 0) abort();
     platform::seekFile(pc, reader.ExeFile, dataOffset);
     reader.ChunkBuffer = platform::obtainBuffer(pc, chunkSize);
     readChunk(pc, reader);
-    decodeImageIn(room, pc, reader);
+    const DecodeEnd end = decodeImageIn(room, pc, reader);
     if (readerOut) *readerOut = reader;
     platform::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
     platform::closeFile(pc, reader.ExeFile);
+    return end;
 }
 
 }  // namespace picture::fixtures

@@ -1,0 +1,86 @@
+// The LZW decoder's code reader, which both layouts share.
+#pragma once
+
+#include <stdint.h>
+
+#include "picture/chunk_reader.h"
+#include "platform/services.h"
+
+namespace picture {
+
+// Cuts the codes from the fillings of the CodeBuffer, which laid end to end are
+// one stream of bits, each byte's least significant bit first. Within a
+// filling a code is cut from the four bytes at its first bit, until those
+// would run past the filling's end; the codes there, and the one across the
+// next refill, are gathered byte by byte. A code is cut only while at least
+// one bit of the data stands behind it, so that a code ending on the data's
+// last bit is no code.
+class CodeReader {
+public:
+    // Where the next code begins in this filling.
+    struct Cursor {
+        uint32_t bit;       // its first bit: 0 to 8 * end
+        uint32_t fastBits;  // codes beginning below this bit are cut from four whole bytes of the filling
+        uint16_t end;       // code bytes in this filling: 0 to the reader's chunkSize
+    };
+    // What a refill needs: the chunked reader and the buffer it fills.
+    struct Refill {
+        platform::Machine* pc;
+        ChunkReader* chunks;
+        CodeBuffer* codes;
+    };
+    struct SlowRead {
+        Cursor cursor;
+        uint32_t bits;  // the code in its low `width` bits
+        bool more;
+    };
+
+    CodeReader(platform::Machine& pc, ChunkReader& chunks, CodeBuffer& codes)
+        : refill_{&pc, &chunks, &codes}, bytes_(codes.bytes), cursor_{0, fastBitsFor(codes.codeEnd), codes.codeEnd} {}
+
+    // The width of the codes from here on: 1 to 12 bits.
+    void setWidth(uint8_t width) {
+        width_ = width;
+        mask_ = static_cast<uint16_t>((1u << width) - 1);
+    }
+    uint8_t width() const { return width_; }
+
+    // The next code; false when the data is exhausted, and the bits left over
+    // are then no code. Called once, in the decoding loop, which takes it in.
+    bool read(uint16_t& code) {
+        if (cursor_.bit < cursor_.fastBits) [[likely]] {
+            code = static_cast<uint16_t>((load32(bytes_ + (cursor_.bit >> 3)) >> (cursor_.bit & 7)) & mask_);
+            cursor_.bit += width_;
+            return true;
+        }
+        // The slow path takes and gives back values, so that the reader's
+        // address is never taken and the fast path keeps it in registers.
+        const SlowRead slow = readSlowly(refill_, bytes_, cursor_, width_);
+        cursor_ = slow.cursor;
+        code = static_cast<uint16_t>(slow.bits & mask_);
+        return slow.more;
+    }
+
+    // Four bytes from the code's first byte stand in the filling.
+    static uint32_t fastBitsFor(uint16_t end) { return end >= 4 ? 8u * (end - 3u) : 0; }
+
+private:
+    static uint32_t load32(const uint8_t* p) {
+        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+               static_cast<uint32_t>(p[3]) << 24;
+    }
+
+    // Near a filling's end and across refills: byte by byte until more than
+    // `width` bits stand from the code's first bit on, from the rest of this
+    // filling and the start of the next (or of several, when a filling is
+    // empty). False when the data ends first.
+    static SlowRead readSlowly(Refill refill, const uint8_t* bytes, Cursor cursor, uint8_t width);
+
+    Refill refill_;
+    const uint8_t* bytes_;  // the CodeBuffer, the same for every filling
+    Cursor cursor_;
+    uint8_t width_ = 1;  // 1 to 12
+    uint16_t mask_ = 1;  // its low width_ bits set
+};
+
+}  // namespace picture
