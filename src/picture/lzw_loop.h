@@ -16,6 +16,7 @@ namespace picture {
 
 // What the loop asks of a layout, here of `Layout`, which derives from
 // DecoderCore<Layout, Tables>:
+// - Tables: its tables, which decodeWith makes on the stack of the call.
 // - Note, note(): what the layout keeps, as each code begins, for the entry
 //   that the code completes (where its string goes, or the previous string).
 // - isShort(code), emitShort(code): the commonest codes, decided first.
@@ -272,6 +273,12 @@ private:
     // then walked into place a window-full at a time, its last piece first.
     // Gives its length, or 0 for a broken chain, and leaves its first byte in
     // window[0]. Given values, so that the decoder's address is never taken.
+    // Kept out of the loop's function where the build favours speed (a
+    // host's first decode in a fresh process is slower with it inside), and
+    // taken in where it favours size (the DOS program is smaller so).
+#ifndef __OPTIMIZE_SIZE__
+    __attribute__((noinline))
+#endif
     static uint16_t emitLongWalk(platform::Machine& pc, Tables& tables, uint16_t code,
                                                            uint16_t clearCode, uint16_t nextFree, uint16_t pixelOffset) {
         const uint16_t entries = static_cast<uint16_t>(nextFree - clearCode - 2);
