@@ -61,14 +61,28 @@ public:
         return slow.more;
     }
 
-    // Four bytes from the code's first byte stand in the filling.
-    static uint32_t fastBitsFor(uint16_t end) { return end >= 4 ? 8u * (end - 3u) : 0; }
+    // Where the fast path stands, for a layout that cuts a run of codes
+    // itself, each without the test of read(): the filling's bytes, the next
+    // code's first bit, the bit below which a code is cut from four whole
+    // bytes, and the width; resumeAt() takes the bit the run ended at.
+    struct Run {
+        const uint8_t* bytes;
+        uint32_t bit;
+        uint32_t fastBits;
+        uint8_t width;
+    };
+    Run run() const { return {bytes_, cursor_.bit, cursor_.fastBits, width_}; }
+    void resumeAt(uint32_t bit) { cursor_.bit = bit; }
 
-private:
     static uint32_t load32(const uint8_t* p) {
         return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
                static_cast<uint32_t>(p[3]) << 24;
     }
+
+    // Four bytes from the code's first byte stand in the filling.
+    static uint32_t fastBitsFor(uint16_t end) { return end >= 4 ? 8u * (end - 3u) : 0; }
+
+private:
 
     // Near a filling's end and across refills: byte by byte until more than
     // `width` bits stand from the code's first bit on, from the rest of this

@@ -19,6 +19,9 @@ namespace picture {
 // - Tables: its tables, which decodeWith makes on the stack of the call.
 // - Note, note(): what the layout keeps, as each code begins, for the entry
 //   that the code completes (where its string goes, or the previous string).
+// - runMadeCodes(codes): before each code's decision, a run of the commonest
+//   codes that the layout decodes and makes entries for itself, as many as
+//   it can; it leaves the rest to the loop (the segment's takes none).
 // - isShort(code), emitShort(code): the commonest codes, decided first.
 // - emitEntry(code): an entry below nextFree; false for a broken chain.
 // - emitPreviousExtended(): the previous string and its own first byte.
@@ -195,6 +198,7 @@ private:
     // in the format's order.
     DecodeEnd decodeCodes(CodeReader& codes) {
         for (;;) {
+            layout().runMadeCodes(codes);
             uint16_t code;
             if (!codes.read(code)) return DecodeEnd::DataExhausted;
             const auto note = layout().note();

@@ -1,6 +1,8 @@
 // A host's decoder layout: room for an 8 KiB window and, for each entry, its
 // string's tail (its bytes past the last whole block of 8, as one value), the
 // entry whose string is the rest, and its length.
+#include <stddef.h>
+
 #include "picture/lzw_loop.h"
 
 namespace picture {
@@ -32,8 +34,7 @@ inline uint64_t extendTail(uint64_t tail, uint16_t length, uint8_t byte) {
 // Entry k, from clearCode + 2 to nextFree - 1: the code whose string it
 // extends (a root, an entry, or for a damaged stream a code above the entries
 // made when k was), and the byte it adds. The roots' slots hold the root
-// itself, as prefix and as suffix. Nothing at or above nextFree is read, so
-// nothing needs clearing.
+// itself, as prefix and as suffix.
 struct RoomyTables {
     static constexpr uint16_t kWindowBytes = 8192;
     static constexpr uint16_t kLongString = 1024;  // a long string goes through the window too
@@ -44,8 +45,9 @@ struct RoomyTables {
     // For each root and entry k: its string's last tailLength bytes (the
     // bytes past them 0); the entry whose string is the rest, a whole number
     // of blocks long (for a string of one block, none: 0); and its length.
-    // The clear and end codes' slots hold only a length, kNoCode, above every
-    // limit.
+    // Every other slot (the clear and end codes', those at or above nextFree)
+    // holds only a length, kNoCode, above every limit, so that one test of a
+    // code's length finds a made string short enough.
     uint64_t tail[kTableEntries];
     uint16_t rest[kTableEntries];
     uint16_t length[kTableEntries];
@@ -68,7 +70,7 @@ public:
             tables_.rest[root] = 0;
             tables_.length[root] = 1;
         }
-        tables_.length[clearCode_] = tables_.length[endCode_] = kNoCode;
+        for (uint16_t k = clearCode_; k < kTableEntries; ++k) tables_.length[k] = kNoCode;
     }
 
 private:
@@ -166,7 +168,11 @@ private:
         emitOutputAgain(from, length);
     }
 
-    void noteFirstString(Note) {}
+    // After a reset, the entries made before it are no strings any more.
+    void noteFirstString(Note) {
+        for (uint16_t k = nextFree_; k < madeEnd_; ++k) tables_.length[k] = kNoCode;
+        madeEnd_ = nextFree_;
+    }
 
     // Entry nextFree's tail, rest and length: the previous string's (the
     // code before this one) and this string's first byte.
@@ -177,6 +183,7 @@ private:
         const uint16_t own = tables_.rest[previousCode_ < nextFree_ ? previousCode_ : 0];
         tables_.rest[nextFree_] = previous.length % kTailBytes != 0 ? own : previousCode_;
         tables_.length[nextFree_] = static_cast<uint16_t>(previous.length + 1);
+        madeEnd_ = static_cast<uint16_t>(nextFree_ + 1);
     }
 
     // The walked string's tail, from its last bytes: in the window where it
@@ -192,9 +199,134 @@ private:
         latestLength_ = length;
     }
 
+    // --- The run of made codes ---
+
+    // While every chain ends in a root: code after code whose string is made
+    // (up to kLongString bytes, or the entry about to be made) and whose entry
+    // is made plainly, for as many codes as all begin below the reader's fast
+    // bits (each of up to 16 bits), make entries below plainBelow_ (so that
+    // the width stays) and find the window's room for a short string each.
+    // Each code's previous string is the previous code's entry, read back
+    // from the tables rather than carried.
+    void runMadeCodes(CodeReader& codes) {
+        const CodeReader::Run r = codes.run();
+        if (r.bit >= r.fastBits || nextFree_ >= plainBelow_ || walkByBytes()) return;
+        size_t budget = ((r.fastBits - r.bit) >> 4) + 1;
+        const size_t entries = static_cast<size_t>(plainBelow_ - nextFree_);
+        const size_t stores = ((kWindowFull - windowCount_) >> 3) + 1;
+        if (entries < budget) budget = entries;
+        if (stores < budget) budget = stores;
+        const MadeRun run = kMadeCodes[r.width](tables_, r.bytes, {r.bit, windowCount_, nextFree_, previousCode_},
+                                                nextFree_ + budget);
+        if (run.next == nextFree_) return;  // none: the latest string is as it was
+        codes.resumeAt(static_cast<uint32_t>(run.bit));
+        windowCount_ = static_cast<uint16_t>(run.count);
+        nextFree_ = madeEnd_ = static_cast<uint16_t>(run.next);
+        previousCode_ = static_cast<uint16_t>(run.previous);
+        latestTail_ = tables_.tail[previousCode_];
+        latestLength_ = tables_.length[previousCode_];
+        uint16_t first = previousCode_;  // its first block, at the end of its rests
+        for (uint16_t k = previousCode_; k >= clearCode_; k = tables_.rest[k]) first = k;
+        latestFirst_ = static_cast<uint8_t>(tables_.tail[first]);
+        if (windowCount_ > kWindowFull) flushWindow();
+    }
+
+    struct MadeRun {
+        size_t bit;       // the next code's first bit
+        size_t count;     // the window's bytes
+        size_t next;      // nextFree
+        size_t previous;  // the latest code
+    };
+
+    // The run's loop for codes `width` bits wide, a function of its own for
+    // each width, so that its few values have the registers to themselves.
+    template <uint8_t width>
+    static MadeRun madeCodes(Tables& tables, const uint8_t* bytes, MadeRun at, size_t nextEnd) {
+        constexpr uint32_t mask = (1u << width) - 1;
+        size_t bit = at.bit;
+        size_t count = at.count;
+        size_t next = at.next;
+        size_t previous = at.previous;
+        size_t previousLength = tables.length[previous];
+        while (next != nextEnd) {
+            const size_t code = (CodeReader::load32(bytes + (bit >> 3)) >> (bit & 7)) & mask;
+            size_t length = tables.length[code];
+            uint64_t block = tables.tail[code];
+            uint8_t* const to = tables.window + count;
+            if (length <= kTailBytes) [[likely]] {
+                store64(to, block);
+            } else if (code == next) {
+                // The entry about to be made: the previous string and its
+                // first byte, one store of a short one's tail, else copied
+                // from where it was just written, a block at a time (each
+                // block read lies wholly before the one stored).
+                if (previousLength < kTailBytes) {
+                    const uint64_t tail = tables.tail[previous];
+                    block = tail | (tail & 0xFF) << (8 * previousLength);
+                    store64(to, block);
+                } else {
+                    if (previousLength >= kLongString || previousLength > count) break;
+                    const uint8_t* const from = to - previousLength;
+                    for (size_t i = 0; i < previousLength; i += kTailBytes) store64(to + i, load64(from + i));
+                    block = from[0];
+                    to[previousLength] = from[0];
+                    nextEnd = roomFor(next, nextEnd, count + previousLength + 1);
+                }
+                length = previousLength + 1;
+            } else {
+                if (length > kLongString) break;  // not made, or long
+                // Its tail, then its rests' whole blocks from the last down.
+                size_t place = (length - 1) & ~size_t{kTailBytes - 1};
+                store64(to + place, block);
+                size_t k = tables.rest[code];
+                do {
+                    place -= kTailBytes;
+                    block = tables.tail[k];
+                    store64(to + place, block);
+                    k = tables.rest[k];
+                } while (place != 0);
+                nextEnd = roomFor(next, nextEnd, count + length);
+            }
+            bit += width;
+            count += length;
+            // Entry next: the previous string and this one's first byte.
+            const uint64_t first = static_cast<uint8_t>(block);  // the first block's first byte
+            const size_t kept = previousLength % kTailBytes;
+            uint64_t tail = first;
+            size_t rest = previous;
+            if (kept != 0) {
+                tail = tables.tail[previous] | first << (8 * kept);
+                rest = tables.rest[previous];
+            }
+            tables.prefix[next] = static_cast<uint16_t>(previous);
+            tables.suffix[next] = static_cast<uint8_t>(first);
+            tables.tail[next] = tail;
+            tables.rest[next] = static_cast<uint16_t>(rest);
+            tables.length[next] = static_cast<uint16_t>(previousLength + 1);
+            ++next;
+            previous = code;
+            previousLength = length;
+        }
+        return {bit, count, next, previous};
+    }
+
+    // The run's end after a long string that leaves the window `count`
+    // bytes: the codes after it still each find room for a short string.
+    static size_t roomFor(size_t next, size_t nextEnd, size_t count) {
+        const size_t room = count <= kWindowFull ? ((kWindowFull - count) >> 3) + 1 : 0;
+        return room < nextEnd - next - 1 ? next + 1 + room : nextEnd;
+    }
+
+    using MadeCodes = MadeRun (*)(Tables&, const uint8_t*, MadeRun, size_t);
+    static constexpr MadeCodes kMadeCodes[kMaxCodeWidth + 1] = {
+        nullptr,        &madeCodes<1>, &madeCodes<2>, &madeCodes<3>,  &madeCodes<4>,  &madeCodes<5>, &madeCodes<6>,
+        &madeCodes<7>, &madeCodes<8>, &madeCodes<9>, &madeCodes<10>, &madeCodes<11>, &madeCodes<12>};
+
     // The latest string's tail and length, previousCode_'s between codes.
     uint64_t latestTail_ = 0;
     uint16_t latestLength_ = 0;
+    // Slots below this may hold a length from before the latest reset.
+    uint16_t madeEnd_ = 0;
 };
 
 }  // namespace

@@ -49,6 +49,9 @@ private:
 
     Note note() const { return pixelOffset(); }
 
+    // Every code goes through the loop's decision.
+    void runMadeCodes(CodeReader&) {}
+
     // The commonest code of a busy picture: a root, its one byte (the low
     // byte of a root above 255), decided before the clear and end codes.
     bool isShort(uint16_t code) const { return code < clearCode_; }
