@@ -8,6 +8,19 @@
 
 namespace picture {
 
+// An address of bits: a byte's address times 8 and the bit's place in it.
+// The DOS program's addresses lie below 65,536; a host's may take all of 32
+// bits, or more.
+template <bool segment>
+struct BitAddressFor {
+    using Type = uint64_t;
+};
+template <>
+struct BitAddressFor<true> {
+    using Type = uint32_t;
+};
+using BitAddress = BitAddressFor<platform::kDecoderRoom == platform::DecoderRoom::Segment>::Type;
+
 // Cuts the codes from the fillings of the CodeBuffer, which laid end to end are
 // one stream of bits, each byte's least significant bit first. Within a
 // filling a code is cut from the four bytes at its first bit, until those
@@ -36,7 +49,9 @@ public:
     };
 
     CodeReader(platform::Machine& pc, ChunkReader& chunks, CodeBuffer& codes)
-        : refill_{&pc, &chunks, &codes}, bytes_(codes.bytes), cursor_{0, fastBitsFor(codes.codeEnd), codes.codeEnd} {}
+        : refill_{&pc, &chunks, &codes}, bytes_(codes.bytes), end_(codes.codeEnd) {
+        place({0, fastBitsFor(codes.codeEnd), codes.codeEnd});
+    }
 
     // The width of the codes from here on: 1 to 12 bits.
     void setWidth(uint8_t width) {
@@ -45,20 +60,26 @@ public:
     }
     uint8_t width() const { return width_; }
 
-    // The next code; false when the data is exhausted, and the bits left over
-    // are then no code. Called once, in the decoding loop, which takes it in.
-    bool read(uint16_t& code) {
-        if (cursor_.bit < cursor_.fastBits) [[likely]] {
-            code = static_cast<uint16_t>((load32(bytes_ + (cursor_.bit >> 3)) >> (cursor_.bit & 7)) & mask_);
-            cursor_.bit += width_;
-            return true;
+    // What read() gives once the data is exhausted: the bits left over are
+    // then no code. Above every code.
+    static constexpr uint32_t kExhausted = 0x10000;
+
+    // The next code, or kExhausted. Called once, in the decoding loop, which
+    // takes it in. A value rather than an out-parameter, so that the code
+    // stays in a register.
+    uint32_t read() {
+        if (at_ < fastAt_) [[likely]] {
+            const auto* const bytes = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(at_ >> 3));
+            const uint32_t code = (load32(bytes) >> (at_ & 7)) & mask_;
+            at_ += width_;
+            return code;
         }
         // The slow path takes and gives back values, so that the reader's
         // address is never taken and the fast path keeps it in registers.
-        const SlowRead slow = readSlowly(refill_, bytes_, cursor_, width_);
-        cursor_ = slow.cursor;
-        code = static_cast<uint16_t>(slow.bits & mask_);
-        return slow.more;
+        const Cursor cursor{static_cast<uint32_t>(at_ - base()), static_cast<uint32_t>(fastAt_ - base()), end_};
+        const SlowRead slow = readSlowly(refill_, bytes_, cursor, width_);
+        place(slow.cursor);
+        return slow.more ? (slow.bits & mask_) : kExhausted;
     }
 
     // Where the fast path stands, for a layout that cuts a run of codes
@@ -71,8 +92,10 @@ public:
         uint32_t fastBits;
         uint8_t width;
     };
-    Run run() const { return {bytes_, cursor_.bit, cursor_.fastBits, width_}; }
-    void resumeAt(uint32_t bit) { cursor_.bit = bit; }
+    Run run() const {
+        return {bytes_, static_cast<uint32_t>(at_ - base()), static_cast<uint32_t>(fastAt_ - base()), width_};
+    }
+    void resumeAt(uint32_t bit) { at_ = base() + bit; }
 
     static uint32_t load32(const uint8_t* p) {
         return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -90,9 +113,22 @@ private:
     // empty). False when the data ends first.
     static SlowRead readSlowly(Refill refill, const uint8_t* bytes, Cursor cursor, uint8_t width);
 
+    // The CodeBuffer's first bit.
+    BitAddress base() const { return static_cast<BitAddress>(reinterpret_cast<uintptr_t>(bytes_)) * 8; }
+    // The reader at `cursor` in the current filling.
+    void place(Cursor cursor) {
+        at_ = base() + cursor.bit;
+        fastAt_ = base() + cursor.fastBits;
+        end_ = cursor.end;
+    }
+
     Refill refill_;
     const uint8_t* bytes_;  // the CodeBuffer, the same for every filling
-    Cursor cursor_;
+    // The next code's first bit and the fast codes' bound, each as an address
+    // of bits, so that a code is cut with no base added.
+    BitAddress at_ = 0;
+    BitAddress fastAt_ = 0;
+    uint16_t end_;  // code bytes in this filling
     uint8_t width_ = 1;  // 1 to 12
     uint16_t mask_ = 1;  // its low width_ bits set
 };

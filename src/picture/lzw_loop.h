@@ -18,12 +18,15 @@ namespace picture {
 // DecoderCore<Layout, Tables>:
 // - Tables: its tables, which decodeWith makes on the stack of the call.
 // - Note, note(): what the layout keeps, as each code begins, for the entry
-//   that the code completes (where its string goes, or the previous string).
+//   that the code completes (the previous string, or nothing).
 // - runMadeCodes(codes): before each code's decision, a run of the commonest
 //   codes that the layout decodes and makes entries for itself, as many as
 //   it can; it leaves the rest to the loop (the segment's takes none).
 // - isShort(code), emitShort(code): the commonest codes, decided first.
-// - emitEntry(code): an entry below nextFree; false for a broken chain.
+// - isEntry(code), emitEntry(code): any other entry below nextFree, decided
+//   next (not the clear or end code); false for a broken chain.
+// - forgetEntries(): at each reset, before the first code too.
+// - windowFlushed(): the window's output is about to go to the framebuffer.
 // - emitPreviousExtended(): the previous string and its own first byte.
 // - noteFirstString(note), keepEntry(note): after the first code since a reset,
 //   and as entry nextFree is made, what the layout's own tables keep.
@@ -32,7 +35,7 @@ namespace picture {
 //   a test of walkByBytes().
 // Tables has prefix, suffix and window arrays and kWindowBytes, kLongString
 // (strings up to this long go through the window) and kStoreSlack (bytes a
-// string's store may write past it).
+// string's store may write past it: 7 at least, for a short copy).
 template <class Layout, class Tables>
 class DecoderCore {
 public:
@@ -138,7 +141,11 @@ protected:
         uint8_t* const to = tables_.window + windowCount_;
         const uint16_t back = static_cast<uint16_t>(pixelOffset() - from);  // length to 65535
         if (back <= windowCount_) {
-            copyBytes(to, to - back, length);
+            if (length <= kShortCopy) {
+                copyShort(to, to - back);
+            } else {
+                copyBytes(to, to - back, length);
+            }
         } else if (back - windowCount_ >= length) {
             platform::copyFromFramebuffer(pc_, to, from, length);
         } else {
@@ -147,6 +154,19 @@ protected:
             copyBytes(to + before, tables_.window, static_cast<uint16_t>(length - before));
         }
         advance(length);
+    }
+
+    // Up to kShortCopy bytes as two words, both read before either is
+    // written, so that a source closer than that behind comes out right for
+    // the bytes copied; what lands past them is in the slack.
+    static constexpr uint16_t kShortCopy = 8;
+    static_assert(Tables::kStoreSlack >= kShortCopy - 1);
+    static void copyShort(uint8_t* to, const uint8_t* from) {
+        uint32_t low, high;
+        __builtin_memcpy(&low, from, 4);
+        __builtin_memcpy(&high, from + 4, 4);
+        __builtin_memcpy(to, &low, 4);
+        __builtin_memcpy(to + 4, &high, 4);
     }
 
     void advance(uint16_t length) { windowCount_ = static_cast<uint16_t>(windowCount_ + length); }
@@ -163,6 +183,7 @@ protected:
     // would take the decoder's address, and its fields would then all live
     // in memory rather than in registers.
     __attribute__((always_inline)) void flushWindow() {
+        layout().windowFlushed();
         platform::copyToFramebuffer(pc_, windowStart_, tables_.window, windowCount_);
         windowStart_ = pixelOffset();
         windowCount_ = 0;
@@ -199,18 +220,19 @@ private:
     DecodeEnd decodeCodes(CodeReader& codes) {
         for (;;) {
             layout().runMadeCodes(codes);
-            uint16_t code;
-            if (!codes.read(code)) return DecodeEnd::DataExhausted;
+            const uint32_t next = codes.read();
+            if (next == CodeReader::kExhausted) return DecodeEnd::DataExhausted;
+            const uint16_t code = static_cast<uint16_t>(next);
             const auto note = layout().note();
             if (layout().isShort(code)) [[likely]] {
                 layout().emitShort(code);
+            } else if (layout().isEntry(code)) {  // an entry made, longer than a short one
+                if (!layout().emitEntry(code)) return DecodeEnd::BrokenChain;
             } else if (code == clearCode_) [[unlikely]] {
                 reset(codes);
                 continue;
             } else if (code == endCode_) [[unlikely]] {
                 return DecodeEnd::EndCode;
-            } else if (code < nextFree_) {  // an entry made, longer than a short one
-                if (!layout().emitEntry(code)) return DecodeEnd::BrokenChain;
             } else if (previousCode_ < nextFree_) {  // the entry about to be made (or a code above it)
                 // Above nextFree, the code's own string was never written: the
                 // entry after the one that this code makes extends it, so that
@@ -226,6 +248,7 @@ private:
 
     // The state after a clear code, and at the start.
     void reset(CodeReader& codes) {
+        layout().forgetEntries();
         codes.setWidth(firstWidth_);
         nextFree_ = static_cast<uint16_t>(clearCode_ + 2);
         previousCode_ = kNoCode;

@@ -93,6 +93,12 @@ private:
     bool isShort(uint16_t code) const { return code < nextFree_ && tables_.length[code] <= uncheckedLength_; }
     void emitShort(uint16_t code) { emitTail(tables_.tail[code], tables_.length[code]); }
 
+    // Any other entry made: not the clear or end code.
+    bool isEntry(uint16_t code) const { return code > endCode_ && code < nextFree_; }
+    // Nothing at or above nextFree is read.
+    void forgetEntries() {}
+    void windowFlushed() {}
+
     // A string of at most kTailBytes bytes as one store of its tail, the
     // bytes after it within the window's slack.
     void emitTail(uint64_t tail, uint16_t length) {

@@ -57,9 +57,14 @@ void* memmove(void* to, const void* from, size_t count) {
     return to;
 }
 
+// Four bytes at a time too, the value in each byte of EAX.
 void* memset(void* to, int value, size_t count) {
     void* d = to;
-    asm volatile("rep stosb" : "+D"(d), "+c"(count) : "a"(value) : "memory");
+    size_t words = count >> 2;
+    asm volatile("rep stosl\n\tmovw %w2, %%cx\n\trep stosb"
+                 : "+D"(d), "+c"(words)
+                 : "r"(static_cast<uint16_t>(count & 3)), "a"(static_cast<uint8_t>(value) * 0x01010101u)
+                 : "memory");
     return to;
 }
 
