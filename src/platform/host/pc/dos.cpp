@@ -10,6 +10,22 @@
 #include "platform/picture_record.h"
 #include "platform/host/pc/run.h"
 
+// A sanitized build is told which parts of the held memory are no block, so
+// that it still finds a read or write outside the blocks there.
+#if defined(__SANITIZE_ADDRESS__)
+#define CHATTERLODE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CHATTERLODE_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef CHATTERLODE_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(at, size) ((void)(at), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(at, size) ((void)(at), (void)(size))
+#endif
+
 namespace host {
 
 namespace {
@@ -64,10 +80,51 @@ void attachRunningImage(Machine& pc) {
     }
 }
 
+namespace {
+
+// Bytes kept free after each held block, so that a sanitized build still
+// finds a write past a block's end.
+constexpr size_t kHeldGap = 64;
+
+bool isHeld(const Machine& pc, const uint8_t* at) {
+    return at >= pc.heldMemory && at < pc.heldMemory + sizeof pc.heldMemory;
+}
+
+// The lowest place in the held memory with `size` bytes and a gap free after
+// them, or null.
+uint8_t* findHeldRoom(Machine& pc, size_t size) {
+    const size_t wanted = size + kHeldGap;
+    size_t from = 0;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const MemoryBlock& block : pc.blocks) {
+            if (!isHeld(pc, block.at)) continue;
+            const size_t start = static_cast<size_t>(block.at - pc.heldMemory);
+            const size_t end = (start + block.size + kHeldGap + 15) & ~size_t{15};  // as malloc aligns
+            if (start < from + wanted && from < end) {
+                from = end;
+                moved = true;
+            }
+        }
+    }
+    return from + wanted <= sizeof pc.heldMemory ? pc.heldMemory + from : nullptr;
+}
+
+void letGo(Machine& pc, const MemoryBlock& block) {
+    if (isHeld(pc, block.at))
+        ASAN_POISON_MEMORY_REGION(block.at, block.size);
+    else
+        free(block.at);
+}
+
+}  // namespace
+
+void holdMemory(Machine& pc) { ASAN_POISON_MEMORY_REGION(pc.heldMemory, sizeof pc.heldMemory); }
+
 void reclaimResources(Machine& pc) {
     for (int fd : pc.openFiles) close(fd);
     pc.openFiles.clear();
-    for (uint8_t* block : pc.blocks) free(block);
+    for (const MemoryBlock& block : pc.blocks) letGo(pc, block);
     pc.blocks.clear();
     pc.memoryInUse = 0;
 }
@@ -80,6 +137,7 @@ using namespace host;
 
 Machine::~Machine() {
     reclaimResources(*this);
+    ASAN_UNPOISON_MEMORY_REGION(heldMemory, sizeof heldMemory);
     if (exeImage >= 0) close(exeImage);
 }
 
@@ -149,18 +207,21 @@ uint32_t pictureOffset(Machine& pc) { return pc.pictureOffset; }
 
 uint8_t* obtainBuffer(Machine& pc, uint16_t size) {
     if (size > pc.memoryLimit - pc.memoryInUse) refuseMemory(pc, size);
-    auto* block = static_cast<uint8_t*>(malloc(size ? size : 1));
-    if (!block) refuseMemory(pc, size);
+    uint8_t* block = findHeldRoom(pc, size);
+    if (block)
+        ASAN_UNPOISON_MEMORY_REGION(block, size);
+    else if (!(block = static_cast<uint8_t*>(malloc(size ? size : 1))))
+        refuseMemory(pc, size);
     pc.memoryInUse += size;
-    pc.blocks.push_back(block);
+    pc.blocks.push_back({block, size});
     return block;
 }
 
 void releaseBuffer(Machine& pc, uint8_t* buffer, uint16_t size) {
     for (size_t i = 0; i < pc.blocks.size(); ++i) {
-        if (pc.blocks[i] == buffer) {
+        if (pc.blocks[i].at == buffer) {
+            letGo(pc, pc.blocks[i]);
             pc.blocks.erase(pc.blocks.begin() + static_cast<long>(i));
-            free(buffer);
             pc.memoryInUse -= size <= pc.memoryInUse ? size : pc.memoryInUse;
             return;
         }

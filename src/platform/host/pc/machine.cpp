@@ -1,11 +1,15 @@
 #include "platform/host/pc/machine.h"
 
 #include "platform/host/pc/console.h"
+#include "platform/host/pc/dos.h"
 #include "platform/host/pc/vga.h"
 
 namespace platform {
 
-Machine::Machine() { host::resetMachine(*this); }
+Machine::Machine() {
+    host::resetMachine(*this);
+    host::holdMemory(*this);
+}
 
 }  // namespace platform
 

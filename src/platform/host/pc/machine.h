@@ -78,6 +78,15 @@ inline constexpr uint8_t kStartAttribute = platform::kStartAttribute;
 // Memory that the program may obtain: what DOS gives a program of this kind,
 // room for its two chunk buffers and more.
 inline constexpr size_t kDefaultMemoryBytes = 512 * 1024;
+// Of it, what the machine holds touched from the start: its two chunk
+// buffers and their gaps, with room to spare.
+inline constexpr size_t kHeldMemoryBytes = 96 * 1024;
+
+// A block obtained: where it is and how long.
+struct MemoryBlock {
+    uint8_t* at;
+    size_t size;
+};
 
 }  // namespace host
 
@@ -120,7 +129,12 @@ struct Machine {
     std::vector<int> openFiles;
     size_t memoryLimit = host::kDefaultMemoryBytes;
     size_t memoryInUse = 0;
-    std::vector<uint8_t*> blocks;  // obtained and not yet released
+    // Where blocks come from while they fit (dos.cpp): part of the machine,
+    // so touched when it is switched on, as a PC's memory is there before a
+    // program asks for it, and a block's first use costs no page faults. A
+    // block that does not fit comes from the heap.
+    alignas(16) uint8_t heldMemory[host::kHeldMemoryBytes] = {};
+    std::vector<host::MemoryBlock> blocks;  // obtained and not yet released
     std::string exitReport;        // the one-line report of a refused block
 
     // --- Processor (cpu_probes.cpp): null means the real one ---
