@@ -73,10 +73,11 @@ bool imageHeaderInChunk(HeaderCursor header, const PictureState& state) {
 
 }  // namespace
 
-void loadColourRegisters(platform::Machine& pc, const uint8_t* table, uint16_t colourCount) {
+void loadColourRegisters(platform::Machine& pc, uint8_t* table, uint16_t colourCount) {
     platform::writePort(pc, kPaletteIndexPort, 0);
     const uint16_t components = static_cast<uint16_t>(3u * colourCount);
-    for (uint16_t i = 0; i < components; ++i) platform::writePort(pc, kPaletteDataPort, table[i] >> 2);
+    for (uint16_t i = 0; i < components; ++i) table[i] = static_cast<uint8_t>(table[i] >> 2);
+    platform::writePortBytes(pc, kPaletteDataPort, table, components);
 }
 
 void loadPalette(platform::Machine& pc, PictureState& state) {

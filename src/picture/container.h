@@ -34,8 +34,9 @@ inline constexpr uint16_t kPaletteDataPort = platform::kDacDataPort;
 // them in the format's order and moves chunkCursor past the descriptor.
 
 // Port 0x3C8 to 0, then red, green, blue of each entry to port 0x3C9, each
-// component shifted from 8 to 6 bits.
-void loadColourRegisters(platform::Machine& pc, const uint8_t* table, uint16_t colourCount);
+// component shifted from 8 to 6 bits in the table itself first, so that they
+// go out in one block.
+void loadColourRegisters(platform::Machine& pc, uint8_t* table, uint16_t colourCount);
 
 // Loads the colour table and moves chunkCursor past it.
 void loadPalette(platform::Machine& pc, PictureState& state);

@@ -48,6 +48,8 @@ inline constexpr uint16_t kDacDataPort = 0x3C9;
 
 void setVideoMode(Machine& pc, uint8_t mode);  // INT 10h AH=00h; clears the screen
 void writePort(Machine& pc, uint16_t port, uint8_t value);  // OUT; the DAC ports 0x3C8/0x3C9
+// `count` OUTs to one port, the bytes in turn (REP OUTSB).
+void writePortBytes(Machine& pc, uint16_t port, const uint8_t* bytes, uint16_t count);
 // The 65,536-byte framebuffer window at segment 0xA000: one palette index per
 // pixel, 320 per row; offsets from 64000 on are outside the picture. The core
 // never holds a pointer into it (a 16-bit program cannot): it copies blocks in.

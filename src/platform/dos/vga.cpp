@@ -39,6 +39,11 @@ void writePort(Machine&, uint16_t port, uint8_t value) {
     asm volatile("outb %b0, %w1" : : "a"(value), "d"(port));
 }
 
+void writePortBytes(Machine&, uint16_t port, const uint8_t* bytes, uint16_t count) {
+    uint32_t from = reinterpret_cast<uint32_t>(bytes), n = count;
+    asm volatile("rep outsb" : "+S"(from), "+c"(n) : "d"(port) : "memory");
+}
+
 void copyToFramebuffer(Machine&, uint16_t offset, const uint8_t* source, uint16_t count) {
     splitAtWrap(offset, count, [source](uint16_t at, uint16_t done, uint16_t n) {
         dos::copyToFar(dos::kFramebufferSegment, at, source + done, n);

@@ -107,6 +107,10 @@ void writePort(Machine& pc, uint16_t port, uint8_t value) {
     }
 }
 
+void writePortBytes(Machine& pc, uint16_t port, const uint8_t* bytes, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) writePort(pc, port, bytes[i]);
+}
+
 void copyToFramebuffer(Machine& pc, uint16_t offset, const uint8_t* source, uint16_t count) {
     const uint32_t room = kFramebufferBytes - offset;
     if (count <= room) {
