@@ -5,10 +5,10 @@
 //
 // Beyond the sanitizers it checks what must hold for every input: the program
 // leaves no block or file behind on its normal path; the picture drawn is the
-// one that a plain decoder of the same rules draws; and the image data read in
-// chunks of 1 byte and of a size taken from the input draws, in each of the
-// decoder's layouts, exactly the pixels that the program's own chunk size and
-// layout drew.
+// one that a plain decoder of the same rules draws; and the image data read
+// again in each of the decoder's layouts, one in chunks of 1 byte (a few, for
+// a long stream) and the other in chunks of a size taken from the input,
+// draws exactly the pixels that the program's own chunk size and layout drew.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,7 +25,7 @@
 #include "platform/host/pc/dos.h"
 #include "platform/host/pc/machine.h"
 #include "platform/host/pc/run.h"
-#include "support/lzw_reference.h"
+#include "reference_picture.h"
 
 namespace {
 
@@ -103,21 +103,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // fits the program's chunk is that the same stream.
     if (size <= picture::kChunkSize) {
         static uint8_t expected[host::kFramebufferBytes];
-        memset(expected, 0, sizeof expected);
-        const size_t minimumCodeSize = dataOffset - kOffset;
-        reference::decode(data[minimumCodeSize], reference::gatherCodeBytes(data, size, minimumCodeSize + 1),
-                          expected);
+        fuzz::referencePicture(data, size, dataOffset - kOffset, expected);
         if (memcmp(expected, world.drawn, sizeof expected) != 0) fail("the reference decoder drew another picture");
     }
 
-    const uint16_t sizes[2] = {1, static_cast<uint16_t>(2 + (size * 131u + (size ? data[size - 1] : 0)) % 700)};
-    for (platform::DecoderRoom room : {platform::DecoderRoom::Segment, platform::DecoderRoom::Roomy})
-        for (uint16_t chunkSize : sizes) {
-            memset(pc.pixels, 0, sizeof pc.pixels);
-            decodeFrom(pc, world.path, dataOffset, chunkSize, room);
-            if (memcmp(pc.pixels, world.drawn, sizeof world.drawn) != 0)
-                fail("the chunk size or the layout changed the picture");
-        }
+    // Each layout once more, one in small chunks and the other in chunks of a
+    // size taken from the input, the input saying which: between them the
+    // inputs take both layouts through both, at a third of the work of each
+    // layout through each. Every read is a system call, and read a byte at a
+    // time the few kilobytes of a long stream took more than the rest of a
+    // run: streams of up to kBytewiseData bytes are still read a byte at a
+    // time, which meets every way a chunk can cut a code or a sub-block, and
+    // longer ones in chunks that keep to about that many reads.
+    constexpr size_t kBytewiseData = 256;
+    const size_t dataBytes = size - (dataOffset - kOffset);
+    const uint8_t last = size ? data[size - 1] : 0;
+    const uint16_t small = static_cast<uint16_t>(1 + dataBytes / kBytewiseData);
+    const uint16_t taken = static_cast<uint16_t>(2 + (size * 131u + last) % 700);
+    const bool segmentSmall = (last & 0x80) != 0;
+    const struct {
+        platform::DecoderRoom room;
+        uint16_t chunkSize;
+    } decodes[2] = {{platform::DecoderRoom::Segment, segmentSmall ? small : taken},
+                    {platform::DecoderRoom::Roomy, segmentSmall ? taken : small}};
+    for (const auto& decode : decodes) {
+        memset(pc.pixels, 0, sizeof pc.pixels);
+        decodeFrom(pc, world.path, dataOffset, decode.chunkSize, decode.room);
+        if (memcmp(pc.pixels, world.drawn, sizeof world.drawn) != 0)
+            fail("the chunk size or the layout changed the picture");
+    }
     if (!pc.blocks.empty() || !pc.openFiles.empty()) fail("a block or file left behind");
     return 0;
 }

@@ -1,0 +1,15 @@
+#include "reference_picture.h"
+
+#include <string.h>
+
+#include "support/lzw_reference.h"
+
+namespace fuzz {
+
+void referencePicture(const uint8_t* data, size_t size, size_t minimumCodeSizeAt, uint8_t* framebuffer) {
+    memset(framebuffer, 0, 65536);
+    reference::decode(data[minimumCodeSizeAt], reference::gatherCodeBytes(data, size, minimumCodeSizeAt + 1),
+                      framebuffer);
+}
+
+}  // namespace fuzz

@@ -1,0 +1,17 @@
+// The reference decoder's picture of a block, in a file of its own so that
+// the fuzz targets build it without the comparison hooks that guide the
+// fuzzer: it is the oracle, and its bit-by-bit loop under those hooks took
+// more of each run than everything it checks.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace fuzz {
+
+// Clears the 65,536 bytes of `framebuffer` and draws into it the image data
+// whose minimum code size byte is data[minimumCodeSizeAt], the whole of
+// `data` taken as one chunk.
+void referencePicture(const uint8_t* data, size_t size, size_t minimumCodeSizeAt, uint8_t* framebuffer);
+
+}  // namespace fuzz
