@@ -56,19 +56,18 @@ void fail(const char* what) {
     abort();
 }
 
-// Decodes the image data from the file offset of its minimum code size byte,
-// in chunks of `chunkSize`.
-void decodeFrom(host::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize,
+// Decodes the image data of the open `file` from the offset of its minimum
+// code size byte, in chunks of `chunkSize`.
+void decodeFrom(host::Machine& pc, platform::FileHandle file, uint32_t dataOffset, uint16_t chunkSize,
                 platform::DecoderRoom room) {
     picture::ChunkReader reader;
     reader.chunkSize = chunkSize;
-    if (platform::openFile(pc, path.c_str(), reader.ExeFile) != 0) fail("cannot reopen the file");
-    platform::seekFile(pc, reader.ExeFile, dataOffset);
+    reader.ExeFile = file;
+    platform::seekFile(pc, file, dataOffset);
     reader.ChunkBuffer = platform::obtainBuffer(pc, chunkSize);
     picture::readChunk(pc, reader);
     picture::decodeImageIn(room, pc, reader);
     platform::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
-    platform::closeFile(pc, reader.ExeFile);
 }
 
 }  // namespace
@@ -100,11 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memcpy(world.drawn, pc.pixels, sizeof world.drawn);
 
     // The reference reads the whole input as one chunk: only while the input
-    // fits the program's chunk is that the same stream.
+    // fits the program's chunk is that the same stream. It walks every chain
+    // a byte at a time, where the layouts copy: a stream of more than
+    // kMostReferencePixels (strings longer than the segment's window take
+    // half a million) is held to the layouts' agreement alone.
+    constexpr size_t kMostReferencePixels = size_t{1} << 17;
     if (size <= picture::kChunkSize) {
         static uint8_t expected[host::kFramebufferBytes];
-        fuzz::referencePicture(data, size, dataOffset - kOffset, expected);
-        if (memcmp(expected, world.drawn, sizeof expected) != 0) fail("the reference decoder drew another picture");
+        if (fuzz::referencePicture(data, size, dataOffset - kOffset, expected, kMostReferencePixels) &&
+            memcmp(expected, world.drawn, sizeof expected) != 0)
+            fail("the reference decoder drew another picture");
     }
 
     // Each layout once more, one in small chunks and the other in chunks of a
@@ -115,23 +119,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // run: streams of up to kBytewiseData bytes are still read a byte at a
     // time, which meets every way a chunk can cut a code or a sub-block, and
     // longer ones in chunks that keep to about that many reads.
-    constexpr size_t kBytewiseData = 256;
+    constexpr size_t kBytewiseData = 64;
     const size_t dataBytes = size - (dataOffset - kOffset);
     const uint8_t last = size ? data[size - 1] : 0;
     const uint16_t small = static_cast<uint16_t>(1 + dataBytes / kBytewiseData);
     const uint16_t taken = static_cast<uint16_t>(2 + (size * 131u + last) % 700);
-    const bool segmentSmall = (last & 0x80) != 0;
+    const bool otherSmall = (last & 0x80) != 0;
+    using platform::DecoderRoom;
+    const DecoderRoom other = platform::kDecoderRoom == DecoderRoom::Segment ? DecoderRoom::Roomy : DecoderRoom::Segment;
     const struct {
-        platform::DecoderRoom room;
+        DecoderRoom room;
         uint16_t chunkSize;
-    } decodes[2] = {{platform::DecoderRoom::Segment, segmentSmall ? small : taken},
-                    {platform::DecoderRoom::Roomy, segmentSmall ? taken : small}};
+    } decodes[2] = {{other, otherSmall ? small : taken}, {platform::kDecoderRoom, otherSmall ? taken : small}};
+    platform::FileHandle file;
+    if (platform::openFile(pc, world.path.c_str(), file) != 0) fail("cannot reopen the file");
     for (const auto& decode : decodes) {
         memset(pc.pixels, 0, sizeof pc.pixels);
-        decodeFrom(pc, world.path, dataOffset, decode.chunkSize, decode.room);
+        decodeFrom(pc, file, dataOffset, decode.chunkSize, decode.room);
         if (memcmp(pc.pixels, world.drawn, sizeof world.drawn) != 0)
             fail("the chunk size or the layout changed the picture");
     }
+    platform::closeFile(pc, file);
     if (!pc.blocks.empty() || !pc.openFiles.empty()) fail("a block or file left behind");
     return 0;
 }

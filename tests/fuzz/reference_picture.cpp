@@ -6,10 +6,12 @@
 
 namespace fuzz {
 
-void referencePicture(const uint8_t* data, size_t size, size_t minimumCodeSizeAt, uint8_t* framebuffer) {
+bool referencePicture(const uint8_t* data, size_t size, size_t minimumCodeSizeAt, uint8_t* framebuffer,
+                      size_t mostPixels) {
     memset(framebuffer, 0, 65536);
-    reference::decode(data[minimumCodeSizeAt], reference::gatherCodeBytes(data, size, minimumCodeSizeAt + 1),
-                      framebuffer);
+    return !reference::decode(data[minimumCodeSizeAt], reference::gatherCodeBytes(data, size, minimumCodeSizeAt + 1),
+                              framebuffer, mostPixels)
+                .cut;
 }
 
 }  // namespace fuzz

@@ -11,7 +11,9 @@ namespace fuzz {
 
 // Clears the 65,536 bytes of `framebuffer` and draws into it the image data
 // whose minimum code size byte is data[minimumCodeSizeAt], the whole of
-// `data` taken as one chunk.
-void referencePicture(const uint8_t* data, size_t size, size_t minimumCodeSizeAt, uint8_t* framebuffer);
+// `data` taken as one chunk; false, the picture left unfinished, where the
+// stream makes more than `mostPixels` pixels.
+bool referencePicture(const uint8_t* data, size_t size, size_t minimumCodeSizeAt, uint8_t* framebuffer,
+                      size_t mostPixels);
 
 }  // namespace fuzz

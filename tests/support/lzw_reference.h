@@ -33,12 +33,14 @@ struct Walk {
     unsigned clears = 0;             // clear codes read
     unsigned highestNextFree = 0;    // the most entries the table held, the first free index
     size_t pixels = 0;               // pixels given
+    bool cut = false;                // it stopped short of a string that would pass the most pixels asked for
 };
 
 // Decodes `codes` with minimum code size `m`, giving each pixel in stream
-// order to `put` (a callable taking the pixel's index and its byte).
+// order to `put` (a callable taking the pixel's index and its byte), and no
+// more than `mostPixels` of them.
 template <typename Put>
-Walk walk(uint8_t m, const std::vector<uint8_t>& codes, Put&& put) {
+Walk walk(uint8_t m, const std::vector<uint8_t>& codes, Put&& put, size_t mostPixels = SIZE_MAX) {
     Walk walk;
     if (m > 11) return walk;
     const uint32_t clear = 1u << m, end = clear + 1;
@@ -47,7 +49,9 @@ Walk walk(uint8_t m, const std::vector<uint8_t>& codes, Put&& put) {
     uint32_t width = m + 1, nextFree = clear + 2, previous = 0xFFFF;
     uint8_t previousFirst = 0;
     size_t bit = 0;
-    std::vector<uint8_t> string;
+    // Each string is gathered from its last byte down, from the end of this
+    // array: a chain through every entry, its root and one first byte more.
+    uint8_t string[4096 + 2];
     for (;;) {
         // A code is used only while some code byte lies behind its last bit.
         if (bit / 8 + (bit % 8 + width) / 8 >= codes.size()) return walk;
@@ -66,11 +70,11 @@ Walk walk(uint8_t m, const std::vector<uint8_t>& codes, Put&& put) {
             walk.endCode = true;
             return walk;
         }
-        string.clear();
+        size_t first = sizeof string;
         uint32_t k = code;
         if (code >= nextFree) {
             walk.codeAboveNextFree |= code > nextFree;
-            string.push_back(previousFirst);
+            string[--first] = previousFirst;
             k = previous;
         }
         uint32_t steps = 0;
@@ -81,11 +85,11 @@ Walk walk(uint8_t m, const std::vector<uint8_t>& codes, Put&& put) {
                 walk.invalid = true;
                 return walk;
             }
-            string.push_back(suffix[k]);
+            string[--first] = suffix[k];
             k = prefix[k];
         }
         previousFirst = static_cast<uint8_t>(k);
-        string.push_back(previousFirst);
+        string[--first] = previousFirst;
         if (previous != 0xFFFF && nextFree <= 4095) {
             prefix[nextFree] = static_cast<uint16_t>(previous);
             suffix[nextFree] = previousFirst;
@@ -94,14 +98,20 @@ Walk walk(uint8_t m, const std::vector<uint8_t>& codes, Put&& put) {
             if (nextFree >= (1u << width) && width < 12) ++width;
         }
         previous = code;
-        for (size_t i = string.size(); i-- > 0;) put(walk.pixels++, string[i]);
+        if (sizeof string - first > mostPixels - walk.pixels) {
+            walk.cut = true;
+            return walk;
+        }
+        for (size_t i = first; i < sizeof string; ++i) put(walk.pixels++, string[i]);
     }
 }
 
 // Decodes `codes` with minimum code size `m` into `framebuffer` (65,536
 // bytes), later pixels writing over earlier ones from offset 0 again.
-inline Walk decode(uint8_t m, const std::vector<uint8_t>& codes, uint8_t* framebuffer) {
-    return walk(m, codes, [framebuffer](size_t at, uint8_t pixel) { framebuffer[at & 0xFFFF] = pixel; });
+inline Walk decode(uint8_t m, const std::vector<uint8_t>& codes, uint8_t* framebuffer,
+                   size_t mostPixels = SIZE_MAX) {
+    return walk(
+        m, codes, [framebuffer](size_t at, uint8_t pixel) { framebuffer[at & 0xFFFF] = pixel; }, mostPixels);
 }
 
 }  // namespace reference
