@@ -1,8 +1,9 @@
 // libFuzzer target: the whole program in one process, from the title screen to
-// the exit, through the headless front end. The executable (a few bytes of its
-// own, then its picture block) and the key stream live in memory files; the
-// screens go to a memory stream. Built with clang's
-// -fsanitize=fuzzer,address,undefined.
+// the exit, through the headless front end, with each line's keys typed ahead
+// once the picture is up. The executable (a few bytes of its own, then its
+// picture block) and the key stream live in memory files; the screens go to a
+// memory stream. Built with clang's -fsanitize=fuzzer,address,undefined (the
+// CMake file says which parts run with fewer checks).
 //
 // The first input byte chooses what the rest is:
 //   0  a picture block, damaged as it may be, with the keys " hello\rbye\r";
@@ -30,7 +31,9 @@
 #include <unistd.h>
 
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/program.h"
@@ -52,12 +55,17 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint32_t kOwnBytes = 64;  // the executable's code ahead of its picture block
 constexpr const char kExePath[] = "/nonexistent/fuzz/chatterlode";  // only the held image can give it
 constexpr const char kFixedKeys[] = " hello\rbye\r";
-// Keys beyond these are dropped: every typed key prints a whole screen,
-// and a few lines' worth reach every path of the line input.
-constexpr size_t kMostKeys = 1024;
+// Keys beyond these are dropped, and so are those after the last line
+// allowed: each key is a step of the line input and each line a turn with
+// its reply and a screen, while every turn starts afresh but for the line it
+// may bring back and the count. A few lines' worth reach every path of the
+// line input (the longest line takes 127 keys), and the lines allowed take
+// the farewell's count to two digits.
+constexpr size_t kMostKeys = 512;
+constexpr size_t kMostLines = 16;
 
-[[noreturn]] void fail(const char* what, const std::string& detail = {}) {
-    fprintf(stderr, "program fuzzer: %s\n%s\n", what, detail.c_str());
+[[noreturn]] void fail(const char* what, std::string_view detail = {}) {
+    fprintf(stderr, "program fuzzer: %s\n%.*s\n", what, static_cast<int>(detail.size()), detail.data());
     abort();
 }
 
@@ -119,6 +127,13 @@ void damage(Bytes& block, const uint8_t* edit) {
     }
 }
 
+std::string keysFrom(const uint8_t* bytes, size_t count) {
+    size_t end = 0;
+    for (size_t lines = 0; end < count && end < kMostKeys && lines < kMostLines;)
+        if (bytes[end++] == platform::key::kEnter) ++lines;
+    return std::string(reinterpret_cast<const char*>(bytes), end);
+}
+
 Case caseFrom(const uint8_t* data, size_t size) {
     Case c;
     const uint8_t mode = size ? data[0] % 3 : 1;
@@ -132,7 +147,7 @@ Case caseFrom(const uint8_t* data, size_t size) {
         break;
     case 1:
         c.block = carriedBlock();
-        c.keys.assign(reinterpret_cast<const char*>(rest), left < kMostKeys ? left : kMostKeys);
+        c.keys = keysFrom(rest, left);
         c.blockIntact = true;
         break;
     default: {
@@ -140,7 +155,7 @@ Case caseFrom(const uint8_t* data, size_t size) {
         size_t edits = left ? rest[0] % 9 : 0;
         if (left) ++rest, --left;
         for (; edits > 0 && left >= 4; --edits, rest += 4, left -= 4) damage(c.block, rest);
-        c.keys.assign(reinterpret_cast<const char*>(rest), left < kMostKeys ? left : kMostKeys);
+        c.keys = keysFrom(rest, left);
         c.blockIntact = c.block == carriedBlock();
         break;
     }
@@ -222,9 +237,17 @@ Expected model(const std::string& keys) {
 
 // --- The output --------------------------------------------------------------
 
+// Every key prints at most one screen, and the run one more at each end;
+// each screen's heading and rows keep within these bytes (a cell's character
+// is at most 4 bytes of UTF-8).
+constexpr size_t kMostScreenBytes = 64 + host::kTextRows * (host::kTextColumns * 4 + 1 + host::kTextColumns * 2 + 1);
+constexpr size_t kOutputBytes = (kMostKeys + 3) * kMostScreenBytes;
+
 // Where each line of the output starts; the output must end with a line end.
-std::vector<size_t> lineStarts(const std::string& out) {
-    std::vector<size_t> starts;
+// One list kept from run to run, as the output's buffer is.
+const std::vector<size_t>& lineStarts(std::string_view out) {
+    static std::vector<size_t> starts;
+    starts.clear();
     for (size_t from = 0; from < out.size();) {
         starts.push_back(from);
         const void* end = memchr(out.data() + from, '\n', out.size() - from);
@@ -235,13 +258,13 @@ std::vector<size_t> lineStarts(const std::string& out) {
 }
 
 struct Lines {
-    const std::string& out;
-    std::vector<size_t> starts = lineStarts(out);
+    std::string_view out;
+    const std::vector<size_t>& starts = lineStarts(out);
 
     size_t size() const { return starts.size(); }
     std::string operator[](size_t i) const {
         const size_t end = i + 1 < starts.size() ? starts[i + 1] : out.size();
-        return out.substr(starts[i], end - starts[i] - 1);
+        return std::string(out.substr(starts[i], end - starts[i] - 1));
     }
     bool startsWith(size_t i, const char* prefix) const {
         return out.compare(starts[i], strlen(prefix), prefix) == 0;
@@ -322,6 +345,34 @@ void entry(host::Machine& pc) {
     }
 }
 
+// The headless front end, with the keys of each line typed ahead once the
+// picture is up: the line's first key comes when the program waits for it,
+// and the rest follow into the keyboard's queue before the program takes
+// them, as from a quick typist, so that a screen is printed a line rather
+// than a key (the screens are most of a run's work and none of its
+// coverage; the program takes the same keys in the same order).
+class LineTypist final : public host::FrontEnd {
+public:
+    LineTypist(int keys, FILE* out) : screens_(keys, out) {}
+
+    host::KeyWait awaitKey(const host::Machine& pc) override {
+        host::KeyWait wait = screens_.awaitKey(pc);
+        if (pc.mode != host::kModeGraphics) return wait;
+        while (wait == host::KeyWait::KeyReady && !lastQueuedIsEnter(pc.keys))
+            wait = screens_.awaitKey(pc);  // the screen has not changed: nothing printed
+        return pc.keys.count ? host::KeyWait::KeyReady : wait;
+    }
+    void finish(const host::Machine& pc, int code, bool inputEnded) override { screens_.finish(pc, code, inputEnded); }
+    bool outputLost() const override { return screens_.outputLost(); }
+
+private:
+    static bool lastQueuedIsEnter(const host::KeyQueue& queue) {
+        return queue.keys[(queue.head + queue.count - 1u) % host::kKeyQueueDepth].code == platform::key::kEnter;
+    }
+
+    host::HeadlessFrontEnd screens_;
+};
+
 struct Files {
     int exe = memoryFile("fuzz-executable");
     int keys = memoryFile("fuzz-keys");
@@ -359,14 +410,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fill(files.keys, reinterpret_cast<const uint8_t*>(c.keys.data()), c.keys.size(), 0);
     if (lseek(files.keys, 0, SEEK_SET) != 0) fail("lseek failed");
 
-    char* outBuffer = nullptr;
-    size_t outSize = 0;
-    FILE* out = open_memstream(&outBuffer, &outSize);
-    if (!out) fail("open_memstream failed");
+    // The screens go to one buffer kept from run to run: a stream's buffer
+    // grown and given back in each run cost, for a long key stream, more in
+    // fresh pages than the run that printed the screens.
+    static char outBuffer[kOutputBytes];
+    FILE* out = fmemopen(outBuffer, sizeof outBuffer, "w");
+    if (!out) fail("fmemopen failed");
 
     int code;
     {
-        auto pc = std::make_unique<host::Machine>();
+        // Each run's machine is made afresh where the last one stood: from the
+        // heap, its framebuffer came from fresh pages in every run.
+        alignas(host::Machine) static unsigned char machineRoom[sizeof(host::Machine)];
+        const std::unique_ptr<host::Machine, void (*)(host::Machine*)> pc(new (machineRoom) host::Machine,
+                                                                        std::destroy_at<host::Machine>);
         pc->exePath = kExePath;
         pc->exeImage = fcntl(files.exe, F_DUPFD_CLOEXEC, 0);  // as attachRunningImage holds it
         pc->pictureOffset = kOwnBytes;
@@ -375,15 +432,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pc->fixedClock = {static_cast<uint8_t>(size % 24), static_cast<uint8_t>(size % 60),
                           static_cast<uint8_t>(c.keys.size() % 60), static_cast<uint8_t>(c.block.size() % 100)};
         heldAtEnd = {~size_t{0}, ~size_t{0}};
-        host::HeadlessFrontEnd frontEnd(files.keys, out);
+        LineTypist frontEnd(files.keys, out);
         code = host::runProgramOn(*pc, frontEnd, entry);
         if (frontEnd.outputLost()) fail("the memory stream lost output");
         if (!pc->openFiles.empty() || !pc->blocks.empty()) fail("the machine did not take back what was left");
         if (!pc->exitReport.empty()) fail("a report on standard error", pc->exitReport);
     }
+    const long outSize = ftell(out);
     fclose(out);
-    const std::string output(outBuffer, outSize);
-    free(outBuffer);
+    if (outSize < 0) fail("ftell failed");
+    const std::string_view output(outBuffer, static_cast<size_t>(outSize));
     if (openDescriptors() != descriptorsBefore) fail("a descriptor left open");
 
     // The tail: "exit N" and its code; "end of input" exactly when N is 1.
