@@ -6,9 +6,9 @@
 // Beyond the sanitizers it checks what must hold for every input: the program
 // leaves no block or file behind on its normal path; the picture drawn is the
 // one that a plain decoder of the same rules draws; and the image data read
-// again in each of the decoder's layouts, one in chunks of 1 byte (a few, for
-// a long stream) and the other in chunks of a size taken from the input,
-// draws exactly the pixels that the program's own chunk size and layout drew.
+// again in a layout the input chooses, in chunks of 1 byte (a few, for a long
+// stream) or of a size taken from the input, draws exactly the pixels that
+// the program's own chunk size and layout drew.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -56,18 +56,19 @@ void fail(const char* what) {
     abort();
 }
 
-// Decodes the image data of the open `file` from the offset of its minimum
-// code size byte, in chunks of `chunkSize`.
-void decodeFrom(host::Machine& pc, platform::FileHandle file, uint32_t dataOffset, uint16_t chunkSize,
+// Decodes the image data from the file offset of its minimum code size byte,
+// in chunks of `chunkSize`.
+void decodeFrom(host::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize,
                 platform::DecoderRoom room) {
     picture::ChunkReader reader;
     reader.chunkSize = chunkSize;
-    reader.ExeFile = file;
-    platform::seekFile(pc, file, dataOffset);
+    if (platform::openFile(pc, path.c_str(), reader.ExeFile) != 0) fail("cannot reopen the file");
+    platform::seekFile(pc, reader.ExeFile, dataOffset);
     reader.ChunkBuffer = platform::obtainBuffer(pc, chunkSize);
     picture::readChunk(pc, reader);
     picture::decodeImageIn(room, pc, reader);
     platform::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
+    platform::closeFile(pc, reader.ExeFile);
 }
 
 }  // namespace
@@ -102,44 +103,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // fits the program's chunk is that the same stream. It walks every chain
     // a byte at a time, where the layouts copy: a stream of more than
     // kMostReferencePixels (strings longer than the segment's window take
-    // half a million) is held to the layouts' agreement alone.
+    // half a million) is held to the other layout's picture alone.
     constexpr size_t kMostReferencePixels = size_t{1} << 17;
+    bool referenceDrew = false;
     if (size <= picture::kChunkSize) {
         static uint8_t expected[host::kFramebufferBytes];
-        if (fuzz::referencePicture(data, size, dataOffset - kOffset, expected, kMostReferencePixels) &&
-            memcmp(expected, world.drawn, sizeof expected) != 0)
+        referenceDrew = fuzz::referencePicture(data, size, dataOffset - kOffset, expected, kMostReferencePixels);
+        if (referenceDrew && memcmp(expected, world.drawn, sizeof expected) != 0)
             fail("the reference decoder drew another picture");
     }
 
-    // Each layout once more, one in small chunks and the other in chunks of a
-    // size taken from the input, the input saying which: between them the
-    // inputs take both layouts through both, at a third of the work of each
-    // layout through each. Every read is a system call, and read a byte at a
-    // time the few kilobytes of a long stream took more than the rest of a
-    // run: streams of up to kBytewiseData bytes are still read a byte at a
-    // time, which meets every way a chunk can cut a code or a sub-block, and
-    // longer ones in chunks that keep to about that many reads.
+    // Once more, in small chunks or in chunks of a size taken from the input,
+    // and in the other layout or (where the reference drew the picture) the
+    // program's own, the input's last byte choosing: between them the inputs
+    // take both layouts through both, at a quarter of the work of all four in
+    // every run, each of which cost as much as the rest of the run. Every read
+    // is a system call, and read a byte at a time the few kilobytes of a long
+    // stream took more than the rest of a run: streams of up to kBytewiseData
+    // bytes are still read a byte at a time, which meets every way a chunk
+    // can cut a code or a sub-block, and longer ones in chunks that keep to
+    // about that many reads.
     constexpr size_t kBytewiseData = 64;
     const size_t dataBytes = size - (dataOffset - kOffset);
     const uint8_t last = size ? data[size - 1] : 0;
-    const uint16_t small = static_cast<uint16_t>(1 + dataBytes / kBytewiseData);
-    const uint16_t taken = static_cast<uint16_t>(2 + (size * 131u + last) % 700);
-    const bool otherSmall = (last & 0x80) != 0;
     using platform::DecoderRoom;
     const DecoderRoom other = platform::kDecoderRoom == DecoderRoom::Segment ? DecoderRoom::Roomy : DecoderRoom::Segment;
-    const struct {
-        DecoderRoom room;
-        uint16_t chunkSize;
-    } decodes[2] = {{other, otherSmall ? small : taken}, {platform::kDecoderRoom, otherSmall ? taken : small}};
-    platform::FileHandle file;
-    if (platform::openFile(pc, world.path.c_str(), file) != 0) fail("cannot reopen the file");
-    for (const auto& decode : decodes) {
-        memset(pc.pixels, 0, sizeof pc.pixels);
-        decodeFrom(pc, file, dataOffset, decode.chunkSize, decode.room);
-        if (memcmp(pc.pixels, world.drawn, sizeof world.drawn) != 0)
-            fail("the chunk size or the layout changed the picture");
-    }
-    platform::closeFile(pc, file);
+    const DecoderRoom room = referenceDrew && (last & 0x40) ? platform::kDecoderRoom : other;
+    const uint16_t chunkSize = (last & 0x80) ? static_cast<uint16_t>(1 + dataBytes / kBytewiseData)
+                                             : static_cast<uint16_t>(2 + (size * 131u + last) % 700);
+    memset(pc.pixels, 0, sizeof pc.pixels);
+    decodeFrom(pc, world.path, dataOffset, chunkSize, room);
+    if (memcmp(pc.pixels, world.drawn, sizeof world.drawn) != 0) fail("the chunk size or the layout changed the picture");
     if (!pc.blocks.empty() || !pc.openFiles.empty()) fail("a block or file left behind");
     return 0;
 }
