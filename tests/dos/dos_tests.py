@@ -506,7 +506,8 @@ class Distribution(unittest.TestCase):
             return desktop.window_size(dosbox) != (0, 0)
 
         # DOSBox makes its window anew when the mode changes: each look finds it again.
-        desktop.wait_for(window_shown, "DOSBox's window", timeout=60)
+        desktop.wait_for(window_shown, "DOSBox's window", timeout=60,
+                         detail=lambda: f"its windows: {desktop.windows(dosbox)}; its errors: {error_text()}")
         # SDL shows a window of the text's size first, then the whole screen.
         desktop.wait_for(lambda: desktop.window_size(dosbox) == self.SCREEN, "the title on the whole screen",
                          timeout=60)
@@ -562,11 +563,17 @@ class Desktop:
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30).stdout
 
-    def wait_for(self, probe, what, timeout=20):
+    def wait_for(self, probe, what, timeout=20, detail=lambda: ""):
         found = poll(probe, timeout, 0.1)
         if not found:
-            raise AssertionError("timed out waiting for " + what)
+            raise AssertionError(f"timed out waiting for {what} {detail()}".rstrip())
         return found
+
+    def windows(self, process):
+        """The process's windows, shown or not, with their geometry; for a failure's message."""
+        found = self.xdotool("search", "--pid", str(process.pid)).split()
+        return [(window, [line.strip() for line in self.xdotool("getwindowgeometry", window).split("\n")[1:] if line.strip()])
+                for window in found]
 
     def window_size(self, process):
         """The size of the process's visible window, (0, 0) while it has none."""
