@@ -10,6 +10,7 @@ import json
 import math
 import os
 import re
+import select
 import shutil
 import subprocess
 import tempfile
@@ -17,6 +18,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
+
+XVFB_START_SECONDS = 60  # far more than a loaded machine takes to start it
 
 KeyScript = collections.namedtuple("KeyScript", "keys ends")  # bytes; "exit" or "input"
 
@@ -65,14 +68,16 @@ def start_xvfb(width, height, options=(), **popen):
     """Xvfb on a display that it picks itself (-displayfd): (the process, ":N"),
     or (the process, None) where it did not start. The caller ends it by its
     process id. -noreset: a server that resets when its last client leaves
-    (xdotool's calls come and go) refuses a client that connects meanwhile."""
+    (xdotool's calls come and go) refuses a client that connects meanwhile.
+    A server that has not started within XVFB_START_SECONDS counts as one that
+    failed."""
     read_end, write_end = os.pipe()
     process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
                                 "-nolisten", "tcp", "-noreset", *options], pass_fds=(write_end,),
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **popen)
     os.close(write_end)
     with os.fdopen(read_end, "rb") as pipe:  # the display's number once it takes clients; nothing if it failed
-        number = pipe.readline().strip()
+        number = pipe.readline().strip() if select.select([pipe], [], [], XVFB_START_SECONDS)[0] else b""
     return process, ":" + number.decode() if number.isdigit() else None
 
 
