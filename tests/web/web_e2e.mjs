@@ -160,6 +160,9 @@ function startServer(folder) {
   return new Promise((resolve, reject) => {
     const child = spawn(process.execPath, [join(here, 'serve.mjs'), folder], { stdio: ['ignore', 'pipe', 'inherit'] });
     child.on('error', reject);
+    // A server that ends or stays silent says so, where the tests would wait for it to their own bound.
+    child.on('exit', (code, signal) => reject(new Error(`the server ended before it listened (${code ?? signal})`)));
+    setTimeout(() => reject(new Error(`the server did not listen within ${kWaitMs} ms`)), kWaitMs).unref();
     let text = '';
     child.stdout.on('data', (chunk) => {
       text += chunk;
