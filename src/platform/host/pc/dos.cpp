@@ -1,6 +1,7 @@
 #include "platform/host/pc/dos.h"
 
 #include <fcntl.h>
+#include <sanitizer/asan_interface.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,22 +10,6 @@
 
 #include "platform/picture_record.h"
 #include "platform/host/pc/run.h"
-
-// A sanitized build is told which parts of the held memory are no block, so
-// that it still finds a read or write outside the blocks there.
-#if defined(__SANITIZE_ADDRESS__)
-#define CHATTERLODE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CHATTERLODE_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifdef CHATTERLODE_ADDRESS_SANITIZER
-#include <sanitizer/asan_interface.h>
-#else
-#define ASAN_POISON_MEMORY_REGION(at, size) ((void)(at), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(at, size) ((void)(at), (void)(size))
-#endif
 
 namespace host {
 
@@ -49,6 +34,18 @@ constexpr uint16_t kTooManyOpenFiles = 4;
         .append(platform::kMemoryReportEnd.chars, platform::kMemoryReportEnd.length);
     endRun(RunEnd{platform::kOutOfMemoryExitCode});
 }
+
+// Under the address sanitizer, the memory outside the blocks counts as not
+// the program's, so that a read or write past a block or after its release
+// is caught as it would be with the host's allocator; elsewhere nothing.
+void setUsable(uint8_t* start, size_t size, bool usable) {
+    if (usable)
+        ASAN_UNPOISON_MEMORY_REGION(start, size);
+    else
+        ASAN_POISON_MEMORY_REGION(start, size);
+}
+
+size_t paragraphsOf(size_t bytes) { return (bytes + kParagraphBytes - 1) / kParagraphBytes * kParagraphBytes; }
 
 // Only handles that openFile gave reach the host's files.
 bool isOpen(const Machine& pc, platform::FileHandle handle) {
@@ -80,53 +77,12 @@ void attachRunningImage(Machine& pc) {
     }
 }
 
-namespace {
-
-// Bytes kept free after each held block, so that a sanitized build still
-// finds a write past a block's end.
-constexpr size_t kHeldGap = 64;
-
-bool isHeld(const Machine& pc, const uint8_t* at) {
-    return at >= pc.heldMemory && at < pc.heldMemory + sizeof pc.heldMemory;
-}
-
-// The lowest place in the held memory with `size` bytes and a gap free after
-// them, or null.
-uint8_t* findHeldRoom(Machine& pc, size_t size) {
-    const size_t wanted = size + kHeldGap;
-    size_t from = 0;
-    for (bool moved = true; moved;) {
-        moved = false;
-        for (const MemoryBlock& block : pc.blocks) {
-            if (!isHeld(pc, block.at)) continue;
-            const size_t start = static_cast<size_t>(block.at - pc.heldMemory);
-            const size_t end = (start + block.size + kHeldGap + 15) & ~size_t{15};  // as malloc aligns
-            if (start < from + wanted && from < end) {
-                from = end;
-                moved = true;
-            }
-        }
-    }
-    return from + wanted <= sizeof pc.heldMemory ? pc.heldMemory + from : nullptr;
-}
-
-void letGo(Machine& pc, const MemoryBlock& block) {
-    if (isHeld(pc, block.at))
-        ASAN_POISON_MEMORY_REGION(block.at, block.size);
-    else
-        free(block.at);
-}
-
-}  // namespace
-
-void holdMemory(Machine& pc) { ASAN_POISON_MEMORY_REGION(pc.heldMemory, sizeof pc.heldMemory); }
-
 void reclaimResources(Machine& pc) {
     for (int fd : pc.openFiles) close(fd);
     pc.openFiles.clear();
-    for (const MemoryBlock& block : pc.blocks) letGo(pc, block);
     pc.blocks.clear();
     pc.memoryInUse = 0;
+    setUsable(pc.memory, sizeof pc.memory, false);
 }
 
 }  // namespace host
@@ -137,7 +93,7 @@ using namespace host;
 
 Machine::~Machine() {
     reclaimResources(*this);
-    ASAN_UNPOISON_MEMORY_REGION(heldMemory, sizeof heldMemory);
+    setUsable(memory, sizeof memory, true);  // the host's again, wherever the machine lived
     if (exeImage >= 0) close(exeImage);
 }
 
@@ -205,24 +161,35 @@ void closeFile(Machine& pc, FileHandle handle) {
 
 uint32_t pictureOffset(Machine& pc) { return pc.pictureOffset; }
 
+// The first gap, in the order of the addresses, that holds the block behind
+// its paragraph, as DOS finds one. A block of 0 bytes takes one, so that
+// every block has an address of its own.
 uint8_t* obtainBuffer(Machine& pc, uint16_t size) {
     if (size > pc.memoryLimit - pc.memoryInUse) refuseMemory(pc, size);
-    uint8_t* block = findHeldRoom(pc, size);
-    if (block)
-        ASAN_UNPOISON_MEMORY_REGION(block, size);
-    else if (!(block = static_cast<uint8_t*>(malloc(size ? size : 1))))
-        refuseMemory(pc, size);
+    const size_t taken = paragraphsOf(size ? size : 1);
+    size_t at = kParagraphBytes;  // where a block would start: behind its paragraph
+    size_t index = 0;
+    for (; index < pc.blocks.size(); ++index) {
+        const MemoryBlock& next = pc.blocks[index];
+        if (static_cast<size_t>(next.start - pc.memory) >= at + taken) break;
+        at = static_cast<size_t>(next.start - pc.memory) + paragraphsOf(next.size ? next.size : 1) + kParagraphBytes;
+    }
+    if (at + taken > sizeof pc.memory) refuseMemory(pc, size);
+    uint8_t* const block = pc.memory + at;
+    pc.blocks.insert(pc.blocks.begin() + static_cast<long>(index), MemoryBlock{block, size});
     pc.memoryInUse += size;
-    pc.blocks.push_back({block, size});
+    setUsable(block, size, true);
     return block;
 }
 
-void releaseBuffer(Machine& pc, uint8_t* buffer, uint16_t size) {
+// DOS frees a block by its address alone: the size the program gives is the
+// one it asked for, and the block's own counts.
+void releaseBuffer(Machine& pc, uint8_t* buffer, uint16_t) {
     for (size_t i = 0; i < pc.blocks.size(); ++i) {
-        if (pc.blocks[i].at == buffer) {
-            letGo(pc, pc.blocks[i]);
+        if (pc.blocks[i].start == buffer) {
+            pc.memoryInUse -= pc.blocks[i].size;
+            setUsable(buffer, pc.blocks[i].size, false);
             pc.blocks.erase(pc.blocks.begin() + static_cast<long>(i));
-            pc.memoryInUse -= size <= pc.memoryInUse ? size : pc.memoryInUse;
             return;
         }
     }

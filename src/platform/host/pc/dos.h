@@ -7,10 +7,6 @@
 
 namespace host {
 
-// The held memory that blocks come from, none of it obtained yet: at the
-// machine's switch-on.
-void holdMemory(Machine& pc);
-
 // Closes the files and frees the blocks that the program left behind.
 void reclaimResources(Machine& pc);
 

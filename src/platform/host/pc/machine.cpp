@@ -8,7 +8,7 @@ namespace platform {
 
 Machine::Machine() {
     host::resetMachine(*this);
-    host::holdMemory(*this);
+    host::reclaimResources(*this);  // DOS's memory with no block in it
 }
 
 }  // namespace platform

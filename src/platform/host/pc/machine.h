@@ -78,13 +78,12 @@ inline constexpr uint8_t kStartAttribute = platform::kStartAttribute;
 // Memory that the program may obtain: what DOS gives a program of this kind,
 // room for its two chunk buffers and more.
 inline constexpr size_t kDefaultMemoryBytes = 512 * 1024;
-// Of it, what the machine holds touched from the start: its two chunk
-// buffers and their gaps, with room to spare.
-inline constexpr size_t kHeldMemoryBytes = 96 * 1024;
+// A block of that memory: DOS keeps a paragraph of 16 bytes before each
+// block, and each block starts on a paragraph.
+inline constexpr size_t kParagraphBytes = 16;
 
-// A block obtained: where it is and how long.
 struct MemoryBlock {
-    uint8_t* at;
+    uint8_t* start;
     size_t size;
 };
 
@@ -127,15 +126,10 @@ struct Machine {
     int exeImage = -1;             // the running image, held open from the start (or -1)
     uint32_t pictureOffset = 0;    // where the picture block begins in that file
     std::vector<int> openFiles;
-    size_t memoryLimit = host::kDefaultMemoryBytes;
+    size_t memoryLimit = host::kDefaultMemoryBytes;  // at most kDefaultMemoryBytes
     size_t memoryInUse = 0;
-    // Where blocks come from while they fit (dos.cpp): part of the machine,
-    // so touched when it is switched on, as a PC's memory is there before a
-    // program asks for it, and a block's first use costs no page faults. A
-    // block that does not fit comes from the heap.
-    alignas(16) uint8_t heldMemory[host::kHeldMemoryBytes] = {};
-    std::vector<host::MemoryBlock> blocks;  // obtained and not yet released
-    std::string exitReport;        // the one-line report of a refused block
+    std::vector<host::MemoryBlock> blocks;  // obtained and not yet released, in the order of their addresses
+    std::string exitReport;                 // the one-line report of a refused block
 
     // --- Processor (cpu_probes.cpp): null means the real one ---
     host::ProcessorProbes* probes = nullptr;
@@ -148,6 +142,12 @@ struct Machine {
     host::FrontEnd* frontEnd = nullptr;
     // Grows with every change to what a screen shows; front ends compare it.
     uint32_t screenVersion = 0;
+
+    // --- DOS's memory (dos.cpp), which the blocks are cut from, first fit.
+    // Not cleared: only the pages of it that the program uses are ever
+    // touched, and a block used and released is taken again as it is, never
+    // given back to the host in between. Last, apart from the devices.
+    alignas(host::kParagraphBytes) uint8_t memory[host::kDefaultMemoryBytes];
 };
 
 }  // namespace platform

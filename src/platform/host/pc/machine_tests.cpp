@@ -254,23 +254,59 @@ TEST_F(MachineTest, LineInputEchoesInTheTextAttributeAndWrapsAt80) {
     EXPECT_EQ(pc.cursorRow, 5);
 }
 
+// Obtaining `size` bytes ends the run with 203 and its report.
+void expectRefusal(Machine& pc, uint16_t size) {
+    try {
+        obtainBuffer(pc, size);
+        ADD_FAILURE() << "a block of " << size << " bytes was given";
+    } catch (const RunEnd& exit) {
+        EXPECT_EQ(exit.code, kOutOfMemoryExitCode);
+    }
+    EXPECT_EQ(pc.exitReport,
+              "Runtime error 203: not enough memory for a buffer of " + std::to_string(size) + " bytes.");
+}
+
 TEST_F(MachineTest, RefusedBufferEndsTheRunWith203AndAReport) {
     pc.memoryLimit = 40000;
     uint8_t* first = obtainBuffer(pc, 31841);
     ASSERT_NE(first, nullptr);
-    try {
-        obtainBuffer(pc, 31841);
-        FAIL() << "the second buffer does not fit";
-    } catch (const RunEnd& exit) {
-        EXPECT_EQ(exit.code, kOutOfMemoryExitCode);
-    }
-    EXPECT_EQ(pc.exitReport, "Runtime error 203: not enough memory for a buffer of 31841 bytes.");
+    expectRefusal(pc, 31841);  // the second buffer does not fit
     releaseBuffer(pc, first, 31841);
     EXPECT_EQ(pc.memoryInUse, 0u);
     uint8_t* again = obtainBuffer(pc, 31841);  // released memory can be had again
     reclaimResources(pc);
     EXPECT_TRUE(pc.blocks.empty());
     (void)again;
+}
+
+// Blocks come from the machine's own memory as DOS cuts them: first fit,
+// each on a paragraph behind a paragraph of its own, a released place taken
+// again; a block that no gap holds is refused even where the count of bytes
+// in use would let it be.
+TEST_F(MachineTest, BlocksAreCutFromTheMachinesMemoryFirstFit) {
+    const auto inMemory = [&](const uint8_t* block, size_t size) {
+        return block >= pc.memory + kParagraphBytes && block + size <= pc.memory + sizeof pc.memory &&
+               reinterpret_cast<uintptr_t>(block) % kParagraphBytes == 0;
+    };
+    uint8_t* first = obtainBuffer(pc, 100);
+    uint8_t* second = obtainBuffer(pc, 31841);
+    uint8_t* third = obtainBuffer(pc, 0);
+    EXPECT_TRUE(inMemory(first, 100) && inMemory(second, 31841) && inMemory(third, 1));
+    EXPECT_GE(second, first + 100 + kParagraphBytes);
+    EXPECT_GE(third, second + 31841 + kParagraphBytes);
+    memset(second, 0xA5, 31841);  // all of it the program's
+    releaseBuffer(pc, first, 100);
+    EXPECT_EQ(obtainBuffer(pc, 64), first);  // the first gap that holds it
+    releaseBuffer(pc, second, 31841);
+    EXPECT_EQ(pc.memoryInUse, 64u);
+    reclaimResources(pc);
+    EXPECT_TRUE(pc.blocks.empty());
+
+    // Eight blocks of 65,535 bytes are within the count but not, with their
+    // paragraphs, within the memory.
+    for (int i = 0; i < 7; ++i) ASSERT_NE(obtainBuffer(pc, 65535), nullptr);
+    ASSERT_LE(8u * 65535, pc.memoryLimit);
+    expectRefusal(pc, 65535);
 }
 
 TEST_F(MachineTest, FilesAreReadOnlyAndReadsStopAtTheEnd) {
