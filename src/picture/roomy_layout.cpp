@@ -210,18 +210,16 @@ private:
     // While every chain ends in a root: code after code whose string is made
     // (up to kLongString bytes, or the entry about to be made) and whose entry
     // is made plainly, for as many codes as all begin below the reader's fast
-    // bits (each of up to 16 bits), make entries below plainBelow_ (so that
-    // the width stays) and find the window's room for a short string each.
-    // Each code's previous string is the previous code's entry, read back
+    // bits (each of up to 16 bits) and make entries below plainBelow_ (so
+    // that the width stays), while the window has room for the longest
+    // string it takes. Each code's previous string is the previous code's entry, read back
     // from the tables rather than carried.
     void runMadeCodes(CodeReader& codes) {
         const CodeReader::Run r = codes.run();
         if (r.bit >= r.fastBits || nextFree_ >= plainBelow_ || walkByBytes()) return;
         size_t budget = ((r.fastBits - r.bit) >> 4) + 1;
         const size_t entries = static_cast<size_t>(plainBelow_ - nextFree_);
-        const size_t stores = ((kWindowFull - windowCount_) >> 3) + 1;
         if (entries < budget) budget = entries;
-        if (stores < budget) budget = stores;
         const MadeRun run = kMadeCodes[r.width](tables_, r.bytes, {r.bit, windowCount_, nextFree_, previousCode_},
                                                 nextFree_ + budget);
         if (run.next == nextFree_) return;  // none: the latest string is as it was
@@ -254,7 +252,7 @@ private:
         size_t next = at.next;
         size_t previous = at.previous;
         size_t previousLength = tables.length[previous];
-        while (next != nextEnd) {
+        while (next != nextEnd && count <= kWindowFull) {
             const size_t code = (CodeReader::load32(bytes + (bit >> 3)) >> (bit & 7)) & mask;
             size_t length = tables.length[code];
             uint64_t block = tables.tail[code];
@@ -276,7 +274,6 @@ private:
                     for (size_t i = 0; i < previousLength; i += kTailBytes) store64(to + i, load64(from + i));
                     block = from[0];
                     to[previousLength] = from[0];
-                    nextEnd = roomFor(next, nextEnd, count + previousLength + 1);
                 }
                 length = previousLength + 1;
             } else {
@@ -291,7 +288,6 @@ private:
                     store64(to + place, block);
                     k = tables.rest[k];
                 } while (place != 0);
-                nextEnd = roomFor(next, nextEnd, count + length);
             }
             bit += width;
             count += length;
@@ -314,13 +310,6 @@ private:
             previousLength = length;
         }
         return {bit, count, next, previous};
-    }
-
-    // The run's end after a long string that leaves the window `count`
-    // bytes: the codes after it still each find room for a short string.
-    static size_t roomFor(size_t next, size_t nextEnd, size_t count) {
-        const size_t room = count <= kWindowFull ? ((kWindowFull - count) >> 3) + 1 : 0;
-        return room < nextEnd - next - 1 ? next + 1 + room : nextEnd;
     }
 
     using MadeCodes = MadeRun (*)(Tables&, const uint8_t*, MadeRun, size_t);
