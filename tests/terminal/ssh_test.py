@@ -37,6 +37,7 @@ from harness import poll  # noqa: E402  (tests/support, on the path through tmux
 
 SESSIONS = 20
 WAIT_SECONDS = 60
+PACING_SECONDS = 5
 SSHD = "/usr/sbin/sshd"
 
 
@@ -196,7 +197,11 @@ class Session:
         for line in lines:
             before = len(self.text())
             self.type(line + b"\r")
-            poll(lambda: len(self.text()) != before, WAIT_SECONDS)  # the reply drawn
+            # Typed as a user types, once something of the line has come back; for a few seconds at
+            # most: beside a busy machine a line at times stays in the ssh path until the next keys come
+            # (the program meanwhile waits for a key, all it wrote taken and nothing unread), and the
+            # farewell's count below tells whether every line arrived.
+            poll(lambda: len(self.text()) != before, PACING_SECONDS)
         self.type(b"bye\r")
         self.wait_for("farewell", count_line(len(lines) + 1).encode())
         try:
