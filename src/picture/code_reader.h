@@ -9,8 +9,9 @@
 namespace picture {
 
 // An address of bits: a byte's address times 8 and the bit's place in it.
-// The DOS program's addresses lie below 65,536; a host's may take all of 32
-// bits, or more.
+// The DOS program's addresses (32-bit pointers into its one segment) lie
+// below 65,536; a host's may take all of 32 bits, or more, and a host's build
+// of the segment's layout (the tests') has 64-bit pointers.
 template <bool segment>
 struct BitAddressFor {
     using Type = uint64_t;
@@ -19,7 +20,8 @@ template <>
 struct BitAddressFor<true> {
     using Type = uint32_t;
 };
-using BitAddress = BitAddressFor<platform::kDecoderRoom == platform::DecoderRoom::Segment>::Type;
+using BitAddress =
+    BitAddressFor<platform::kDecoderRoom == platform::DecoderRoom::Segment && sizeof(uintptr_t) <= 4>::Type;
 
 // Cuts the codes from the fillings of the CodeBuffer, which laid end to end are
 // one stream of bits, each byte's least significant bit first. Within a
