@@ -101,10 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The reference reads the whole input as one chunk: only while the input
     // fits the program's chunk is that the same stream. It walks every chain
-    // a byte at a time, where the layouts copy: a stream of more than
-    // kMostReferencePixels (strings longer than the segment's window take
-    // half a million) is held to the other layout's picture alone.
-    constexpr size_t kMostReferencePixels = size_t{1} << 17;
+    // a byte at a time, where the layouts copy: a stream of more pixels than
+    // the framebuffer holds (strings longer than the segment's window take
+    // half a million) is held to the other layout's picture alone, and the
+    // unit tests hold the wrap to the reference.
+    constexpr size_t kMostReferencePixels = host::kFramebufferBytes;
     bool referenceDrew = false;
     if (size <= picture::kChunkSize) {
         static uint8_t expected[host::kFramebufferBytes];
