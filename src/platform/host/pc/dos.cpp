@@ -47,11 +47,16 @@ void setUsable(uint8_t* start, size_t size, bool usable) {
 
 size_t paragraphsOf(size_t bytes) { return (bytes + kParagraphBytes - 1) / kParagraphBytes * kParagraphBytes; }
 
-// Only handles that openFile gave reach the host's files.
-bool isOpen(const Machine& pc, platform::FileHandle handle) {
-    for (int fd : pc.openFiles)
-        if (fd == handle) return true;
-    return false;
+// The file of a handle that openFile gave, or null: no other reaches the host's files.
+OpenFile* fileOf(Machine& pc, platform::FileHandle handle) {
+    for (OpenFile& file : pc.openFiles)
+        if (file.handle == handle) return &file;
+    return nullptr;
+}
+
+// The held image stays open for the next opening of the program's own path.
+void closeDescriptor(const Machine& pc, const OpenFile& file) {
+    if (file.fd != pc.exeImage) close(file.fd);
 }
 
 }  // namespace
@@ -78,7 +83,7 @@ void attachRunningImage(Machine& pc) {
 }
 
 void reclaimResources(Machine& pc) {
-    for (int fd : pc.openFiles) close(fd);
+    for (const OpenFile& file : pc.openFiles) closeDescriptor(pc, file);
     pc.openFiles.clear();
     pc.blocks.clear();
     pc.memoryInUse = 0;
@@ -115,45 +120,43 @@ const char* ownPath(Machine& pc) { return pc.exePath.c_str(); }
 void setFileAttributes(Machine&, const char*, uint8_t) {}
 
 // A running executable cannot be opened for writing on Linux, and the program
-// only reads it, so the host opens it read-only. The program's own path opens
-// the image held since the start.
+// only reads it, so the host opens it read-only. The program's own path reads
+// the image held since the start: each handle keeps its own position, as DOS
+// does, and every read gives it, so that handles share the descriptor.
 uint16_t openFile(Machine& pc, const char* path, FileHandle& handle) {
-    int fd;
-    if (pc.exeImage >= 0 && pc.exePath == path)
-        fd = fcntl(pc.exeImage, F_DUPFD_CLOEXEC, 0);
-    else
-        fd = open(path, O_RDONLY | O_CLOEXEC);
+    FileHandle free = kFirstFileHandle;  // the lowest one not in use, as DOS gives it
+    while (fileOf(pc, free))
+        if (++free == 0) return kTooManyOpenFiles;
+    const int fd = pc.exeImage >= 0 && pc.exePath == path ? pc.exeImage : open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return kFileNotFound;
-    if (fd > 0xFFFF) {
-        close(fd);
-        return kTooManyOpenFiles;
-    }
-    handle = static_cast<FileHandle>(fd);
-    pc.openFiles.push_back(fd);
+    handle = free;
+    pc.openFiles.push_back(OpenFile{free, fd, 0});
     return 0;
 }
 
 void seekFile(Machine& pc, FileHandle handle, uint32_t offset) {
-    if (isOpen(pc, handle)) lseek(handle, static_cast<off_t>(offset), SEEK_SET);
+    if (OpenFile* file = fileOf(pc, handle)) file->position = offset;
 }
 
 uint16_t readBlock(Machine& pc, FileHandle handle, uint8_t* destination, uint16_t count) {
-    if (!isOpen(pc, handle)) return 0;
+    OpenFile* const file = fileOf(pc, handle);
+    if (!file) return 0;
     uint16_t total = 0;
     while (total < count) {
-        const ssize_t n = read(handle, destination + total, count - total);
+        const ssize_t n = pread(file->fd, destination + total, count - total, static_cast<off_t>(file->position));
         if (n < 0) return 0;
         if (n == 0) break;
         total = static_cast<uint16_t>(total + n);
+        file->position += static_cast<uint32_t>(n);
     }
     return total;
 }
 
 void closeFile(Machine& pc, FileHandle handle) {
     for (size_t i = 0; i < pc.openFiles.size(); ++i) {
-        if (pc.openFiles[i] == handle) {
+        if (pc.openFiles[i].handle == handle) {
+            closeDescriptor(pc, pc.openFiles[i]);
             pc.openFiles.erase(pc.openFiles.begin() + static_cast<long>(i));
-            close(handle);
             return;
         }
     }

@@ -9,6 +9,10 @@ namespace platform {
 Machine::Machine() {
     host::resetMachine(*this);
     host::reclaimResources(*this);  // DOS's memory with no block in it
+    // DOS's tables of files and blocks are there before the program asks for
+    // either: the first ones it opens and obtains take no allocation.
+    openFiles.reserve(host::kTablesRoom);
+    blocks.reserve(host::kTablesRoom);
 }
 
 }  // namespace platform

@@ -82,6 +82,18 @@ inline constexpr size_t kDefaultMemoryBytes = 512 * 1024;
 // block, and each block starts on a paragraph.
 inline constexpr size_t kParagraphBytes = 16;
 
+// A file that the program opened, by the handle that it was given: the
+// host's descriptor, and the position that DOS keeps for the handle.
+struct OpenFile {
+    FileHandle handle;
+    int fd;  // the held image's own for the program's own path, else one of its own
+    uint32_t position;
+};
+// DOS gives 0 to 4 to the standard devices; a program's files start here.
+inline constexpr FileHandle kFirstFileHandle = 5;
+// Files and blocks that the machine keeps room for from its switch-on.
+inline constexpr size_t kTablesRoom = 8;
+
 struct MemoryBlock {
     uint8_t* start;
     size_t size;
@@ -125,7 +137,7 @@ struct Machine {
     std::string exePath;           // what ownPath gives
     int exeImage = -1;             // the running image, held open from the start (or -1)
     uint32_t pictureOffset = 0;    // where the picture block begins in that file
-    std::vector<int> openFiles;
+    std::vector<host::OpenFile> openFiles;
     size_t memoryLimit = host::kDefaultMemoryBytes;  // at most kDefaultMemoryBytes
     size_t memoryInUse = 0;
     std::vector<host::MemoryBlock> blocks;  // obtained and not yet released, in the order of their addresses

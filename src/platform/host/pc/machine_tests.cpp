@@ -1,4 +1,5 @@
 // The emulated PC's services, driven as the program drives them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -322,10 +323,39 @@ TEST_F(MachineTest, FilesAreReadOnlyAndReadsStopAtTheEnd) {
     EXPECT_EQ(buffer[0], '7');
     seekFile(pc, handle, 100000);  // past the end: reads give nothing
     EXPECT_EQ(readBlock(pc, handle, buffer, 16), 0);
-    EXPECT_EQ(write(handle, "x", 1), -1);  // opened for reading only
+    ASSERT_EQ(pc.openFiles.size(), 1u);
+    EXPECT_EQ(write(pc.openFiles[0].fd, "x", 1), -1);  // opened for reading only
     EXPECT_EQ(readBlock(pc, static_cast<FileHandle>(handle + 1), buffer, 16), 0);  // not a handle of ours
     closeFile(pc, handle);
     EXPECT_TRUE(pc.openFiles.empty());
+}
+
+// Handles are DOS's, the lowest free from 5 on, each with a position of its
+// own; the program's own path reads the image held since the start, which
+// closing its handles leaves open.
+TEST_F(MachineTest, HandlesKeepTheirOwnPositionsOverTheHeldImage) {
+    const support::TempFile file(support::Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});
+    pc.exePath = "/the/running/image";
+    pc.exeImage = open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(pc.exeImage, 0);
+    FileHandle first = 0, second = 0, third = 0;
+    ASSERT_EQ(openFile(pc, pc.exePath.c_str(), first), 0);
+    ASSERT_EQ(openFile(pc, pc.exePath.c_str(), second), 0);
+    EXPECT_EQ(first, kFirstFileHandle);
+    EXPECT_EQ(second, kFirstFileHandle + 1);
+    uint8_t bytes[4] = {};
+    seekFile(pc, first, 6);
+    EXPECT_EQ(readBlock(pc, first, bytes, 2), 2);
+    EXPECT_EQ(readBlock(pc, second, bytes + 2, 2), 2);  // from its own start
+    EXPECT_EQ(readBlock(pc, first, bytes, 4), 2);       // on from 8 to the end
+    EXPECT_EQ(std::string(bytes, bytes + 4), "8901");
+    closeFile(pc, first);
+    ASSERT_EQ(openFile(pc, file.path().c_str(), third), 0);  // another path: a descriptor of its own
+    EXPECT_EQ(third, first);
+    EXPECT_EQ(readBlock(pc, third, bytes, 1), 1);
+    EXPECT_EQ(bytes[0], '0');
+    reclaimResources(pc);
+    EXPECT_EQ(fcntl(pc.exeImage, F_GETFD), FD_CLOEXEC);  // still open
 }
 
 // The framebuffer's block copies against the plain rule: byte by byte in

@@ -116,20 +116,37 @@ mergeInto(LibraryManager.library, {
     return -{{{ cDefine('EINVAL') }}};
   },
 
-  fd_read__deps: ['$programFiles'],
-  fd_read__sig: 'iiiii',
-  fd_read: function (fd, iov, iovcnt, pnum) {
-    if (!(fd in programFiles.open)) return {{{ cDefine('EBADF') }}};
+  // The file's bytes from `from` on into the buffers of `iov`, their count at
+  // `pnum`; gives the position after them.
+  $readProgramFile: function (iov, iovcnt, from, pnum) {
     var bytes = Module['programFile']['bytes'], done = 0;
     for (var i = 0; i < iovcnt; ++i) {
       var at = HEAPU32[(iov >> 2) + 2 * i], length = HEAPU32[(iov >> 2) + 2 * i + 1];
-      var from = programFiles.open[fd], n = Math.max(0, Math.min(length, bytes.length - from));
+      var n = Math.max(0, Math.min(length, bytes.length - from));
       HEAPU8.set(bytes.subarray(from, from + n), at);
-      programFiles.open[fd] = from + n;
+      from += n;
       done += n;
       if (n < length) break;
     }
     HEAPU32[pnum >> 2] = done;
+    return from;
+  },
+
+  fd_read__deps: ['$programFiles', '$readProgramFile'],
+  fd_read__sig: 'iiiii',
+  fd_read: function (fd, iov, iovcnt, pnum) {
+    if (!(fd in programFiles.open)) return {{{ cDefine('EBADF') }}};
+    programFiles.open[fd] = readProgramFile(iov, iovcnt, programFiles.open[fd], pnum);
+    return 0;
+  },
+
+  // The same at a position of its own, the descriptor's left as it is.
+  fd_pread__deps: ['$programFiles', '$readProgramFile'],
+  fd_pread__sig: 'iiiiiii',
+  fd_pread: function (fd, iov, iovcnt, {{{ defineI64Param('offset') }}}, pnum) {
+    {{{ receiveI64ParamAsI32s('offset') }}}
+    if (!(fd in programFiles.open)) return {{{ cDefine('EBADF') }}};
+    readProgramFile(iov, iovcnt, offset_high * 0x100000000 + (offset_low >>> 0), pnum);
     return 0;
   },
 
