@@ -89,11 +89,13 @@ def main():
         lines.append(f"NOTE: less than {IMAGE_ROOM} bytes of room before the picture: "
                      "the next change of the core may not fit (the link then fails)")
     # The compiler's frame sizes (-fstack-usage): the three largest, as if on
-    # one call path, and the firmware's and DOS's interrupts on top.
+    # one call path, and the firmware's and DOS's interrupts on top. Only the
+    # objects that the map links count: a build folder keeps the files of a
+    # source that has since gone.
     frames = []
     objects = os.path.join(os.path.dirname(map_path), "objects")
     for name in sorted(os.listdir(objects)) if os.path.isdir(objects) else []:
-        if name.endswith(".su"):
+        if name.endswith(".su") and name[:-3].replace(".cpp", "") in parts:
             for line in open(os.path.join(objects, name)):
                 fields = line.rstrip("\n").split("\t")
                 if len(fields) >= 2 and fields[1].isdigit():
