@@ -23,6 +23,7 @@
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -468,17 +469,26 @@ bool pairedRatios(const Stream& stream, double oursSeconds, Spread& spread) {
     return ours.matches() && wuffs.matches();
 }
 
+// Page faults that this process has taken so far.
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 // `bench --first-decode <decoder>`: one decode of the carried picture in this
 // fresh process, then giflib's decode of it and the check of the pixels
 // (after, so that nothing of giflib's has run before); prints the decode's
-// nanoseconds, or fails.
+// nanoseconds and the page faults taken in it, or fails.
 template <typename D>
 int firstDecodeOf(Stream& carried) {
     D decoder(carried);
     if (!decoder.ready()) return 1;
+    const long faultsBefore = pageFaults();
     const double seconds = timeDecodes(decoder, 1);
+    const long faults = pageFaults() - faultsBefore;
     if (!decodeReference(carried) || !decoder.matches()) return 1;
-    printf("%.0f\n", seconds * 1e9);
+    printf("%.0f %ld\n", seconds * 1e9, faults);
     return 0;
 }
 
@@ -494,11 +504,16 @@ int firstDecode(const char* who) {
     return 1;
 }
 
-// The nanoseconds that a fresh copy of this program prints for its first
-// decode; 0 when it could not run or failed.
-double firstDecodeInFreshProcess(const char* self, const char* who) {
+// What a fresh copy of this program prints for its first decode: its seconds
+// (0 when it could not run or failed) and its page faults.
+struct FirstDecode {
+    double seconds = 0;
+    double faults = 0;
+};
+
+FirstDecode firstDecodeInFreshProcess(const char* self, const char* who) {
     int out[2];
-    if (pipe(out) != 0) return 0;
+    if (pipe(out) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -516,32 +531,41 @@ double firstDecodeInFreshProcess(const char* self, const char* who) {
     close(out[0]);
     int status = 0;
     if (spawned) waitpid(child, &status, 0);
-    return spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? atof(text) : 0;
+    double nanoseconds = 0, faults = 0;
+    if (!spawned || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        sscanf(text, "%lf %lf", &nanoseconds, &faults) != 2)
+        return {};
+    return {nanoseconds * 1e-9, faults};
 }
 
 // The first decode's row: each decoder's median over kFirstPairs fresh processes
-// (0 for one that failed), and ours over Wuffs pair by pair, which of them
-// first alternating.
+// (0 for one that failed) and its median page faults, and ours over Wuffs pair
+// by pair, which of them first alternating.
 struct FirstDecodes {
     double seconds[kDecoderCount] = {};
+    double faults[kDecoderCount] = {};
     Spread ratio;
     bool paired = false;
 };
 
 FirstDecodes firstDecodes(const char* self) {
-    std::vector<double> times[kDecoderCount], ratios;
+    std::vector<double> times[kDecoderCount], faults[kDecoderCount], ratios;
     for (int pair = 0; pair < kFirstPairs; ++pair) {
-        double t[kDecoderCount] = {};
+        FirstDecode t[kDecoderCount];
         for (int i = 0; i < kDecoderCount; ++i) {
             const int d = pair % 2 == 0 ? i : kDecoderCount - 1 - i;
-            if (d != kWuffs || kHaveWuffs) t[d] = firstDecodeInFreshProcess(self, kDecoders[d].name) * 1e-9;
-            times[d].push_back(t[d]);
+            if (d != kWuffs || kHaveWuffs) t[d] = firstDecodeInFreshProcess(self, kDecoders[d].name);
+            times[d].push_back(t[d].seconds);
+            faults[d].push_back(t[d].faults);
         }
-        if (t[0] > 0 && t[kWuffs] > 0) ratios.push_back(t[0] / t[kWuffs]);
+        if (t[0].seconds > 0 && t[kWuffs].seconds > 0) ratios.push_back(t[0].seconds / t[kWuffs].seconds);
     }
     FirstDecodes f;
     for (int d = 0; d < kDecoderCount; ++d)
-        if (*std::min_element(times[d].begin(), times[d].end()) > 0) f.seconds[d] = spreadOf(times[d]).median;
+        if (*std::min_element(times[d].begin(), times[d].end()) > 0) {
+            f.seconds[d] = spreadOf(times[d]).median;
+            f.faults[d] = spreadOf(faults[d]).median;
+        }
     f.paired = ratios.size() == static_cast<size_t>(kFirstPairs);
     if (f.paired) f.ratio = spreadOf(ratios);
     return f;
@@ -606,6 +630,7 @@ int main(int argc, char** argv) {
     printf("%-18s %9s %9s %9s %9s %11s %11s %11s %20s\n", "", "ns/px", "ns/px", "ns/px", "ns/px", "speed", "speed",
            "speed", "min / median / max");
     bool anyWrong = false;
+    FirstDecodes first;
     for (const Stream& s : streams()) {
         double t[kDecoderCount] = {};
         bool wrong[kDecoderCount] = {};
@@ -622,11 +647,12 @@ int main(int argc, char** argv) {
         anyWrong = anyWrong || (t[0] > 0 && t[kWuffs] > 0 && !paired);
         printRow(s.name, s.pixels(), t, wrong, paired ? &r : nullptr, t[kWuffs] > 0 && t[0] > 0 ? "wrong" : "");
         if (s.name == kCarried) {
-            const FirstDecodes f = firstDecodes(argv[0]);
+            first = firstDecodes(argv[0]);
             bool failed[kDecoderCount];
-            for (int d = 0; d < kDecoderCount; ++d) failed[d] = f.seconds[d] <= 0 && (d != kWuffs || kHaveWuffs);
+            for (int d = 0; d < kDecoderCount; ++d) failed[d] = first.seconds[d] <= 0 && (d != kWuffs || kHaveWuffs);
             for (bool b : failed) anyWrong = anyWrong || b;
-            printRow(kFirst, s.pixels(), f.seconds, failed, f.paired ? &f.ratio : nullptr, kHaveWuffs ? "wrong" : "");
+            printRow(kFirst, s.pixels(), first.seconds, failed, first.paired ? &first.ratio : nullptr,
+                     kHaveWuffs ? "wrong" : "");
         }
     }
     printf("\nwhat each decoder writes into (each decodes the same stream from memory):\n");
@@ -637,6 +663,12 @@ int main(int argc, char** argv) {
            "ours/wuffs: ours' time over Wuffs', %d pairs of batches on one core. %s: the first decode of the\n"
            "carried picture, each decoder in a fresh process, median of %d, and ours over Wuffs pair by pair.\n",
            kPairs, kFirst, kFirstPairs);
+    if (first.seconds[0] > 0) {
+        printf("%s: page faults in the timed decode, median:", kFirst);
+        for (int d = 0; d < kDecoderCount; ++d)
+            if (first.seconds[d] > 0) printf(" %s %.0f", kDecoders[d].name, first.faults[d]);
+        printf("\n");
+    }
     if (!kHaveWuffs)
         printf("Wuffs: not measured, its single-file release was not found when the bench was built.\n");
     for (const Photograph& p : kPhotographs)
