@@ -57,13 +57,20 @@ private:
     // Every code goes through the loop's decision.
     void runMadeCodes(CodeReader&) {}
 
-    // The commonest code of a busy picture: a root, its one byte (the low
-    // byte of a root above 255), decided before the clear and end codes.
-    bool isShort(uint16_t code) const { return code < clearCode_; }
+    // The commonest codes of a busy picture, decided by one look at the
+    // prefix (a root's slot holds the root): a root, its one byte (the low
+    // byte of a root above 255), and an entry of a root and a byte.
+    bool isShort(uint16_t code) const { return tables_.prefix[code] < clearCode_; }
     void emitShort(uint16_t code) {
-        latestFirst_ = static_cast<uint8_t>(code);
-        tables_.window[windowCount_] = latestFirst_;
-        advance(1);
+        uint8_t* const to = tables_.window + windowCount_;
+        latestFirst_ = static_cast<uint8_t>(tables_.prefix[code]);
+        to[0] = latestFirst_;
+        if (code < clearCode_) {
+            advance(1);
+        } else {
+            to[1] = tables_.suffix[code];
+            advance(2);
+        }
     }
 
     // An entry made: the clear and end codes' slots, and every one from
@@ -86,19 +93,8 @@ private:
     // the window no longer holds; the one after it starts in the window.
     void windowFlushed() { firstInWindow_ = static_cast<uint16_t>(nextFree_ + 1); }
 
-    // The commonest entry is a root and a byte, two stores; every longer one
-    // copied or walked into its place.
-    bool emitEntry(uint16_t code) {
-        if (tables_.prefix[code] < clearCode_) [[likely]] {
-            uint8_t* const to = tables_.window + windowCount_;
-            latestFirst_ = static_cast<uint8_t>(tables_.prefix[code]);
-            to[0] = latestFirst_;
-            to[1] = tables_.suffix[code];
-            advance(2);
-            return true;
-        }
-        return emitByLength(code);
-    }
+    // Every longer entry is copied or walked into its place.
+    bool emitEntry(uint16_t code) { return emitByLength(code); }
 
     // An entry of a stream whose chains all end in roots: its length is
     // known, its string is the output from its start on, and its chain is
