@@ -25,9 +25,10 @@ inline void store64(uint8_t* p, uint64_t value) { __builtin_memcpy(p, &value, si
 inline uint16_t tailLength(uint16_t length) { return static_cast<uint16_t>((length - 1) % kTailBytes + 1); }
 
 // A string's tail followed by one more byte: the tail of the string one byte
-// longer, that byte alone once the tail was a whole block.
-inline uint64_t extendTail(uint64_t tail, uint16_t length, uint8_t byte) {
-    const uint16_t kept = length % kTailBytes;
+// longer, that byte alone once the tail was a whole block. The tail by
+// reference, so that one in the tables is read only where it is kept.
+inline uint64_t extendTail(const uint64_t& tail, size_t length, uint8_t byte) {
+    const size_t kept = length % kTailBytes;
     return kept != 0 ? tail | static_cast<uint64_t>(byte) << (8 * kept) : byte;
 }
 
@@ -129,19 +130,27 @@ private:
             passOver(length);
             return;
         }
-        uint8_t* const to = tables_.window + windowCount_;
-        uint16_t at = static_cast<uint16_t>(length - tailLength(length));
-        uint64_t block = tables_.tail[code];
-        store64(to + at, block);
-        for (uint16_t k = tables_.rest[code]; at != 0; k = tables_.rest[k]) {
-            at = static_cast<uint16_t>(at - kTailBytes);
-            block = tables_.tail[k];
-            store64(to + at, block);
-        }
+        latestFirst_ = static_cast<uint8_t>(storeBlocks(tables_, tables_.window + windowCount_, code, length));
         latestTail_ = tables_.tail[code];
         latestLength_ = length;
-        latestFirst_ = static_cast<uint8_t>(block);  // the first block's first byte
         advance(length);
+    }
+
+    // A made string longer than kTailBytes, up to kLongString, stored at
+    // `to`: its tail, then its rests' whole blocks from the last down. Gives
+    // the first block, whose low byte is the string's first.
+    static uint64_t storeBlocks(const Tables& tables, uint8_t* to, size_t code, size_t length) {
+        size_t at = (length - 1) & ~size_t{kTailBytes - 1};
+        uint64_t block = tables.tail[code];
+        store64(to + at, block);
+        size_t k = tables.rest[code];
+        do {
+            at -= kTailBytes;
+            block = tables.tail[k];
+            store64(to + at, block);
+            k = tables.rest[k];
+        } while (at != 0);
+        return block;
     }
 
     // The same for a string longer than the window takes: stored block by
@@ -183,13 +192,21 @@ private:
     // Entry nextFree's tail, rest and length: the previous string's (the
     // code before this one) and this string's first byte.
     void keepEntry(Note previous) {
-        tables_.tail[nextFree_] = extendTail(previous.tail, previous.length, latestFirst_);
-        // A whole block makes the previous string the rest; else its own rest
-        // stays (a root's, or a code's above the entries, is root 0's: none).
-        const uint16_t own = tables_.rest[previousCode_ < nextFree_ ? previousCode_ : 0];
-        tables_.rest[nextFree_] = previous.length % kTailBytes != 0 ? own : previousCode_;
-        tables_.length[nextFree_] = static_cast<uint16_t>(previous.length + 1);
+        // A code above the entries counts as root 0, whose rest is none (as a
+        // root's is).
+        const uint16_t restOf = previousCode_ < nextFree_ ? previousCode_ : 0;
+        keepExtended(tables_, nextFree_, previousCode_, restOf, previous.tail, previous.length, latestFirst_);
         madeEnd_ = static_cast<uint16_t>(nextFree_ + 1);
+    }
+
+    // Entry `next`: string `previous` (its tail and length) and the byte
+    // `first`. A whole block makes the previous string the rest; else its own
+    // rest stays, entry `restOf`'s.
+    static void keepExtended(Tables& tables, size_t next, size_t previous, size_t restOf, const uint64_t& tail,
+                             size_t length, uint8_t first) {
+        tables.tail[next] = extendTail(tail, length, first);
+        tables.rest[next] = length % kTailBytes != 0 ? tables.rest[restOf] : static_cast<uint16_t>(previous);
+        tables.length[next] = static_cast<uint16_t>(length + 1);
     }
 
     // The walked string's tail, from its last bytes: in the window where it
@@ -212,8 +229,9 @@ private:
     // is made plainly, for as many codes as all begin below the reader's fast
     // bits (each of up to 16 bits) and make entries below plainBelow_ (so
     // that the width stays), while the window has room for the longest
-    // string it takes. Each code's previous string is the previous code's entry, read back
-    // from the tables rather than carried.
+    // string it takes. Each code's previous string is the previous code's
+    // entry, read back from the tables rather than carried. Its strings and
+    // entries are stored as the loop's are (storeBlocks, keepExtended).
     void runMadeCodes(CodeReader& codes) {
         const CodeReader::Run r = codes.run();
         if (r.bit >= r.fastBits || nextFree_ >= plainBelow_ || walkByBytes()) return;
@@ -278,33 +296,15 @@ private:
                 length = previousLength + 1;
             } else {
                 if (length > kLongString) break;  // not made, or long
-                // Its tail, then its rests' whole blocks from the last down.
-                size_t place = (length - 1) & ~size_t{kTailBytes - 1};
-                store64(to + place, block);
-                size_t k = tables.rest[code];
-                do {
-                    place -= kTailBytes;
-                    block = tables.tail[k];
-                    store64(to + place, block);
-                    k = tables.rest[k];
-                } while (place != 0);
+                block = storeBlocks(tables, to, code, length);
             }
             bit += width;
             count += length;
             // Entry next: the previous string and this one's first byte.
-            const uint64_t first = static_cast<uint8_t>(block);  // the first block's first byte
-            const size_t kept = previousLength % kTailBytes;
-            uint64_t tail = first;
-            size_t rest = previous;
-            if (kept != 0) {
-                tail = tables.tail[previous] | first << (8 * kept);
-                rest = tables.rest[previous];
-            }
+            const uint8_t first = static_cast<uint8_t>(block);  // the first block's first byte
             tables.prefix[next] = static_cast<uint16_t>(previous);
-            tables.suffix[next] = static_cast<uint8_t>(first);
-            tables.tail[next] = tail;
-            tables.rest[next] = static_cast<uint16_t>(rest);
-            tables.length[next] = static_cast<uint16_t>(previousLength + 1);
+            tables.suffix[next] = first;
+            keepExtended(tables, next, previous, previous, tables.tail[previous], previousLength, first);
             ++next;
             previous = code;
             previousLength = length;
