@@ -62,12 +62,13 @@ private:
     // byte of a root above 255), and an entry of a root and a byte.
     bool isShort(uint16_t code) const { return tables_.prefix[code] < clearCode_; }
     void emitShort(uint16_t code) {
-        uint8_t* const to = tables_.window + windowCount_;
         latestFirst_ = static_cast<uint8_t>(tables_.prefix[code]);
-        to[0] = latestFirst_;
         if (code < clearCode_) {
+            tables_.window[windowCount_] = latestFirst_;
             advance(1);
         } else {
+            uint8_t* const to = tables_.window + windowCount_;
+            to[0] = latestFirst_;
             to[1] = tables_.suffix[code];
             advance(2);
         }
