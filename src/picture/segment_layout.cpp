@@ -140,10 +140,19 @@ private:
         return true;
     }
 
-    // The latest string was written where the next entry starts.
+    // The latest string was written where the next entry starts: copied
+    // as two words while it lies in the window and has at most 7 bytes.
     void emitPreviousExtended() {
         const uint16_t from = tables_.start[nextFree_];
-        emitOutputAgain(from, static_cast<uint16_t>(pixelOffset() - from + 1));
+        const uint16_t back = static_cast<uint16_t>(pixelOffset() - from);  // its length
+        if (back <= windowCount_ && back < kShortCopy) {
+            uint8_t* const to = tables_.window + windowCount_;
+            copyShort(to, to - back);
+            to[back] = latestFirst_;
+            advance(static_cast<uint16_t>(back + 1));
+            return;
+        }
+        emitOutputAgain(from, static_cast<uint16_t>(back + 1));
     }
 
     // The first code after a reset is a root (any other ends decoding before
