@@ -70,18 +70,18 @@ public:
     // takes it in. A value rather than an out-parameter, so that the code
     // stays in a register.
     uint32_t read() {
-        if (at_ < fastAt_) [[likely]] {
-            const auto* const bytes = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(at_ >> 3));
-            const uint32_t code = (load32(bytes) >> (at_ & 7)) & mask_;
-            at_ += width_;
-            return code;
+        if (at_ >= fastAt_) [[unlikely]] {
+            // The slow path takes and gives back values, so that the reader's
+            // address is never taken and the fast path keeps it in registers.
+            const Cursor cursor{static_cast<uint32_t>(at_ - base()), static_cast<uint32_t>(fastAt_ - base()), end_};
+            const SlowRead slow = readSlowly(refill_, bytes_, cursor, width_);
+            place(slow.cursor);
+            return slow.more ? (slow.bits & mask_) : kExhausted;
         }
-        // The slow path takes and gives back values, so that the reader's
-        // address is never taken and the fast path keeps it in registers.
-        const Cursor cursor{static_cast<uint32_t>(at_ - base()), static_cast<uint32_t>(fastAt_ - base()), end_};
-        const SlowRead slow = readSlowly(refill_, bytes_, cursor, width_);
-        place(slow.cursor);
-        return slow.more ? (slow.bits & mask_) : kExhausted;
+        const auto* const bytes = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(at_ >> 3));
+        const uint32_t code = (load32(bytes) >> (at_ & 7)) & mask_;
+        at_ += width_;
+        return code;
     }
 
     // Where the fast path stands, for a layout that cuts a run of codes
