@@ -8,7 +8,8 @@
 // one that a plain decoder of the same rules draws; and the image data read
 // again in a layout the input chooses, in chunks of 1 byte (a few, for a long
 // stream) or of a size taken from the input, draws exactly the pixels that
-// the program's own chunk size and layout drew.
+// the program's own chunk size and layout drew, and ends as the plain
+// decoder ended.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -57,8 +58,8 @@ void fail(const char* what) {
 }
 
 // Decodes the image data from the file offset of its minimum code size byte,
-// in chunks of `chunkSize`.
-void decodeFrom(host::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize,
+// in chunks of `chunkSize`, and says how the decoding ended.
+picture::DecodeEnd decodeFrom(host::Machine& pc, const std::string& path, uint32_t dataOffset, uint16_t chunkSize,
                 platform::DecoderRoom room) {
     picture::ChunkReader reader;
     reader.chunkSize = chunkSize;
@@ -66,9 +67,24 @@ void decodeFrom(host::Machine& pc, const std::string& path, uint32_t dataOffset,
     platform::seekFile(pc, reader.ExeFile, dataOffset);
     reader.ChunkBuffer = platform::obtainBuffer(pc, chunkSize);
     picture::readChunk(pc, reader);
-    picture::decodeImageIn(room, pc, reader);
+    const picture::DecodeEnd end = picture::decodeImageIn(room, pc, reader);
     platform::releaseBuffer(pc, reader.ChunkBuffer, chunkSize);
     platform::closeFile(pc, reader.ExeFile);
+    return end;
+}
+
+// The ending that the reference's tells: it knows no broken chain from
+// another invalid code, and starts no stream wider than 12 bits.
+picture::DecodeEnd asReferenceTells(picture::DecodeEnd end) {
+    using picture::DecodeEnd;
+    return end == DecodeEnd::BrokenChain ? DecodeEnd::InvalidCode : end;
+}
+picture::DecodeEnd referenceEnding(fuzz::ReferenceEnd end, uint8_t minimumCodeSize) {
+    using picture::DecodeEnd;
+    if (minimumCodeSize > picture::kLargestMinimumCodeSize) return DecodeEnd::WideFirstCode;
+    return end == fuzz::ReferenceEnd::EndCode       ? DecodeEnd::EndCode
+           : end == fuzz::ReferenceEnd::InvalidCode ? DecodeEnd::InvalidCode
+                                                    : DecodeEnd::DataExhausted;
 }
 
 }  // namespace
@@ -107,9 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // unit tests hold the wrap to the reference.
     constexpr size_t kMostReferencePixels = host::kFramebufferBytes;
     bool referenceDrew = false;
+    fuzz::ReferenceEnd referenceEnd = fuzz::ReferenceEnd::Cut;
     if (size <= picture::kChunkSize) {
         static uint8_t expected[host::kFramebufferBytes];
-        referenceDrew = fuzz::referencePicture(data, size, dataOffset - kOffset, expected, kMostReferencePixels);
+        referenceEnd = fuzz::referencePicture(data, size, dataOffset - kOffset, expected, kMostReferencePixels);
+        referenceDrew = referenceEnd != fuzz::ReferenceEnd::Cut;
         if (referenceDrew && memcmp(expected, world.drawn, sizeof expected) != 0)
             fail("the reference decoder drew another picture");
     }
@@ -133,8 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t chunkSize = (last & 0x80) ? static_cast<uint16_t>(1 + dataBytes / kBytewiseData)
                                              : static_cast<uint16_t>(2 + (size * 131u + last) % 700);
     memset(pc.pixels, 0, sizeof pc.pixels);
-    decodeFrom(pc, world.path, dataOffset, chunkSize, room);
+    const picture::DecodeEnd end = decodeFrom(pc, world.path, dataOffset, chunkSize, room);
     if (memcmp(pc.pixels, world.drawn, sizeof world.drawn) != 0) fail("the chunk size or the layout changed the picture");
+    if (referenceDrew && asReferenceTells(end) != referenceEnding(referenceEnd, data[dataOffset - kOffset]))
+        fail("the decoding ended otherwise than the reference's");
     if (!pc.blocks.empty() || !pc.openFiles.empty()) fail("a block or file left behind");
     return 0;
 }

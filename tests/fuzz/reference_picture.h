@@ -9,11 +9,14 @@
 
 namespace fuzz {
 
+// How the reference's picture ended; Cut where it was left unfinished.
+enum class ReferenceEnd : uint8_t { Cut, EndCode, InvalidCode, DataExhausted };
+
 // Clears the 65,536 bytes of `framebuffer` and draws into it the image data
 // whose minimum code size byte is data[minimumCodeSizeAt], the whole of
-// `data` taken as one chunk; false, the picture left unfinished, where the
+// `data` taken as one chunk; Cut, the picture left unfinished, where the
 // stream makes more than `mostPixels` pixels.
-bool referencePicture(const uint8_t* data, size_t size, size_t minimumCodeSizeAt, uint8_t* framebuffer,
-                      size_t mostPixels);
+ReferenceEnd referencePicture(const uint8_t* data, size_t size, size_t minimumCodeSizeAt, uint8_t* framebuffer,
+                              size_t mostPixels);
 
 }  // namespace fuzz
