@@ -161,12 +161,14 @@ protected:
     // the bytes copied; what lands past them is in the slack.
     static constexpr uint16_t kShortCopy = 8;
     static_assert(Tables::kStoreSlack >= kShortCopy - 1);
-    static void copyShort(uint8_t* to, const uint8_t* from) {
+    // Gives the first byte, which the caller may keep without a load of its own.
+    static uint8_t copyShort(uint8_t* to, const uint8_t* from) {
         uint32_t low, high;
         __builtin_memcpy(&low, from, 4);
         __builtin_memcpy(&high, from + 4, 4);
         __builtin_memcpy(to, &low, 4);
         __builtin_memcpy(to + 4, &high, 4);
+        return static_cast<uint8_t>(low);
     }
 
     void advance(uint16_t length) { windowCount_ = static_cast<uint16_t>(windowCount_ + length); }

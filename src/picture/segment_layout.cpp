@@ -113,9 +113,12 @@ private:
         uint8_t* const to = tables_.window + windowCount_;
         if (code >= firstInWindow_) {
             const uint8_t* const from = to - static_cast<uint16_t>(pixelOffset() - tables_.start[code]);
-            if (length > kShortCopy) [[unlikely]] copyBytes(to, from, length);
-            else copyShort(to, from);
-            latestFirst_ = *from;
+            if (length > kShortCopy) [[unlikely]] {
+                copyBytes(to, from, length);
+                latestFirst_ = *from;
+            } else {
+                latestFirst_ = copyShort(to, from);
+            }
             advance(length);
             return true;
         }
