@@ -5,7 +5,8 @@
 //
 // The input: columns, rows, the cell's width and height in pixels (two bytes
 // each, little-endian), a byte of flags (bit 0 the text mode, bits 1-2 the
-// colour depth, bit 3 no half blocks), then runs of text, each its row,
+// colour depth, bit 3 no half blocks, bit 4 sizes up to the front end's own
+// bounds rather than small ones), then runs of text, each its row,
 // column, colour, length and characters. Beyond the sanitizers it checks
 // that each screen is composed in bounded steps (a CPU-time watchdog, as a
 // loop that stops advancing never ends), that the picture lies inside the
@@ -56,24 +57,42 @@ void fail(const char* what, uint16_t columns, uint16_t rows, host::CellShape cel
 
 bool shownAsLetter(uint32_t codepoint) { return codepoint != ' ' && codepoint != 0x2580u; }
 
+// The picture drawn under the text, the same for every input: a band of its
+// own colour to each text row, as each colour's mix is worked out anew in
+// every run and a few of them keep that short.
+struct Picture {
+    uint8_t pixels[host::kFramebufferBytes];
+    Picture() {
+        for (size_t i = 0; i < sizeof pixels; ++i) pixels[i] = static_cast<uint8_t>(32 + 9 * (i / (320 * 25)));
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::unique_ptr<host::Machine> machine = std::make_unique<host::Machine>();
+    static const std::unique_ptr<Picture> picture = std::make_unique<Picture>();
     static host::TerminalScreen screen;
+    static host::ColourMatcher colours;
+    static const bool watched = signal(SIGPROF, onWatchdog) != SIG_ERR;
+    (void)watched;
     host::Machine& pc = *machine;
     host::resetMachine(pc);
     Input in{data, size};
-    // The front end's own bounds on a reported size.
-    const uint16_t columns = static_cast<uint16_t>(in.word() % 1025);
-    const uint16_t rows = static_cast<uint16_t>(in.word() % 513);
+    const uint16_t wideColumns = in.word(), wideRows = in.word();
     const host::CellShape cell{in.word(), in.word()};
     const uint8_t flags = in.byte();
+    // Most screens small, as a large one takes many times as long
+    // under the sanitizers; the flag reaches every size within the front
+    // end's own bounds.
+    const bool wide = (flags & 16) != 0;
+    const uint16_t columns = static_cast<uint16_t>(wideColumns % (wide ? 1025 : 129));
+    const uint16_t rows = static_cast<uint16_t>(wideRows % (wide ? 513 : 65));
     const host::ColourDepth depths[4] = {host::ColourDepth::Direct24, host::ColourDepth::Indexed256,
                                          host::ColourDepth::Basic16, host::ColourDepth::Direct24};
     const host::TerminalLook look{depths[(flags >> 1) & 3], cell, (flags & 8) == 0};
     platform::setVideoMode(pc, (flags & 1) ? host::kModeText : host::kModeGraphics);
-    for (int i = 0; i < 64000; ++i) pc.pixels[i] = static_cast<uint8_t>(i * 7 / 320);
+    if (pc.mode == host::kModeGraphics) memcpy(pc.pixels, picture->pixels, sizeof pc.pixels);
     while (in.more()) {
         const uint8_t row = in.byte() % 25, column = in.byte() % 40, colour = in.byte(), length = in.byte();
         platform::setCursorCell(pc, column, row);
@@ -85,11 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         platform::drawText(pc, TextRef{chars, length}, colour);
     }
 
-    signal(SIGPROF, onWatchdog);
+    // The matcher's memos emptied, as a fresh matcher's are, so that no run's
+    // work depends on the runs before it: a picture of no pixels clears them.
+    colours.beginPicture(0, 0, host::ColourDepth::Direct24);
     itimerval watchdog{};
     watchdog.it_value.tv_sec = kWatchdogSeconds;
     setitimer(ITIMER_PROF, &watchdog, nullptr);
-    host::ColourMatcher colours;
     host::composeTerminalScreen(pc, columns, rows, look, colours, screen);
     watchdog.it_value.tv_sec = 0;
     setitimer(ITIMER_PROF, &watchdog, nullptr);
