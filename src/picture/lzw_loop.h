@@ -230,10 +230,10 @@ private:
                 layout().emitShort(code);
             } else if (layout().isEntry(code)) {  // an entry made, longer than a short one
                 if (!layout().emitEntry(code)) return DecodeEnd::BrokenChain;
-            } else if (code == clearCode_) [[unlikely]] {
+            } else if (code != nextFree_ && code == clearCode_) [[unlikely]] {
                 reset(codes);
                 continue;
-            } else if (code == endCode_) [[unlikely]] {
+            } else if (code != nextFree_ && code == endCode_) [[unlikely]] {
                 return DecodeEnd::EndCode;
             } else if (previousCode_ < nextFree_) {  // the entry about to be made (or a code above it)
                 // Above nextFree, the code's own string was never written: the
