@@ -67,9 +67,9 @@ private:
             tables_.window[windowCount_] = latestFirst_;
             advance(1);
         } else {
-            uint8_t* const to = tables_.window + windowCount_;
-            to[0] = latestFirst_;
-            to[1] = tables_.suffix[code];
+            // Indexed from the window itself, so that each store takes its own displacement.
+            tables_.window[windowCount_] = latestFirst_;
+            tables_.window[windowCount_ + 1u] = tables_.suffix[code];
             advance(2);
         }
     }
