@@ -45,7 +45,11 @@ void setUsable(uint8_t* start, size_t size, bool usable) {
         ASAN_POISON_MEMORY_REGION(start, size);
 }
 
-size_t paragraphsOf(size_t bytes) { return (bytes + kParagraphBytes - 1) / kParagraphBytes * kParagraphBytes; }
+// The bytes a block of `size` takes: whole paragraphs, and one for a block of
+// 0 bytes, so that every block has an address of its own.
+size_t blockBytes(size_t size) {
+    return size == 0 ? kParagraphBytes : (size + kParagraphBytes - 1) / kParagraphBytes * kParagraphBytes;
+}
 
 // The file of a handle that openFile gave, or null: no other reaches the host's files.
 OpenFile* fileOf(Machine& pc, platform::FileHandle handle) {
@@ -165,17 +169,16 @@ void closeFile(Machine& pc, FileHandle handle) {
 uint32_t pictureOffset(Machine& pc) { return pc.pictureOffset; }
 
 // The first gap, in the order of the addresses, that holds the block behind
-// its paragraph, as DOS finds one. A block of 0 bytes takes one, so that
-// every block has an address of its own.
+// its paragraph, as DOS finds one.
 uint8_t* obtainBuffer(Machine& pc, uint16_t size) {
     if (size > pc.memoryLimit - pc.memoryInUse) refuseMemory(pc, size);
-    const size_t taken = paragraphsOf(size ? size : 1);
+    const size_t taken = blockBytes(size);
     size_t at = kParagraphBytes;  // where a block would start: behind its paragraph
     size_t index = 0;
     for (; index < pc.blocks.size(); ++index) {
         const MemoryBlock& next = pc.blocks[index];
         if (static_cast<size_t>(next.start - pc.memory) >= at + taken) break;
-        at = static_cast<size_t>(next.start - pc.memory) + paragraphsOf(next.size ? next.size : 1) + kParagraphBytes;
+        at = static_cast<size_t>(next.start - pc.memory) + blockBytes(next.size) + kParagraphBytes;
     }
     if (at + taken > sizeof pc.memory) refuseMemory(pc, size);
     uint8_t* const block = pc.memory + at;
