@@ -175,7 +175,7 @@ private:
     // store of its tail, made in a register.
     void emitPreviousExtended() {
         const uint16_t from = static_cast<uint16_t>(pixelOffset() - latestLength_);
-        const uint16_t length = static_cast<uint16_t>(pixelOffset() - from + 1);
+        const uint16_t length = static_cast<uint16_t>(latestLength_ + 1);
         const uint64_t tail = extendTail(latestTail_, static_cast<uint16_t>(length - 1), latestFirst_);
         if (length <= kTailBytes) return emitTail(tail, length);
         latestTail_ = tail;
